@@ -1,0 +1,84 @@
+// Connection dispatch: NewConnection() returns a connection that becomes an
+// Access engine connection or an ODBC connection when open() sees its string.
+#include "platform/data_access.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/access/access_connection.h"
+#include "platform/odbc/odbc_connection.h"
+
+namespace ferrolink::data {
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+bool IsAccessProviderString(const std::string& connection_string) {
+  const std::string lower = Lower(connection_string);
+  return lower.rfind("provider=microsoft.ace.oledb", 0) == 0 ||
+         lower.rfind("provider=microsoft.jet.oledb", 0) == 0;
+}
+
+// Forwards to the back end chosen at open(); closed until then.
+class DispatchingConnection final : public Connection {
+ public:
+  void open(const std::string& connection_string) override {
+    if (inner_ && inner_->state() != kStateClosed) throw DataError("Operation is not allowed when the object is open.", 3705);
+    inner_ = IsAccessProviderString(connection_string) ? NewAccessConnection() : NewOdbcConnection();
+    inner_->setCursorLocation(cursorLocation());
+    inner_->setMode(mode());
+    inner_->open(connection_string);
+  }
+  void execute(const std::string& sql) override { live().execute(sql); }
+  std::unique_ptr<Recordset> openRecordset(const std::string& sql, int cursor_type, int lock_type) override {
+    return live().openRecordset(sql, cursor_type, lock_type);
+  }
+  std::unique_ptr<Recordset> openSchemaTables() override { return live().openSchemaTables(); }
+  void beginTransaction() override { live().beginTransaction(); }
+  void commitTransaction() override { live().commitTransaction(); }
+  void rollbackTransaction() override { live().rollbackTransaction(); }
+  std::unique_ptr<BulkInserter> bulkInsert(const std::string& table,
+                                           const std::vector<std::string>& columns) override {
+    return live().bulkInsert(table, columns);
+  }
+  int state() const override { return inner_ ? inner_->state() : kStateClosed; }
+  void close() override {
+    if (inner_) inner_->close();
+  }
+
+ private:
+  Connection& live() {
+    if (!inner_ || inner_->state() == kStateClosed)
+      throw DataError("Operation is not allowed when the object is closed.", 3704);
+    return *inner_;
+  }
+  std::unique_ptr<Connection> inner_;
+};
+
+}  // namespace
+
+int Recordset::fieldIndex(const std::string& name) const {
+  const std::string wanted = Lower(name);
+  for (int i = 0; i < fieldCount(); ++i)
+    if (Lower(field(i).name) == wanted) return i;
+  return -1;
+}
+
+void Recordset::addNew() { throw DataError("Current Recordset does not support updating. This may be a limitation of the provider, or of the selected locktype.", 3251); }
+void Recordset::setValue(int, const Value&) { addNew(); }
+void Recordset::update() { addNew(); }
+
+void Connection::beginTransaction() { throw DataError("Transactions are not supported by this connection.", 3251); }
+void Connection::commitTransaction() { beginTransaction(); }
+void Connection::rollbackTransaction() { beginTransaction(); }
+std::unique_ptr<BulkInserter> Connection::bulkInsert(const std::string&, const std::vector<std::string>&) {
+  throw DataError("Bulk insert is not supported by this connection.", 3251);
+}
+
+std::unique_ptr<Connection> NewConnection() { return std::make_unique<DispatchingConnection>(); }
+
+}  // namespace ferrolink::data

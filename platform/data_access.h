@@ -1,0 +1,195 @@
+// The data-access seam: connection, record set and field, modelled on ADO.
+//
+// Everything the program does to a database goes through these classes. Two
+// back ends stand behind them, chosen by the connection string that Open()
+// receives: Ferrolink's own Access engine ("Provider=Microsoft.ACE.OLEDB.12.0;"
+// or "PROVIDER=Microsoft.Jet.OLEDB.4.0;") and ODBC ("Driver={SQL Server};...").
+// This header is plain C++ (no Qt) so that both back ends and the tests can use
+// it without the window toolkit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ferrolink::data {
+
+// ADO enumeration values the program uses (written as numbers in ADO code).
+enum CursorLocation : int { kCursorServer = 2, kCursorClient = 3 };
+enum ConnectMode : int { kModeReadWrite = 3 };
+enum CursorType : int { kCursorForwardOnly = 0, kCursorKeyset = 1, kCursorStatic = 3 };
+enum LockType : int { kLockReadOnly = 1, kLockOptimistic = 3 };
+enum ObjectState : int { kStateClosed = 0, kStateOpen = 1 };
+
+// ADO DataTypeEnum codes reported by Field::type.
+namespace ado {
+inline constexpr int16_t kEmpty = 0, kSmallInt = 2, kInteger = 3, kSingle = 4, kDouble = 5,
+                         kCurrency = 6, kDate = 7, kBSTR = 8, kBoolean = 11, kVariant = 12,
+                         kDecimal = 14, kTinyInt = 16, kUnsignedTinyInt = 17, kBigInt = 20,
+                         kGUID = 72, kBinary = 128, kChar = 129, kWChar = 130, kNumeric = 131,
+                         kDBDate = 133, kDBTime = 134, kDBTimeStamp = 135,
+                         kVarChar = 200, kLongVarChar = 201, kVarWChar = 202,
+                         kLongVarWChar = 203, kVarBinary = 204, kLongVarBinary = 205;
+}  // namespace ado
+
+// A failure reported by a back end. `what()` is the driver's or engine's own
+// message text, which the error report shows unchanged.
+class DataError : public std::runtime_error {
+ public:
+  explicit DataError(const std::string& description, long number = -2147467259 /*E_FAIL*/,
+                     std::string native_state = {})
+      : std::runtime_error(description), number_(number), state_(std::move(native_state)) {}
+  long number() const { return number_; }            // ADO-style error number
+  const std::string& state() const { return state_; }  // SQLSTATE or engine code, may be empty
+ private:
+  long number_;
+  std::string state_;
+};
+
+// Exact decimal: unscaled * 10^-scale. Holds SQL Server DECIMAL(38,s) and
+// Access DECIMAL/CURRENCY (currency is scale 4) without rounding.
+struct Decimal {
+  __int128 unscaled = 0;
+  uint8_t precision = 18;
+  uint8_t scale = 0;
+  bool operator==(const Decimal&) const = default;
+};
+
+// Calendar date and time without zone. Access stores dates as a day count
+// with a fraction; SQL Server datetime2 has 100 ns steps; both fit here.
+struct DateTime {
+  int32_t year = 1899;
+  uint8_t month = 12, day = 30, hour = 0, minute = 0, second = 0;
+  uint32_t nanosecond = 0;
+  int16_t offset_minutes = 0;  // only meaningful for datetimeoffset
+  bool operator==(const DateTime&) const = default;
+};
+
+struct Guid {
+  std::array<uint8_t, 16> bytes{};  // in the textual order {xxxxxxxx-xxxx-...}
+  bool operator==(const Guid&) const = default;
+};
+
+struct Null {
+  bool operator==(const Null&) const = default;
+};
+
+using Bytes = std::vector<uint8_t>;
+
+// A typed value. Text is UTF-8. Integers of every width travel as int64_t;
+// the field's ADO type says what the column is.
+using Value = std::variant<Null, bool, int64_t, double, std::string, Bytes, Decimal, DateTime, Guid>;
+
+inline bool IsNull(const Value& v) { return std::holds_alternative<Null>(v); }
+
+// One column of a record set: its metadata and the current row's value.
+struct Field {
+  std::string name;
+  int16_t type = ado::kEmpty;  // ADO DataTypeEnum code
+  int64_t defined_size = 0;    // characters for text, bytes for binary
+  uint8_t precision = 0;       // decimal/numeric
+  uint8_t numeric_scale = 0;
+  bool nullable = true;
+  Value value;
+};
+
+// A record set, positioned on one row at a time. Rows are streamed: a back
+// end never has to hold the whole result in memory.
+class Recordset {
+ public:
+  Recordset() = default;
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+  virtual ~Recordset() = default;
+
+  virtual bool eof() const = 0;
+  // Advances to the next row; at the last row, eof() becomes true.
+  virtual void moveNext() = 0;
+  // Exact number of rows of the result, computed without loading the rows.
+  virtual int64_t recordCount() = 0;
+  virtual int fieldCount() const = 0;
+  // Field i of the current row (metadata stays valid at eof, value is Null).
+  virtual const Field& field(int i) const = 0;
+  // Index of the field with this name (case-insensitive), or -1.
+  virtual int fieldIndex(const std::string& name) const;
+
+  // Updatable record sets (keyset/optimistic on SQL Server): AddNew starts a
+  // new row, setValue fills it, update() stores it. Others throw DataError.
+  virtual void addNew();
+  virtual void setValue(int i, const Value& v);
+  virtual void update();
+
+  virtual int state() const = 0;  // kStateOpen or kStateClosed
+  virtual void close() = 0;
+};
+
+// Appends many rows per round trip. Columns follow the table's order.
+class BulkInserter {
+ public:
+  BulkInserter() = default;
+  BulkInserter(const BulkInserter&) = delete;
+  BulkInserter& operator=(const BulkInserter&) = delete;
+  virtual ~BulkInserter() = default;
+  // Queues one row (one value per column); may send a batch.
+  virtual void addRow(const std::vector<Value>& row) = 0;
+  // Sends what is queued. Errors of any batch surface here or in addRow.
+  virtual void finish() = 0;
+};
+
+// A connection, created closed; open() picks the back end from the string.
+class Connection {
+ public:
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  virtual ~Connection() = default;
+
+  // Set before open(); back ends may ignore what they do not need.
+  virtual void setCursorLocation(int location) { cursor_location_ = location; }
+  virtual void setMode(int mode) { mode_ = mode; }
+  int cursorLocation() const { return cursor_location_; }
+  int mode() const { return mode_; }
+
+  // Throws DataError with the driver's or engine's text on failure.
+  virtual void open(const std::string& connection_string) = 0;
+  // Runs one statement that returns no rows.
+  virtual void execute(const std::string& sql) = 0;
+  // Runs a query and returns its rows.
+  virtual std::unique_ptr<Recordset> openRecordset(const std::string& sql,
+                                                   int cursor_type = kCursorForwardOnly,
+                                                   int lock_type = kLockReadOnly) = 0;
+  // OpenSchema(adSchemaTables): fields TABLE_CATALOG, TABLE_SCHEMA,
+  // TABLE_NAME, TABLE_TYPE (at least), in the provider's order.
+  virtual std::unique_ptr<Recordset> openSchemaTables() = 0;
+
+  // Transactions, for work that must leave the database as it found it.
+  virtual void beginTransaction();
+  virtual void commitTransaction();
+  virtual void rollbackTransaction();
+
+  // The fast path for appending rows to an existing table.
+  virtual std::unique_ptr<BulkInserter> bulkInsert(const std::string& table,
+                                                   const std::vector<std::string>& columns);
+
+  virtual int state() const = 0;
+  virtual void close() = 0;
+
+ private:
+  int cursor_location_ = kCursorServer;
+  int mode_ = 0;
+};
+
+// Creates a closed connection whose open() dispatches on the connection
+// string: Access provider strings go to the Access engine, everything else
+// to ODBC. Defined in data_access.cpp.
+std::unique_ptr<Connection> NewConnection();
+
+// Reads the stored SQL text of an Access query by file path alone, as the
+// Access engine's own object interface does (no password is passed).
+std::string ReadAccessQueryText(const std::string& access_file, const std::string& query_name);
+
+}  // namespace ferrolink::data
