@@ -1,47 +1,227 @@
-// Layer 1: first cut of the pager — plain reads with a page cache. The
-// journal, the lock and writing come with the writing half of the engine.
+// Layer 1, file and journal: the Pager (see pager.h). Reads go through a
+// cache of decoded pages; a statement's changes live in memory until commit,
+// when the original bytes of every page it overwrites go to the rollback
+// journal first (once per page per statement), then the new pages go to the
+// database, then the journal is retired. A statement too large to keep in
+// memory is spilled to the file the same way before its end; rolling it back
+// then plays the journal back. Calls only journal.h and file_lock.h.
 #include "accessdb/file/pager.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "accessdb/error.h"
+#include "accessdb/file/file_lock.h"
+#include "accessdb/file/journal.h"
 
 namespace accessdb {
+
+std::string JournalPath(const std::string& database_path) { return database_path + "-journal"; }
+
 namespace {
+size_t g_spill_bytes = 64u << 20;  // a statement's in-memory changes before spilling
+}
+void SetPagerSpillThresholdForTesting(size_t bytes) { g_spill_bytes = bytes; }
+
+namespace {
+
+constexpr size_t kCacheLimit = 4096;           // clean pages kept decoded
+constexpr size_t kRecentPins = 8;
+constexpr size_t kKeptAppendedPages = 16;  // after a spill
+
+[[noreturn]] void InUse(const std::string& path) {
+  throw AccessError("Could not use '" + path + "'; file already in use.", -1032);
+}
+
+uint32_t FreshNonce() {
+  static thread_local std::mt19937 gen{std::random_device{}()};
+  uint32_t n;
+  do n = gen(); while (n == 0);
+  return n;
+}
 
 class FilePager final : public Pager {
  public:
-  FilePager(std::string path, int fd, uint64_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
-  ~FilePager() override { ::close(fd_); }
+  FilePager(std::string path, int fd, OpenMode mode) : path_(std::move(path)), fd_(fd), mode_(mode) {
+    refreshSize();
+  }
+
+  ~FilePager() override {
+    try {
+      if (in_statement_) rollback();
+      if (journal_fd_ >= 0) {
+        ::close(journal_fd_);
+        journal_fd_ = -1;
+        if (!journal_hot_) ::unlink(JournalPath(path_).c_str());  // retired: nothing in it is needed
+      }
+      if (mode_ == OpenMode::ReadWrite && wrote_since_sync_) ::fdatasync(fd_);
+    } catch (...) {
+      // A failing rollback leaves a hot journal, which the next open plays back.
+    }
+    if (journal_fd_ >= 0) ::close(journal_fd_);
+    ::close(fd_);
+  }
 
   void readRaw(uint64_t offset, void* buffer, size_t length) override {
     if (offset + length > size_) throw AccessError("Unrecognized database format '" + path_ + "'.", -1610);
-    size_t done = 0;
-    while (done < length) {
-      ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, length - done, offset + done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw AccessError("Disk or network error.", -1022);
-      done += static_cast<size_t>(n);
+    journal::ReadAll(fd_, buffer, length, offset);
+    // A reader that found another writer's hot journal sees the old bytes.
+    for (const auto& [n, bytes] : overlay_) {
+      uint64_t start = uint64_t(n) * overlay_page_size_, end = start + bytes.size();
+      uint64_t lo = std::max(start, offset), hi = std::min(end, offset + length);
+      if (lo < hi) std::memcpy(static_cast<char*>(buffer) + (lo - offset), bytes.data() + (lo - start), hi - lo);
     }
   }
   uint64_t fileSize() const override { return size_; }
-  void setPageSize(uint32_t page_size) override { page_size_ = page_size; }
+  void setPageSize(uint32_t page_size) override {
+    page_size_ = page_size;
+    cache_.clear();
+    page_count_ = pageCountOfSize(size_);
+  }
   uint32_t pageSize() const override { return page_size_; }
-  void setCodec(std::unique_ptr<PageCodec> codec) override { codec_ = std::move(codec); cache_.clear(); }
-  uint32_t pageCount() const override { return page_size_ ? static_cast<uint32_t>(size_ / page_size_) : 0; }
+  void setCodec(std::unique_ptr<PageCodec> codec) override {
+    codec_ = std::move(codec);
+    cache_.clear();
+  }
+  uint32_t pageCount() const override { return page_count_; }
 
   const uint8_t* page(uint32_t n) override {
+    if (in_statement_) {
+      auto d = dirty_.find(n);
+      if (d != dirty_.end()) return d->second.data();
+    }
+    return cleanPage(n);
+  }
+
+  void begin() override {
+    requireWritable();
+    if (in_statement_) throw AccessError("Statement already in progress.", 0);
+    if (page_size_ == 0) throw AccessError("Unrecognized database format '" + path_ + "'.", -1610);
+    in_statement_ = true;
+    spilled_ = false;
+    journal_started_ = false;
+    journaled_.clear();
+    statement_size_ = size_;
+    statement_page_count_ = page_count_;
+    nonce_ = FreshNonce();
+  }
+
+  uint8_t* pageForWrite(uint32_t n) override {
+    requireStatement();
+    auto d = dirty_.find(n);
+    if (d != dirty_.end()) return d->second.data();
+    const uint8_t* clean = cleanPage(n);
+    auto& buf = dirty_[n];
+    buf.assign(clean, clean + page_size_);
+    dirty_bytes_ += page_size_;
+    return buf.data();
+  }
+
+  uint32_t appendPage() override {
+    requireStatement();
+    if (dirty_bytes_ >= g_spill_bytes) flush();
+    uint32_t n = page_count_++;
+    dirty_[n].assign(page_size_, 0);
+    dirty_bytes_ += page_size_;
+    return n;
+  }
+
+  void commit() override {
+    requireStatement();
+    try {
+      if (!dirty_.empty()) flush();
+      for (auto& [n, bytes] : dirty_) {
+        if (cache_.size() >= kCacheLimit) evict();
+        cache_[n] = std::move(bytes);
+      }
+      dirty_.clear();
+      dirty_bytes_ = 0;
+      if (journal_started_) {
+        if (sync_ == SyncMode::Full) journal::SyncFile(fd_);
+        journal::Retire(journal_fd_, sync_ == SyncMode::Full);
+        journal_hot_ = false;
+      }
+    } catch (...) {
+      rollback();
+      throw;
+    }
+    endStatement();
+  }
+
+  void rollback() override {
+    if (!in_statement_) return;
+    dirty_.clear();
+    dirty_bytes_ = 0;
+    if (spilled_) {
+      // Part of the statement already reached the file: put it back from the
+      // journal exactly as a recovering open would.
+      cache_.clear();
+      auto hot = journal::ReadHot(journal_fd_);
+      if (hot) {
+        journal::PlayBack(*hot, fd_, sync_ == SyncMode::Full);
+        journal::Retire(journal_fd_, sync_ == SyncMode::Full);
+      }
+      journal_hot_ = false;
+      refreshSize();
+    }
+    page_count_ = statement_page_count_;
+    endStatement();
+  }
+
+  bool inStatement() const override { return in_statement_; }
+  const std::string& path() const override { return path_; }
+  void setSyncMode(SyncMode mode) override { sync_ = mode; }
+  bool writable() const override { return mode_ == OpenMode::ReadWrite; }
+
+  // Called by open(): a reader keeps the pre-statement bytes of a hot
+  // journal that it may not play back itself.
+  void setOverlay(const journal::HotJournal& hot) {
+    overlay_page_size_ = hot.header.page_size;
+    for (const auto& r : hot.records)
+      if (uint64_t(r.page) * hot.header.page_size < hot.header.original_size)
+        overlay_.emplace(r.page, r.bytes);
+    size_ = std::min<uint64_t>(size_, hot.header.original_size);
+    overlay_limit_ = hot.header.original_size;
+  }
+
+ private:
+  uint32_t pageCountOfSize(uint64_t size) const { return page_size_ ? uint32_t(size / page_size_) : 0; }
+
+  void refreshSize() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw AccessError("Disk or network error.", -1022);
+    size_ = uint64_t(st.st_size);
+    if (overlay_limit_) size_ = std::min(size_, overlay_limit_);
+    page_count_ = pageCountOfSize(size_);
+  }
+
+  void requireWritable() {
+    if (mode_ != OpenMode::ReadWrite)
+      throw AccessError("Cannot update. Database or object is read-only.", -1023);
+  }
+  void requireStatement() {
+    requireWritable();
+    if (!in_statement_) throw AccessError("Page written outside a statement.", 0);
+  }
+
+  const uint8_t* cleanPage(uint32_t n) {
+    if (page_size_ == 0 || n >= page_count_)
+      throw AccessError("Unrecognized database format '" + path_ + "'.", -1610);
+    recent_[recent_at_++ % kRecentPins] = n;
     auto it = cache_.find(n);
     if (it != cache_.end()) return it->second.data();
-    if (page_size_ == 0 || n >= pageCount())
-      throw AccessError("Unrecognized database format '" + path_ + "'.", -1610);
-    if (cache_.size() > 4096) cache_.clear();
+    if (cache_.size() >= kCacheLimit) evict();
     std::vector<uint8_t>& buf = cache_[n];
     buf.resize(page_size_);
     readRaw(uint64_t(n) * page_size_, buf.data(), page_size_);
@@ -49,37 +229,250 @@ class FilePager final : public Pager {
     return buf.data();
   }
 
-  void begin() override { readOnly(); }
-  uint8_t* pageForWrite(uint32_t) override { readOnly(); return nullptr; }
-  uint32_t appendPage() override { readOnly(); return 0; }
-  void commit() override { readOnly(); }
-  void rollback() override {}
-  bool inStatement() const override { return false; }
-  const std::string& path() const override { return path_; }
-
- private:
-  [[noreturn]] void readOnly() {
-    throw AccessError("Cannot update. Database or object is read-only.", -1023);
+  // Drops the clean cache except the pages handed out most recently, whose
+  // pointers callers may still hold.
+  void evict() {
+    std::unordered_map<uint32_t, std::vector<uint8_t>> keep;
+    for (uint32_t n : recent_) {
+      auto it = cache_.find(n);
+      if (it != cache_.end()) keep.emplace(n, std::move(it->second));
+    }
+    cache_.swap(keep);
   }
+
+  void openJournal() {
+    if (journal_fd_ >= 0) return;
+    std::string jpath = JournalPath(path_);
+    journal_fd_ = ::open(jpath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (journal_fd_ < 0) throw AccessError("Disk or network error.", -1022);
+    // The journal's name must survive a power cut before the database is touched.
+    if (sync_ == SyncMode::Full) journal::SyncDirectoryOf(jpath);
+  }
+
+  // Journals the originals of the dirty pages that existed when the statement
+  // began, then writes the dirty pages into the database.
+  void flush() {
+    std::vector<uint32_t> pages;
+    pages.reserve(dirty_.size());
+    for (const auto& [n, _] : dirty_) pages.push_back(n);
+    std::sort(pages.begin(), pages.end());
+
+    std::vector<uint8_t>& out = journal_buffer_;
+    out.clear();
+    if (!journal_started_) {
+      openJournal();
+      out.resize(journal::kHeaderSize);
+      journal::EncodeHeader({page_size_, nonce_, statement_size_}, out.data());
+      journal_end_ = 0;
+    }
+    std::vector<uint8_t> raw;
+    for (uint32_t n : pages) {
+      if (uint64_t(n) * page_size_ + page_size_ > statement_size_) continue;  // new: cut off on rollback
+      if (!journaled_.insert(n).second) continue;
+      auto c = cache_.find(n);
+      if (c != cache_.end() && (!codec_ || n == 0)) {
+        journal::AppendRecord(nonce_, n, c->second.data(), page_size_, out);  // clean copy = stored bytes
+      } else {
+        raw.resize(page_size_);
+        journal::ReadAll(fd_, raw.data(), page_size_, uint64_t(n) * page_size_);
+        journal::AppendRecord(nonce_, n, raw.data(), page_size_, out);
+      }
+    }
+    if (!out.empty()) {
+      journal::WriteAll(journal_fd_, out.data(), out.size(), journal_end_);
+      journal_end_ += out.size();
+      if (sync_ == SyncMode::Full) journal::SyncFile(journal_fd_);
+    }
+    journal_started_ = true;
+    journal_hot_ = true;
+    spilled_ = true;
+
+    writePages(pages);
+    wrote_since_sync_ = true;
+    // Pages that existed before the statement and the newest appended ones
+    // stay in memory (written again at commit) so that pointers callers hold
+    // stay valid; older appended pages move to the clean cache.
+    size_t appended_kept = 0;
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+      uint32_t n = *it;
+      bool existed = uint64_t(n) * page_size_ + page_size_ <= statement_size_;
+      if (existed || appended_kept < kKeptAppendedPages) {
+        if (!existed) ++appended_kept;
+        continue;
+      }
+      if (cache_.size() >= kCacheLimit) evict();
+      cache_[n] = std::move(dirty_[n]);
+      dirty_.erase(n);
+      dirty_bytes_ -= page_size_;
+    }
+    uint64_t end = pages.empty() ? 0 : (uint64_t(pages.back()) + 1) * page_size_;
+    size_ = std::max(size_, end);
+  }
+
+  // Writes pages in runs of consecutive numbers, one system call per run.
+  void writePages(const std::vector<uint32_t>& pages) {
+    std::vector<std::vector<uint8_t>> encoded;
+    size_t i = 0;
+    while (i < pages.size()) {
+      size_t j = i + 1;
+      while (j < pages.size() && pages[j] == pages[j - 1] + 1 && j - i < IOV_MAX) ++j;
+      std::vector<iovec> iov;
+      encoded.clear();
+      encoded.reserve(j - i);
+      for (size_t k = i; k < j; ++k) {
+        std::vector<uint8_t>& plain = dirty_[pages[k]];
+        if (codec_ && pages[k] > 0) {
+          encoded.emplace_back(plain);
+          codec_->encode(pages[k], encoded.back().data(), page_size_);
+          iov.push_back({encoded.back().data(), page_size_});
+        } else {
+          iov.push_back({plain.data(), page_size_});
+        }
+      }
+      writeVector(iov, uint64_t(pages[i]) * page_size_);
+      i = j;
+    }
+  }
+
+  void writeVector(std::vector<iovec>& iov, uint64_t offset) {
+    size_t first = 0;
+    while (first < iov.size()) {
+      ssize_t n = ::pwritev(fd_, iov.data() + first, int(iov.size() - first), off_t(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw AccessError("Disk or network error.", -1022);
+      offset += uint64_t(n);
+      size_t left = size_t(n);
+      while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+      if (left > 0) {
+        iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
+        iov[first].iov_len -= left;
+      }
+    }
+  }
+
+  void endStatement() {
+    in_statement_ = false;
+    spilled_ = false;
+    journal_started_ = false;
+    journaled_.clear();
+  }
+
   std::string path_;
   int fd_;
-  uint64_t size_;
+  OpenMode mode_;
+  SyncMode sync_ = SyncMode::Full;
+  uint64_t size_ = 0;
   uint32_t page_size_ = 0;
+  uint32_t page_count_ = 0;
   std::unique_ptr<PageCodec> codec_;
   std::unordered_map<uint32_t, std::vector<uint8_t>> cache_;
+  std::array<uint32_t, kRecentPins> recent_{};
+  size_t recent_at_ = 0;
+
+  std::unordered_map<uint32_t, std::vector<uint8_t>> overlay_;
+  uint32_t overlay_page_size_ = 0;
+  uint64_t overlay_limit_ = 0;
+
+  bool in_statement_ = false;
+  bool spilled_ = false;
+  bool journal_started_ = false;
+  bool journal_hot_ = false;
+  bool wrote_since_sync_ = false;
+  uint32_t nonce_ = 0;
+  uint64_t statement_size_ = 0;
+  uint32_t statement_page_count_ = 0;
+  std::unordered_map<uint32_t, std::vector<uint8_t>> dirty_;
+  size_t dirty_bytes_ = 0;
+  std::unordered_set<uint32_t> journaled_;
+  int journal_fd_ = -1;
+  uint64_t journal_end_ = 0;
+  std::vector<uint8_t> journal_buffer_;
 };
 
-}  // namespace
-
-std::unique_ptr<Pager> Pager::open(const std::string& path, OpenMode) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw AccessError("Could not find file '" + path + "'.", -1811);
+int OpenExisting(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EROFS || errno == ETXTBSY)
+      throw AccessError("Cannot open database '" + path + "'. It may not be a database that your "
+                        "application recognizes, or the file may be corrupt.", -1206);
+    throw AccessError("Could not find file '" + path + "'.", -1811);
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     throw AccessError("Could not find file '" + path + "'.", -1811);
   }
-  return std::make_unique<FilePager>(path, fd, static_cast<uint64_t>(st.st_size));
+  return fd;
+}
+
+// Plays back the hot journal of `path` into `db_fd` (which must hold the
+// write lock) and removes the journal. Returns false when there was none.
+bool RecoverInto(const std::string& path, int db_fd) {
+  std::string jpath = JournalPath(path);
+  int jfd = ::open(jpath.c_str(), O_RDWR | O_CLOEXEC);
+  if (jfd < 0) return false;
+  bool played = false;
+  try {
+    if (auto hot = journal::ReadHot(jfd)) {
+      journal::PlayBack(*hot, db_fd, true);
+      journal::Retire(jfd, true);
+      played = true;
+    }
+  } catch (...) {
+    ::close(jfd);
+    throw;
+  }
+  ::close(jfd);
+  ::unlink(jpath.c_str());
+  return played;
+}
+
+}  // namespace
+
+std::unique_ptr<Pager> Pager::open(const std::string& path, OpenMode mode) {
+  if (mode == OpenMode::ReadWrite) {
+    int fd = OpenExisting(path, O_RDWR);
+    if (AccessLockFileIsLive(path) || !TryLockForWriting(fd)) {
+      ::close(fd);
+      InUse(path);
+    }
+    try {
+      RecoverInto(path, fd);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    return std::make_unique<FilePager>(path, fd, mode);
+  }
+
+  int fd = OpenExisting(path, O_RDONLY);
+  std::string jpath = JournalPath(path);
+  int jfd = ::open(jpath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (jfd < 0) return std::make_unique<FilePager>(path, fd, mode);
+  std::optional<journal::HotJournal> hot;
+  try {
+    hot = journal::ReadHot(jfd);
+  } catch (...) {
+  }
+  ::close(jfd);
+  if (!hot) return std::make_unique<FilePager>(path, fd, mode);
+  // An interrupted statement: play it back when no writer holds the file,
+  // otherwise read around it.
+  int wfd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (wfd >= 0) {
+    if (TryLockForWriting(wfd)) {
+      try {
+        RecoverInto(path, wfd);
+        ::close(wfd);
+        return std::make_unique<FilePager>(path, fd, mode);
+      } catch (...) {
+      }
+    }
+    ::close(wfd);
+  }
+  auto pager = std::make_unique<FilePager>(path, fd, mode);
+  pager->setOverlay(*hot);
+  return pager;
 }
 
 }  // namespace accessdb

@@ -8,6 +8,12 @@
 // Pages above 0 may be encrypted; a PageCodec set by the format layer turns
 // them into plain bytes on read and back on write. Page 0 (the header) is
 // handed out as stored: its own obfuscation is the format layer's business.
+//
+// The rollback journal is the file "<database>-journal" beside the database
+// (journal.h describes its layout). A ReadWrite pager holds an exclusive
+// open-file-description lock on the database for as long as it is open and
+// refuses a file that Microsoft Access (a live .ldb/.laccdb lock) or another
+// writer holds.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +33,21 @@ class PageCodec {
 
 enum class OpenMode { ReadOnly, ReadWrite };
 
+// How hard commit() works to survive a power cut (a killed process is always
+// survived: the journal reaches the operating system before any page does).
+//   Full   — fsync the journal before the first page is overwritten and the
+//            database before the journal is retired (survives power loss).
+//   Normal — no fsync per statement; the file is synced when the pager
+//            closes. Statements stay atomic against crashes and kill -9.
+enum class SyncMode { Full, Normal };
+
 class Pager {
  public:
   // Opens the file. Throws AccessError "Could not find file '<path>'." when it
   // does not exist. ReadWrite also recovers an interrupted statement and
-  // takes the write lock.
+  // takes the write lock; a file held by another writer is refused with
+  // "Could not use '<path>'; file already in use.". ReadOnly reads an
+  // interrupted statement's file as it was before that statement.
   static std::unique_ptr<Pager> open(const std::string& path, OpenMode mode);
   virtual ~Pager() = default;
 
@@ -45,11 +61,19 @@ class Pager {
   virtual void setCodec(std::unique_ptr<PageCodec> codec) = 0;
   virtual uint32_t pageCount() const = 0;
 
-  // Page n, decoded. Throws AccessError for a page past the end of the file.
-  // The pointer stays valid until the next call that changes pages.
+  // Page n, decoded (inside a statement: as changed so far). Throws
+  // AccessError for a page past the end of the file. The pointer stays valid
+  // until the next call that changes pages, and at least for the next seven
+  // page() calls.
   virtual const uint8_t* page(uint32_t n) = 0;
 
   // Writing (ReadWrite only). Every change happens inside begin()/commit().
+  // pageForWrite(n) returns the page's plain bytes to change in place; the
+  // pointer stays valid until commit()/rollback(), except that a statement
+  // that has appended more than 64 MB spills to the file at an appendPage()
+  // and then keeps only the pre-existing pages and the 16 newest appended
+  // ones in memory: do not hold a pointer to an older appended page across
+  // appendPage() calls.
   virtual void begin() = 0;
   virtual uint8_t* pageForWrite(uint32_t n) = 0;
   virtual uint32_t appendPage() = 0;  // a new zero-filled page at the end
@@ -58,6 +82,15 @@ class Pager {
   virtual bool inStatement() const = 0;
 
   virtual const std::string& path() const = 0;
+
+  virtual void setSyncMode(SyncMode mode) = 0;
+  virtual bool writable() const = 0;
 };
+
+// Name of the rollback journal of a database file.
+std::string JournalPath(const std::string& database_path);
+
+// Tests make statements spill to the file early (default 64 MB).
+void SetPagerSpillThresholdForTesting(size_t bytes);
 
 }  // namespace accessdb
