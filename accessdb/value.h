@@ -42,6 +42,7 @@ struct ExtendedDate {
 struct Value {
   ValueKind kind = ValueKind::Null;
   bool boolean = false;
+  bool single = false;       // Double that was stored as a Single (formats as float)
   int64_t integer = 0;       // Int
   double real = 0;           // Double; Date (OLE date)
   __int128 unscaled = 0;     // Decimal and Currency
@@ -57,7 +58,8 @@ struct Value {
   void setNull() { kind = ValueKind::Null; }
   void setBool(bool b) { kind = ValueKind::Bool; boolean = b; }
   void setInt(int64_t v) { kind = ValueKind::Int; integer = v; }
-  void setDouble(double v) { kind = ValueKind::Double; real = v; }
+  void setDouble(double v) { kind = ValueKind::Double; real = v; single = false; }
+  void setSingle(float v) { kind = ValueKind::Double; real = v; single = true; }
   void setDate(double ole_days) { kind = ValueKind::Date; real = ole_days; }
   void setCurrency(int64_t ten_thousandths) {
     kind = ValueKind::Currency; unscaled = ten_thousandths; precision = 19; scale = 4;

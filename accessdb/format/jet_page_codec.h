@@ -1,0 +1,24 @@
+// Jet4's page encoding: every page after the header is RC4-encrypted with a
+// 4-byte key made of the database key (header 0x3E) XOR the page number.
+//
+// Layer: format. Installed on the Pager by OpenFormat(); the write half
+// encodes with the same codec.
+#pragma once
+
+#include <cstdint>
+
+#include "accessdb/file/pager.h"
+
+namespace accessdb {
+
+class JetPageCodec final : public PageCodec {
+ public:
+  explicit JetPageCodec(uint32_t database_key) : key_(database_key) {}
+  void decode(uint32_t page_number, uint8_t* page, size_t size) override;
+  void encode(uint32_t page_number, uint8_t* page, size_t size) override { decode(page_number, page, size); }
+
+ private:
+  uint32_t key_;
+};
+
+}  // namespace accessdb

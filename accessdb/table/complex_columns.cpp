@@ -1,0 +1,73 @@
+// Complex columns (see complex_columns.h).
+#include "accessdb/table/complex_columns.h"
+
+#include <cctype>
+
+namespace accessdb {
+
+namespace {
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+  for (size_t i = 0; prefix[i]; ++i)
+    if (i >= s.size() || std::tolower((unsigned char)s[i]) != std::tolower((unsigned char)prefix[i])) return false;
+  return true;
+}
+
+int IndexOf(const TableDef& t, const ColumnDef* c) {
+  return c ? int(c - t.columns.data()) : -1;
+}
+
+}  // namespace
+
+std::shared_ptr<const ComplexText> ReadComplexTexts(Database& db, const ColumnDef& column) {
+  auto texts = std::make_shared<ComplexText>();
+  const CatalogEntry* cc = db.findObject("MSysComplexColumns");
+  if (!cc || !cc->isTable()) return texts;
+  auto ccdef = db.tableAtPage(cc->tdefPage(), cc->name);
+  const int id_col = IndexOf(*ccdef, ccdef->findColumn("ComplexID"));
+  const int flat_col = IndexOf(*ccdef, ccdef->findColumn("FlatTableID"));
+  if (id_col < 0 || flat_col < 0) return texts;
+  int32_t flat_id = 0;
+  {
+    auto cur = db.scan(ccdef, false);
+    while (cur->next()) {
+      const auto& row = cur->row();
+      if (row[id_col].kind == ValueKind::Int && row[id_col].integer == int64_t(column.complex_id) &&
+          row[flat_col].kind == ValueKind::Int) {
+        flat_id = int32_t(row[flat_col].integer);
+        break;
+      }
+    }
+  }
+  if (flat_id == 0) return texts;
+  const CatalogEntry* flat = nullptr;
+  for (const auto& e : db.catalog())
+    if (e.id == flat_id && e.isTable()) flat = &e;
+  if (!flat) return texts;
+  auto fdef = db.tableAtPage(flat->tdefPage(), flat->name);
+  // The value column: FileName for attachments, Value otherwise. The key
+  // column: the Long that is neither an AutoNumber nor a value column.
+  int value_col = IndexOf(*fdef, fdef->findColumn("FileName"));
+  if (value_col < 0) value_col = IndexOf(*fdef, fdef->findColumn("Value"));
+  int key_col = -1;
+  for (size_t i = 0; i < fdef->columns.size(); ++i) {
+    const ColumnDef& c = fdef->columns[i];
+    if (c.type == ColumnType::Long && !c.isAutoNumber() && int(i) != value_col &&
+        !StartsWithNoCase(c.name, "File")) {
+      key_col = int(i);
+      break;
+    }
+  }
+  if (value_col < 0 || key_col < 0) return texts;
+  auto cur = db.scan(fdef, false);
+  while (cur->next()) {
+    const auto& row = cur->row();
+    if (row[key_col].kind != ValueKind::Int || row[value_col].isNull()) continue;
+    std::string& t = (*texts)[int32_t(row[key_col].integer)];
+    if (!t.empty()) t += "; ";
+    t += FormatValue(row[value_col]);
+  }
+  return texts;
+}
+
+}  // namespace accessdb

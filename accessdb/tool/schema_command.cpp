@@ -1,0 +1,27 @@
+// ferrolink-access schema FILE TABLE: one line per column — name, Access
+// type, size, ADO type code — tab-separated.
+#include <cstdio>
+
+#include "accessdb/database.h"
+#include "accessdb/table/column_types.h"
+#include "accessdb/tool/command.h"
+
+namespace accessdb::tool {
+namespace {
+
+int RunSchema(const std::vector<std::string>& args, const ToolOptions& options) {
+  if (args.size() != 2) return Fail("usage: schema FILE TABLE");
+  auto db = Database::open(args[0], {options.password});
+  auto table = db->table(args[1]);
+  for (const auto& c : table->columns) {
+    std::printf("%s\t%s\t%u\t%d\n", c.name.c_str(), AccessTypeName(c).c_str(),
+                ColumnSize(c, db->format()), int(AdoTypeOf(c)));
+  }
+  return 0;
+}
+
+const CommandRegistration kSchema({"schema", "schema FILE TABLE",
+                                   "lists the columns: name, type, size, ADO type code", RunSchema});
+
+}  // namespace
+}  // namespace accessdb::tool
