@@ -1,0 +1,53 @@
+// Deleting and renaming Access tables and stored queries: the transfer
+// window's "Delete Tables / Queries" (Form2.PushButton1_Click) and "Rename
+// Table / Query" (Form2.PushButton6_Click).
+//
+// Each click opens its own connection through AccessConnectionString, sends
+// its statements, and then brings List1 (entries and their kinds) in line
+// with what the database actually did; the catalog is not re-read. Form2's
+// buttons call the two click functions; the rename helpers are public so
+// that tests and the headless tool can run them without a window.
+#pragma once
+
+#include <QString>
+
+#include "connect/logins.h"
+#include "transfer/window_parts.h"
+
+namespace ferrolink {
+
+class Env;
+
+// Form2.PushButton1_Click: drops every selected entry of List1, from the
+// bottom up, without a question. An entry leaves the list only when its
+// drop succeeded; a refused drop is reported and the entry stays.
+void DeleteAccessObjects(const WindowParts& parts);
+
+// Form2.PushButton6_Click: asks for a new name of the one selected entry and
+// renames the table (copy under the new name, then drop) or the query (in
+// place). The list follows what the database did, also after a failure.
+void RenameAccessObject(const WindowParts& parts);
+
+// What a table rename has done so far; filled in as each statement
+// succeeds, so that after a failure the caller knows which tables exist.
+struct AccessRenameProgress {
+  bool declined = false;          // the user kept an existing table of the new name
+  bool dropped_existing = false;  // an existing table of the new name was dropped
+  bool copied = false;            // the table now exists under the new name
+  bool old_gone = false;          // the old name no longer exists
+};
+
+// RenameAccessTable: copies `old_name` to `new_name` and drops the old table,
+// after the overwrite question when another table already has the new name.
+// A new name that differs from the old one only in letter case renames the
+// table in place (the table is never dropped before it has been copied); the
+// very same name changes nothing. False when the user declined to overwrite.
+// Failures are thrown with the engine's text; `progress` tells what was done.
+bool RenameAccessTable(Env& env, const LoginFields& logins, const QString& old_name, const QString& new_name,
+                       const QString& path, const QString& password, AccessRenameProgress& progress);
+
+// RenameAccessQuery: renames a stored query in place, keeping its definition.
+void RenameAccessQuery(Env& env, const LoginFields& logins, const QString& old_name, const QString& new_name,
+                       const QString& path, const QString& password);
+
+}  // namespace ferrolink

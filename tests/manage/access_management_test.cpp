@@ -1,0 +1,212 @@
+// Delete and rename on the Access side against a fake database: the
+// statements sent, their order, the messages, and a List1 that follows what
+// the database did.
+#include "manage/access_management.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/manage/manage_fixture.h"
+#include "tests/support/fake_connection.h"
+
+namespace ferrolink {
+namespace {
+
+using testing::Entries;
+using testing::FakeDataEnv;
+using testing::Fill;
+using testing::Select;
+
+class AccessManagementTest : public ::testing::Test, public testing::WindowFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    path = dir.filePath("shop.mdb");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    logins.access() = {path, ""};
+    Fill(&list1, {"Orders:TABLE", "Customers:TABLE", "Totals:VIEW", "Items:TABLE"});
+    env.db.schema = {{"Orders", "TABLE"}, {"Customers", "TABLE"}, {"Totals", "VIEW"}, {"Items", "TABLE"}};
+  }
+  QStringList Reports() {
+    QStringList out;
+    for (const auto& d : env.script().shown)
+      if (d.title == "Application Error") out << d.text;
+    return out;
+  }
+  std::vector<std::string> Statements() const { return env.db.statements; }
+
+  QTemporaryDir dir;
+  QString path;
+  FakeDataEnv env;
+};
+
+// ---- Delete ----
+
+TEST_F(AccessManagementTest, DeleteWithoutCurrentEntryOpensFirstThenAsksForASelection) {
+  Select(&list1, {}, -1);
+  DeleteAccessObjects(Parts(env));
+  ASSERT_EQ(env.db.opens.size(), 1u);
+  EXPECT_EQ(env.db.opens[0].cursor_location, data::kCursorServer);
+  EXPECT_EQ(env.db.opens[0].mode, data::kModeReadWrite);
+  EXPECT_EQ(env.script().messages(), QStringList({"Please select a table"}));
+  EXPECT_TRUE(Statements().empty());
+  EXPECT_FALSE(env.test_events().isBusy(nullptr));
+  EXPECT_EQ(list1.count(), 4);
+}
+
+TEST_F(AccessManagementTest, DeleteDropsEverySelectedEntryBottomUpWithoutAQuestion) {
+  Select(&list1, {0, 2, 3}, 0);
+  DeleteAccessObjects(Parts(env));
+  EXPECT_EQ(Statements(), (std::vector<std::string>{"DROP TABLE `Items`;", "DROP TABLE `Totals`;",
+                                                    "DROP TABLE `Orders`;"}));
+  EXPECT_EQ(Entries(&list1), QStringList({"Customers:TABLE"}));
+  EXPECT_TRUE(env.script().shown.empty());
+  EXPECT_EQ(env.test_events().busy_changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(AccessManagementTest, RefusedDropIsReportedAndItsEntryStays) {
+  env.db.failStatementsContaining("`Totals`", "Could not lock table 'Totals'; currently in use by user 'Admin'.");
+  Select(&list1, {1, 2, 3}, 1);
+  DeleteAccessObjects(Parts(env));
+  EXPECT_EQ(Statements().size(), 3u);  // the others are still dropped
+  EXPECT_EQ(Entries(&list1), QStringList({"Orders:TABLE", "Totals:VIEW"}));
+  ASSERT_EQ(Reports().size(), 1);
+  EXPECT_TRUE(Reports()[0].startsWith("Could not lock table 'Totals'; currently in use by user 'Admin'.\r\n"
+                                      "in Duvexa11/7/2013.Form2.PushButton1_Click at line 106\r\r"));
+}
+
+TEST_F(AccessManagementTest, DeleteWithAFileThatWillNotOpenReportsEachStepAndKeepsTheList) {
+  env.db.open_error = data::DataError("Not a valid password.");
+  Select(&list1, {0, 1}, 0);
+  DeleteAccessObjects(Parts(env));
+  const QStringList reports = Reports();
+  ASSERT_EQ(reports.size(), 3);
+  EXPECT_TRUE(reports[0].contains("Not a valid password.") && reports[0].contains("at line 102"));
+  EXPECT_TRUE(reports[1].contains("at line 106") && reports[2].contains("at line 106"));
+  EXPECT_EQ(list1.count(), 4);
+}
+
+// ---- Rename: selection checks and cancelling ----
+
+TEST_F(AccessManagementTest, RenameNeedsExactlyOneSelectedEntry) {
+  Select(&list1, {}, 1);
+  RenameAccessObject(Parts(env));
+  Select(&list1, {0, 1}, 1);
+  RenameAccessObject(Parts(env));
+  EXPECT_EQ(env.script().messages(), QStringList({"Please select just one table to rename.",
+                                                  "Please select just one table to rename."}));
+  EXPECT_EQ(env.db.connections_created, 0);
+}
+
+TEST_F(AccessManagementTest, RenameWithASelectionButNoCurrentEntryAsksForATable) {
+  Select(&list1, {1}, -1);
+  RenameAccessObject(Parts(env));
+  EXPECT_EQ(env.script().messages(), QStringList({"Please select a table to rename."}));
+  EXPECT_TRUE(env.test_events().busy_changes.empty());
+}
+
+TEST_F(AccessManagementTest, CancelledOrEmptyAnswerChangesNothing) {
+  Select(&list1, {1}, 1);
+  env.script().answerInput("");
+  RenameAccessObject(Parts(env));
+  ASSERT_EQ(env.script().shown.size(), 1u);
+  EXPECT_EQ(env.script().shown[0].text, "Enter new name of Customers:");
+  EXPECT_EQ(env.script().shown[0].title, "Ferrolink");
+  EXPECT_EQ(env.db.connections_created, 0);
+  EXPECT_EQ(list1.count(), 4);
+  EXPECT_EQ(env.test_events().busy_changes, (std::vector<bool>{true, false}));
+}
+
+// ---- Rename of a table ----
+
+TEST_F(AccessManagementTest, TableRenameCopiesThenDropsAndMovesTheEntryToTheEnd) {
+  Select(&list1, {0}, 0);
+  env.script().answerInput("Orders 2024");
+  RenameAccessObject(Parts(env));
+  EXPECT_EQ(Statements(), (std::vector<std::string>{"SELECT a1.* INTO `Orders 2024` FROM `Orders` AS a1;",
+                                                    "DROP TABLE `Orders`"}));
+  EXPECT_EQ(Entries(&list1),
+            QStringList({"Customers:TABLE", "Totals:VIEW", "Items:TABLE", "Orders 2024:TABLE"}));
+  EXPECT_TRUE(Reports().isEmpty());
+  EXPECT_EQ(env.db.connections_closed, env.db.connections_created);
+}
+
+TEST_F(AccessManagementTest, DecliningToOverwriteChangesNothing) {
+  Select(&list1, {0}, 0);
+  env.script().answerInput("customers");
+  env.script().answerNo();
+  RenameAccessObject(Parts(env));
+  ASSERT_EQ(env.script().shown.size(), 2u);
+  EXPECT_EQ(env.script().shown[1].text, "Would you like to overwrite customers?");
+  EXPECT_EQ(env.script().shown[1].title, "Overwrite?");
+  EXPECT_EQ(env.script().shown[1].icon, MessageIcon::None);
+  EXPECT_TRUE(Statements().empty());
+  EXPECT_EQ(list1.count(), 4);
+  EXPECT_EQ(Entries(&list1)[0], "Orders:TABLE");
+}
+
+TEST_F(AccessManagementTest, OverwriteDropsTheOtherTableFirstAndItsEntryLeavesTheList) {
+  Select(&list1, {0}, 0);
+  env.script().answerInput("customers");
+  env.script().answerYes();
+  RenameAccessObject(Parts(env));
+  EXPECT_EQ(Statements(), (std::vector<std::string>{"DROP TABLE `customers`",
+                                                    "SELECT a1.* INTO `customers` FROM `Orders` AS a1;",
+                                                    "DROP TABLE `Orders`"}));
+  // The overwritten table's entry does not linger beside the new one.
+  EXPECT_EQ(Entries(&list1), QStringList({"Totals:VIEW", "Items:TABLE", "customers:TABLE"}));
+}
+
+TEST_F(AccessManagementTest, NameOfAQueryIsNotAskedAboutAndTheEnginesRefusalIsReported) {
+  env.db.failStatementsContaining("INTO `totals`", "Table 'totals' already exists.");
+  Select(&list1, {0}, 0);
+  env.script().answerInput("totals");
+  RenameAccessObject(Parts(env));
+  EXPECT_EQ(Statements(), (std::vector<std::string>{"SELECT a1.* INTO `totals` FROM `Orders` AS a1;"}));
+  ASSERT_EQ(Reports().size(), 1);
+  EXPECT_TRUE(Reports()[0].startsWith("Table 'totals' already exists.\r\n"
+                                      "in Duvexa11/7/2013.Form2.PushButton6_Click at line 114"));
+  EXPECT_EQ(list1.count(), 4);
+  EXPECT_EQ(Entries(&list1)[0], "Orders:TABLE");  // the old name stays: nothing was renamed
+}
+
+TEST_F(AccessManagementTest, FailedFinalDropLeavesBothTablesListed) {
+  env.db.failStatementsContaining("DROP TABLE `Orders`", "Could not lock table 'Orders'.");
+  Select(&list1, {0}, 0);
+  env.script().answerInput("Archive");
+  RenameAccessObject(Parts(env));
+  EXPECT_EQ(Reports().size(), 1);
+  EXPECT_EQ(Entries(&list1),
+            QStringList({"Orders:TABLE", "Customers:TABLE", "Totals:VIEW", "Items:TABLE", "Archive:TABLE"}));
+}
+
+TEST_F(AccessManagementTest, SameNameTouchesNothing) {
+  Select(&list1, {0}, 0);
+  env.script().answerInput("Orders");
+  RenameAccessObject(Parts(env));
+  EXPECT_TRUE(Statements().empty());
+  EXPECT_TRUE(Reports().isEmpty());
+  EXPECT_EQ(env.script().shown.size(), 1u);  // only the input box: no overwrite question
+  EXPECT_EQ(Entries(&list1)[0], "Orders:TABLE");
+}
+
+TEST_F(AccessManagementTest, OtherLetterCaseNeverDropsTheTable) {
+  Select(&list1, {0}, 0);
+  env.script().answerInput("ORDERS");
+  RenameAccessObject(Parts(env));
+  for (const std::string& sql : Statements()) EXPECT_EQ(sql.find("DROP"), std::string::npos) << sql;
+  EXPECT_EQ(env.script().shown.size(), Reports().size() + 1);  // no overwrite question
+}
+
+TEST_F(AccessManagementTest, BackquoteInANewNameIsRefusedBeforeAnyStatement) {
+  Select(&list1, {0}, 0);
+  env.script().answerInput("x` FROM `Orders` AS a1; DROP TABLE `Customers");
+  RenameAccessObject(Parts(env));
+  EXPECT_TRUE(Statements().empty());
+  ASSERT_EQ(Reports().size(), 1);
+  EXPECT_TRUE(Reports()[0].contains("is not a valid name"));
+  EXPECT_EQ(list1.count(), 4);
+}
+
+}  // namespace
+}  // namespace ferrolink
