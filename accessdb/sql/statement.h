@@ -1,0 +1,61 @@
+// Layer: SQL. The statements the engine understands, as the parser hands
+// them to the executor. Plain data, no behaviour.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace accessdb::sql {
+
+// A column declaration of CREATE TABLE, as written.
+struct ColumnSpec {
+  std::string name;
+  std::string type_word;            // upper-cased, several words joined by one blank
+  std::vector<int64_t> arguments;   // the numbers in parentheses after the type word
+  bool not_null = false;
+  bool primary_key = false;
+  bool unique = false;
+  bool compressed = false;          // WITH COMPRESSION / WITH COMP
+};
+
+struct CreateTable {
+  std::string table;
+  std::vector<ColumnSpec> columns;
+};
+
+struct DropTable {
+  std::string name;  // a table or a stored query
+};
+
+// A value of INSERT ... VALUES as written.
+struct Literal {
+  enum class Kind { Null, Text, Number, Date, Boolean } kind = Kind::Null;
+  std::string text;       // Text, Number (with its sign), Date (between the #)
+  bool boolean = false;
+  size_t position = 0;
+};
+
+struct Insert {
+  std::string table;
+  std::vector<std::string> columns;  // empty: every column in table order
+  std::vector<Literal> values;
+};
+
+// SELECT alias.* INTO target FROM source [AS alias]  (also SELECT * INTO ...)
+struct SelectInto {
+  std::string target;
+  std::string source;
+};
+
+// SELECT [TOP n] * FROM source
+struct SelectAll {
+  std::string source;
+  std::optional<int64_t> top;
+};
+
+using Statement = std::variant<CreateTable, DropTable, Insert, SelectInto, SelectAll>;
+
+}  // namespace accessdb::sql

@@ -1,0 +1,86 @@
+// Parsing the statements the program sends to an Access file, and Access's
+// own syntax messages for the ones it rejects.
+#include <gtest/gtest.h>
+
+#include "accessdb/error.h"
+#include "accessdb/sql/parser.h"
+
+namespace accessdb::sql {
+namespace {
+
+std::string ErrorOf(const std::string& text) {
+  try {
+    Parse(text);
+  } catch (const AccessError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(SqlParse, CreateTableAsTheTransferWritesIt) {
+  auto s = Parse("CREATE TABLE `Orders`([ID] INT,[Note] TEXT,[Long] Memo,[Price] CURRENCY);");
+  auto& c = std::get<CreateTable>(s);
+  EXPECT_EQ(c.table, "Orders");
+  ASSERT_EQ(c.columns.size(), 4u);
+  EXPECT_EQ(c.columns[0].name, "ID");
+  EXPECT_EQ(c.columns[0].type_word, "INT");
+  EXPECT_EQ(c.columns[2].type_word, "MEMO");
+}
+
+TEST(SqlParse, CreateTableTypeArgumentsBlanksAndConstraints) {
+  auto s = Parse("CREATE TABLE [My Table] ([a b] VarChar (50) NOT NULL, [c] DECIMAL(10, 2), "
+                 "[d] BINARY VARYING(16) WITH COMPRESSION, [e] COUNTER PRIMARY KEY)");
+  auto& c = std::get<CreateTable>(s);
+  EXPECT_EQ(c.table, "My Table");
+  EXPECT_EQ(c.columns[0].type_word, "VARCHAR");
+  EXPECT_EQ(c.columns[0].arguments, std::vector<int64_t>{50});
+  EXPECT_TRUE(c.columns[0].not_null);
+  EXPECT_EQ(c.columns[1].arguments, (std::vector<int64_t>{10, 2}));
+  EXPECT_EQ(c.columns[2].type_word, "BINARY VARYING");
+  EXPECT_TRUE(c.columns[2].compressed);
+  EXPECT_TRUE(c.columns[3].primary_key);
+}
+
+TEST(SqlParse, CreateTableSyntaxErrors) {
+  EXPECT_EQ(ErrorOf("CREATE TABLE t ([a])"), "Syntax error in field definition.");
+  EXPECT_EQ(ErrorOf("CREATE TABLE t ([a] INT"), "Syntax error in CREATE TABLE statement.");
+  EXPECT_EQ(ErrorOf("CREATE TABLE t ([a] VARCHAR(x))"), "Syntax error in field definition.");
+  EXPECT_EQ(ErrorOf("CREATE TABLE t [a] INT"), "Syntax error in CREATE TABLE statement.");
+  EXPECT_EQ(ErrorOf("CREATE TABLE t ([a] INT, )"), "Syntax error in field definition.");
+  EXPECT_EQ(ErrorOf("CREATE TABLE t ([a] INT); x"), "Characters found after end of SQL statement.");
+}
+
+TEST(SqlParse, InsertValuesAsTheTransferWritesThem) {
+  auto s = Parse("INSERT INTO [Orders] VALUES('1', 'Bob''s', NULL, 1, -2.5, #2024-01-02#)");
+  auto& i = std::get<Insert>(s);
+  EXPECT_EQ(i.table, "Orders");
+  ASSERT_EQ(i.values.size(), 6u);
+  EXPECT_EQ(i.values[0].kind, Literal::Kind::Text);
+  EXPECT_EQ(i.values[1].text, "Bob's");
+  EXPECT_EQ(i.values[2].kind, Literal::Kind::Null);
+  EXPECT_EQ(i.values[3].kind, Literal::Kind::Number);
+  EXPECT_EQ(i.values[4].text, "-2.5");
+  EXPECT_EQ(i.values[5].kind, Literal::Kind::Date);
+  EXPECT_EQ(ErrorOf("INSERT INTO [t] VALUES('a' 'b')"), "Syntax error in INSERT INTO statement.");
+  EXPECT_EQ(ErrorOf("INSERT INTO [t] VALUES('a)"), "Invalid SQL statement; expected 'DELETE', 'INSERT', "
+                                                  "'PROCEDURE', 'SELECT', or 'UPDATE'.");
+  auto cols = std::get<Insert>(Parse("INSERT INTO t ([x], y) VALUES (1, 'a');"));
+  EXPECT_EQ(cols.columns, (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(SqlParse, DropSelectIntoAndSelect) {
+  EXPECT_EQ(std::get<DropTable>(Parse("DROP TABLE `Old Name`;")).name, "Old Name");
+  auto copy = std::get<SelectInto>(Parse("SELECT a1.* INTO `new` FROM `old` AS a1;"));
+  EXPECT_EQ(copy.target, "new");
+  EXPECT_EQ(copy.source, "old");
+  auto top = std::get<SelectAll>(Parse("SELECT top 1 * FROM [x y]"));
+  EXPECT_EQ(top.source, "x y");
+  EXPECT_EQ(top.top, 1);
+  EXPECT_FALSE(std::get<SelectAll>(Parse("select * from x")).top.has_value());
+  EXPECT_EQ(ErrorOf("DROP TABLE"), "Syntax error in DROP TABLE or DROP INDEX.");
+  EXPECT_EQ(ErrorOf("UPDATE t SET a=1"), "Invalid SQL statement; expected 'DELETE', 'INSERT', "
+                                         "'PROCEDURE', 'SELECT', or 'UPDATE'.");
+}
+
+}  // namespace
+}  // namespace accessdb::sql
