@@ -1,11 +1,58 @@
 // Ferrolink: copies tables between Microsoft Access and SQL Server.
+//
+// The process starts by loading the connection window, whose load procedure
+// is the start-up sequence; then the window is shown (unless the start-up
+// has already handed over to the transfer window) and the event loop runs
+// until a window is closed. With --to-sqlserver or --to-access on the
+// command line the transfer runs without windows instead.
 #include <QApplication>
-#include <QWidget>
+
+#include "platform/env.h"
+#include "shell/form1.h"
+#include "shell/program_end.h"
+#include "transfer/form2.h"
+
+// TEMPORARY until transfer/headless.h is committed.
+#if __has_include("transfer/headless.h")
+#include "transfer/headless.h"
+#define FERROLINK_HAVE_HEADLESS 1
+#endif
+
+namespace {
+
+bool WantsHeadless(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a == "--to-sqlserver" || a == "--to-access") return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  const bool headless = WantsHeadless(argc, argv);
+  // A command-line transfer needs no screen.
+  if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("Ferrolink"));
-  window.show();
+  QApplication::setApplicationName(QStringLiteral("Ferrolink"));
+  QApplication::setOrganizationName(QStringLiteral("Quarnel"));
+  QApplication::setDesktopFileName(QStringLiteral("ferrolink"));
+  if (headless) {
+#ifdef FERROLINK_HAVE_HEADLESS
+    return ferrolink::RunHeadless(QApplication::arguments());
+#else
+    return 2;
+#endif
+  }
+  // Windows hide and show as the user moves between them; only closing the
+  // connection or the transfer window ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  ferrolink::Form1 form1(ferrolink::DefaultEnv());
+  form1.Form_Load();
+  if (ferrolink::ProgramEndRequested()) return 0;
+  const ferrolink::Form2* form2 = form1.existingForm2();
+  if (!(form2 && form2->isVisible())) form1.show();
   return app.exec();
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -114,6 +115,11 @@ class TestEnv final : public Env {
   SystemShell& shell() override { return shell_; }
   UiEvents& events() override { return events_; }
   QString programFolder() override { return program_folder; }
+  // Connections come from `connection_factory` when a test sets one.
+  std::unique_ptr<data::Connection> newConnection() override {
+    ++connections_made;
+    return connection_factory ? connection_factory() : Env::newConnection();
+  }
 
   ScriptedDialogs& script() { return dialogs_; }
   MemorySettings& store() { return settings_; }
@@ -121,6 +127,8 @@ class TestEnv final : public Env {
   TestEvents& test_events() { return events_; }
 
   QString program_folder = QStringLiteral("/nonexistent/ferrolink");
+  std::function<std::unique_ptr<data::Connection>()> connection_factory;
+  int connections_made = 0;
 
  private:
   ScriptedDialogs dialogs_;

@@ -1,0 +1,59 @@
+// CheckAccessInstalled (see is_installed.h).
+#include "shell/is_installed.h"
+
+#include <QDir>
+#include <QUuid>
+
+#include "connect/logins.h"
+
+#include "platform/env.h"
+
+// TEMPORARY until connect/access_connection_string.h is committed: a
+// clean checkout without it builds the provider string here.
+#if __has_include("connect/access_connection_string.h")
+#include "connect/access_connection_string.h"
+#else
+namespace ferrolink {
+static QString AccessConnectionString(const AccessSource& source) {
+  return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=") + source.path +
+         QStringLiteral(";Jet OLEDB:Database Password=") + source.password + QStringLiteral(";");
+}
+}  // namespace ferrolink
+#endif
+
+namespace ferrolink {
+
+namespace {
+// ADO's "Provider cannot be found. It may not be properly installed."
+constexpr long kProviderNotFound = 3706;
+}  // namespace
+
+bool AccessEngineAnswers(Env& env) {
+  try {
+    const QString probe = QDir::tempPath() + QStringLiteral("/ferrolink-probe-") +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mdb");
+    std::unique_ptr<data::Connection> connection = env.newConnection();
+    if (!connection) return false;
+    try {
+      connection->open(AccessConnectionString(AccessSource{probe, QString()}).toStdString());
+    } catch (const data::DataError& e) {
+      return e.number() != kProviderNotFound;  // the engine spoke: it is there
+    }
+    connection->close();  // a file that does not exist cannot open, but the engine works
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void CheckAccessInstalled(Env& env) {
+  try {
+    if (AccessEngineAnswers(env)) return;
+    env.dialogs().message(QString::fromUtf8(kAccessNotInstalledMessage), QStringLiteral("Ferrolink"),
+                          MessageIcon::None);
+  } catch (...) {
+    // The check never stops the program.
+  }
+}
+
+}  // namespace ferrolink

@@ -1,0 +1,115 @@
+// Module `Main` helpers (see main_helpers.h).
+#include "shell/main_helpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPalette>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTime>
+#include <QWidget>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+#include "platform/env.h"
+#include "shell/error_report.h"
+
+namespace ferrolink {
+namespace {
+
+QColor ButtonFaceColor() { return QApplication::style()->standardPalette().color(QPalette::Button); }
+
+void SetBackground(QWidget* w, const QColor& color) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, color);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+void CenterWindow(QWidget* window) {
+  QScreen* screen = window->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->geometry();
+  const QRect frame = window->frameGeometry();
+  const int width = frame.width() > 0 ? frame.width() : window->width();
+  const int height = frame.height() > 0 ? frame.height() : window->height();
+  window->move(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2);
+}
+
+data::Value NullTo(const data::Value& value, const data::Value& fallback) {
+  return data::IsNull(value) ? fallback : value;
+}
+
+bool FileExists(const QString& path) {
+  try {
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir() && info.lastModified().isValid();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ExecuteSql(data::Connection& connection, const QString& sql) {
+  connection.execute(sql.toStdString());
+  return true;
+}
+
+void MaybeOpenHomePage(Env& env, const std::function<double()>& random) {
+  double r;
+  if (random) {
+    r = random();
+  } else {
+    std::mt19937 generator(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay() / 1000));
+    r = std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+  }
+  const int x = static_cast<int>(std::floor(r * 100)) + 1;
+  if (x == 7) env.shell().open(kHomePageAddress);
+}
+
+void ApplyPlainColors(QWidget* window) {
+  const QColor face = ButtonFaceColor();
+  SetBackground(window, face);
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QGroupBox*>(w) ||
+        qobject_cast<QLabel*>(w))
+      SetBackground(w, face);
+  }
+}
+
+void ApplySkin(Env& env, QWidget* connection_window) {
+  const QString skin = env.programFolder() + QStringLiteral("/x/o.cjs");
+  if (!QFileInfo(skin).isFile()) return;
+  ApplyPlainColors(connection_window);  // steps 1 and 2
+  QFile file(skin);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    throw std::runtime_error("Cannot read the skin file " + skin.toStdString() + ": " +
+                             file.errorString().toStdString());
+  connection_window->setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+bool InDevelopmentRun() {
+  try {
+#ifndef NDEBUG
+    return true;
+#else
+    const QByteArray flag = qgetenv("FERROLINK_DEVELOPMENT_RUN");
+    return !flag.isEmpty() && flag != "0";
+#endif
+  } catch (...) {
+    return true;
+  }
+}
+
+}  // namespace ferrolink

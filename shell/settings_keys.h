@@ -1,0 +1,38 @@
+// The program's settings: application "Quarnel", section "Ferrolink", and the
+// eleven keys with the defaults their readers use.
+#pragma once
+
+#include <QString>
+
+#include "platform/env.h"
+
+namespace ferrolink {
+
+inline const QString kSettingsApplication = QStringLiteral("Quarnel");
+inline const QString kSettingsSection = QStringLiteral("Ferrolink");
+
+namespace keys {
+inline const QString kServer = QStringLiteral("Server");
+inline const QString kUser = QStringLiteral("User");
+inline const QString kPassword = QStringLiteral("Password");
+inline const QString kDatabase = QStringLiteral("Database");
+inline const QString kPort = QStringLiteral("Port");
+inline const QString kLocalConnection = QStringLiteral("Local Connection");
+inline const QString kAccessFile = QStringLiteral("AccessMDBFile");
+inline const QString kAccessPassword = QStringLiteral("AccessPassword");
+inline const QString kShowAgain = QStringLiteral("ShowAgain");
+inline const QString kDataTypeChange1 = QStringLiteral("With Data Type Change 1");
+inline const QString kDataTypeChange2 = QStringLiteral("With Data Type Change 2");
+}  // namespace keys
+
+inline QString ReadSetting(Env& env, const QString& key, const QString& fallback) {
+  return env.settings().read(kSettingsApplication, kSettingsSection, key, fallback);
+}
+inline void SaveSetting(Env& env, const QString& key, const QString& value) {
+  env.settings().save(kSettingsApplication, kSettingsSection, key, value);
+}
+
+// A check box's stored state: only the exact text "0" leaves it clear.
+inline bool StoredBoxTicked(const QString& stored) { return stored != QStringLiteral("0"); }
+
+}  // namespace ferrolink

@@ -1,0 +1,277 @@
+// The transfer window (see form2.h).
+#include "transfer/form2.h"
+
+#include <QCloseEvent>
+#include <QFont>
+
+#include "platform/env.h"
+#include "shell/app_icon.h"
+#include "shell/error_report.h"
+#include "shell/help_messages.h"
+#include "shell/main_helpers.h"
+#include "shell/operation_gate.h"
+#include "shell/pointer_convention.h"
+#include "shell/program_end.h"
+#include "shell/settings_keys.h"
+#include "shell/twips.h"
+
+// TEMPORARY until the transfers and the delete/rename procedures are
+// committed: each button calls its procedure once its header is there.
+#if __has_include("transfer/access_to_sqlserver.h")
+#include "transfer/access_to_sqlserver.h"
+#define FERROLINK_HAVE_SEND_TO_SQLSERVER 1
+#endif
+#if __has_include("transfer/sqlserver_to_access.h")
+#include "transfer/sqlserver_to_access.h"
+#define FERROLINK_HAVE_SEND_TO_ACCESS 1
+#endif
+#if __has_include("manage/access_management.h")
+#include "manage/access_management.h"
+#define FERROLINK_HAVE_ACCESS_MANAGEMENT 1
+#endif
+#if __has_include("manage/sqlserver_management.h")
+#include "manage/sqlserver_management.h"
+#define FERROLINK_HAVE_SQLSERVER_MANAGEMENT 1
+#endif
+
+namespace ferrolink {
+namespace {
+
+// Top of "< Back" plus its height plus the 580-twip margin.
+constexpr double kOuterHeightTwips = 5460 + 405 + 580;
+
+QFont ArialBold(double points) {
+  QFont f(QStringLiteral("Arial"));
+  f.setPointSizeF(points);
+  f.setBold(true);
+  return f;
+}
+
+}  // namespace
+
+void SetAllSelected(QListWidget* list, bool selected) {
+  const int count = list->count();
+  for (int i = 0; i < count; ++i)
+    if (QListWidgetItem* item = list->item(i)) item->setSelected(selected);
+}
+
+Form2::Form2(Env& env, const LoginFields& logins, QWidget* back_window)
+    : env_(env), logins_(logins), back_window_(back_window) {
+  setObjectName(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("Ferrolink"));
+  buildControls();
+  pointer_ = new PointerConvention(env_, this);
+  gate_ = new OperationGate(this);
+  connectHandlers();
+}
+
+Form2::~Form2() = default;
+
+void Form2::buildControls() {
+  const QFont text_font = ArialBold(9);
+  const QFont button_font = ArialBold(9.75);
+  setFont(text_font);
+  setFixedWidth(TwipsToPixels(8040));
+  resize(TwipsToPixels(8040), TwipsToPixels(kOuterHeightTwips));
+
+  auto frame = [&](const char* name, const QString& caption, double left) {
+    auto* f = new QGroupBox(caption, this);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setFont(text_font);
+    PlaceTwips(f, left, 120, 3840, 4700);
+    return f;
+  };
+  auto list = [&](QWidget* parent, const char* name) {
+    auto* l = new QListWidget(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFont(text_font);
+    l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    l->setSortingEnabled(false);
+    PlaceTwips(l, 240, 360, 3330, 1635);
+    return l;
+  };
+  auto button = [&](QWidget* parent, const char* name, const QString& caption, double l, double t, double w,
+                    double h) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFont(button_font);
+    b->setAutoDefault(false);
+    PlaceTwips(b, l, t, w, h);
+    return b;
+  };
+  auto check = [&](QWidget* parent, const char* name) {
+    auto* c = new QCheckBox(QStringLiteral("Send with data type customization"), parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setFont(text_font);
+    PlaceTwips(c, 240, 3100, 3330, 405);
+    return c;
+  };
+
+  // The caption's doubled ampersand shows as one.
+  Frame1 = frame("Frame1", QStringLiteral("Access Tables && Queries"), 120);
+  List1 = list(Frame1, "List1");
+  PushButton10 = button(Frame1, "PushButton10", QStringLiteral("Select All"), 240, 2100, 1600, 400);
+  PushButton11 = button(Frame1, "PushButton11", QStringLiteral("Deselect All"), 1960, 2100, 1600, 400);
+  PushButton3 = button(Frame1, "PushButton3", QStringLiteral("Send Table/s To SQL Server"), 240, 2600, 3330, 400);
+  Check15 = check(Frame1, "Check15");
+  PushButton1 = button(Frame1, "PushButton1", QStringLiteral("Delete Tables / Queries"), 240, 3600, 3330, 400);
+  PushButton6 = button(Frame1, "PushButton6", QStringLiteral("Rename Table / Query"), 225, 4100, 3330, 400);
+
+  Frame2 = frame("Frame2", QStringLiteral("MS SQL Server Tables"), 4080);
+  List2 = list(Frame2, "List2");
+  PushButton8 = button(Frame2, "PushButton8", QStringLiteral("Select All"), 240, 2100, 1600, 405);
+  PushButton9 = button(Frame2, "PushButton9", QStringLiteral("Deselect All"), 1960, 2100, 1600, 405);
+  PushButton4 = button(Frame2, "PushButton4", QStringLiteral("Send Table/s To Access"), 240, 2600, 3330, 400);
+  Check16 = check(Frame2, "Check16");
+  PushButton5 = button(Frame2, "PushButton5", QStringLiteral("Delete Tables / Views"), 240, 3600, 3330, 400);
+  PushButton7 = button(Frame2, "PushButton7", QStringLiteral("Rename Table / View"), 240, 4100, 3330, 400);
+
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  PlaceTwips(ProgressBar1, 120, 4940, 7800, 405);
+
+  PushButton2 = button(this, "PushButton2", QStringLiteral("< Back"), 120, 5460, 3840, 405);
+  PushButton12 = button(this, "PushButton12", QStringLiteral("Help"), 4080, 5460, 3840, 405);
+}
+
+void Form2::connectHandlers() {
+  // The option boxes store their state whenever it changes, also when the
+  // load sets them, as a click would.
+  connect(Check15, &QCheckBox::toggled, this, [this](bool) { Check15_Click(); });
+  connect(Check16, &QCheckBox::toggled, this, [this](bool) { Check16_Click(); });
+  const std::pair<QPushButton*, void (Form2::*)()> buttons[] = {
+      {PushButton1, &Form2::PushButton1_Click},   {PushButton2, &Form2::PushButton2_Click},
+      {PushButton3, &Form2::PushButton3_Click},   {PushButton4, &Form2::PushButton4_Click},
+      {PushButton5, &Form2::PushButton5_Click},   {PushButton6, &Form2::PushButton6_Click},
+      {PushButton7, &Form2::PushButton7_Click},   {PushButton8, &Form2::PushButton8_Click},
+      {PushButton9, &Form2::PushButton9_Click},   {PushButton10, &Form2::PushButton10_Click},
+      {PushButton11, &Form2::PushButton11_Click}, {PushButton12, &Form2::PushButton12_Click}};
+  for (const auto& [button, procedure] : buttons)
+    connect(button, &QPushButton::clicked, this, [this, procedure = procedure] { dispatch(procedure); });
+}
+
+void Form2::dispatch(void (Form2::*procedure)()) {
+  gate_->run([&] { (this->*procedure)(); });
+}
+
+WindowParts Form2::parts() {
+  return WindowParts{env_, logins_, this, List1, List2, ProgressBar1, Check15, Check16};
+}
+
+void Form2::Form_Load() {
+  // The load has no error report of its own; its failures go to the caller
+  // ("Next >").
+  ApplyPlainColors(this);
+  setWindowIcon(ApplicationIcon());
+  CenterWindow(this);
+  const QString hand = env_.programFolder() + kHandCursorFile;
+  if (FileExists(hand)) pointer_->loadCustomPointer(hand);
+  setWindowTitle(QStringLiteral("Ferrolink"));
+  Check15->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange1, QStringLiteral("0"))));
+  Check16->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange2, QStringLiteral("0"))));
+  applyHeightRule();
+}
+
+void Form2::applyHeightRule() {
+  // The outer height counts the window frame; the client area gets the rest.
+  const int outer = TwipsToPixels(kOuterHeightTwips);
+  const int decoration = isVisible() ? frameGeometry().height() - height() : 0;
+  const int top = isVisible() ? frameGeometry().top() : y();
+  setFixedHeight(std::max(1, outer - decoration));
+  if (isVisible()) move(frameGeometry().left(), top);
+}
+
+void Form2::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  applyHeightRule();
+}
+
+void Form2::Check15_Click() {
+  ErrorTrap trap(env_, QStringLiteral("Form2.Check15_Click"));
+  trap.step(100, [&] {
+    SaveSetting(env_, keys::kDataTypeChange1, Check15->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  });
+}
+
+void Form2::Check16_Click() {
+  ErrorTrap trap(env_, QStringLiteral("Form2.Check16_Click"));
+  trap.step(100, [&] {
+    SaveSetting(env_, keys::kDataTypeChange2, Check16->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  });
+}
+
+void Form2::PushButton10_Click() {
+  ErrorTrap trap(env_, QStringLiteral("Form2.PushButton10_Click"));
+  trap.step(100, [&] { SetAllSelected(List1, true); });
+}
+
+void Form2::PushButton11_Click() {
+  ErrorTrap trap(env_, QStringLiteral("Form2.PushButton11_Click"));
+  trap.step(100, [&] { SetAllSelected(List1, false); });
+}
+
+void Form2::PushButton8_Click() {
+  ErrorTrap trap(env_, QStringLiteral("Form2.PushButton8_Click"));
+  trap.step(100, [&] { SetAllSelected(List2, true); });
+}
+
+void Form2::PushButton9_Click() {
+  ErrorTrap trap(env_, QStringLiteral("Form2.PushButton9_Click"));
+  trap.step(100, [&] { SetAllSelected(List2, false); });
+}
+
+void Form2::PushButton2_Click() {
+  ErrorTrap trap(env_, QStringLiteral("Form2.PushButton2_Click"));
+  trap.step(100, [&] {
+    if (back_window_) back_window_->show();
+  });
+  trap.step(102, [&] { hide(); });
+}
+
+void Form2::PushButton3_Click() {
+#ifdef FERROLINK_HAVE_SEND_TO_SQLSERVER
+  SendTablesToSqlServer(parts());
+#endif
+}
+
+void Form2::PushButton4_Click() {
+#ifdef FERROLINK_HAVE_SEND_TO_ACCESS
+  SendTablesToAccess(parts());
+#endif
+}
+
+void Form2::PushButton1_Click() {
+#ifdef FERROLINK_HAVE_ACCESS_MANAGEMENT
+  DeleteAccessObjects(parts());
+#endif
+}
+
+void Form2::PushButton6_Click() {
+#ifdef FERROLINK_HAVE_ACCESS_MANAGEMENT
+  RenameAccessObject(parts());
+#endif
+}
+
+void Form2::PushButton5_Click() {
+#ifdef FERROLINK_HAVE_SQLSERVER_MANAGEMENT
+  DeleteSqlServerObjects(parts());
+#endif
+}
+
+void Form2::PushButton7_Click() {
+#ifdef FERROLINK_HAVE_SQLSERVER_MANAGEMENT
+  RenameSqlServerObject(parts());
+#endif
+}
+
+void Form2::PushButton12_Click() { ContactHelp(env_); }
+
+void Form2::closeEvent(QCloseEvent* event) {
+  event->accept();
+  EndProgram();
+}
+
+}  // namespace ferrolink

@@ -1,0 +1,101 @@
+// `Form2`, the transfer window: the Access tables and queries (List1) on the
+// left, the SQL Server tables and views (List2) on the right, under each the
+// operations of that side, and below both the progress bar, "< Back" and
+// "Help". The window lays out its controls, keeps the two "Send with data
+// type customization" options, selects and navigates; every action button
+// dispatches to the procedure that does the work, handing it WindowParts.
+// Buttons run through the window's OperationGate: while one operation runs
+// (and lets events run), clicks that would start another are ignored.
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+#include "connect/logins.h"
+#include "transfer/window_parts.h"
+
+namespace ferrolink {
+
+class Env;
+class OperationGate;
+class PointerConvention;
+
+class Form2 final : public QWidget {
+ public:
+  // `back_window` is the connection window that "< Back" shows again.
+  Form2(Env& env, const LoginFields& logins, QWidget* back_window);
+  ~Form2() override;
+
+  // Load: colours, icon, centring, custom pointer, caption, the two options
+  // restored, the height rule.
+  void Form_Load();
+
+  void Check15_Click();
+  void Check16_Click();
+  void PushButton1_Click();   // "Delete Tables / Queries"
+  void PushButton2_Click();   // "< Back"
+  void PushButton3_Click();   // "Send Table/s To SQL Server"
+  void PushButton4_Click();   // "Send Table/s To Access"
+  void PushButton5_Click();   // "Delete Tables / Views"
+  void PushButton6_Click();   // "Rename Table / Query"
+  void PushButton7_Click();   // "Rename Table / View"
+  void PushButton8_Click();   // "Select All" (List2)
+  void PushButton9_Click();   // "Deselect All" (List2)
+  void PushButton10_Click();  // "Select All" (List1)
+  void PushButton11_Click();  // "Deselect All" (List1)
+  void PushButton12_Click();  // "Help"
+
+  // What the transfers and the delete/rename procedures work with.
+  WindowParts parts();
+
+  Env& env() { return env_; }
+  OperationGate& gate() { return *gate_; }
+  PointerConvention& pointer() { return *pointer_; }
+
+  QGroupBox* Frame1;
+  QListWidget* List1;
+  QPushButton* PushButton10;
+  QPushButton* PushButton11;
+  QPushButton* PushButton3;
+  QCheckBox* Check15;
+  QPushButton* PushButton1;
+  QPushButton* PushButton6;
+  QGroupBox* Frame2;
+  QListWidget* List2;
+  QPushButton* PushButton8;
+  QPushButton* PushButton9;
+  QPushButton* PushButton4;
+  QCheckBox* Check16;
+  QPushButton* PushButton5;
+  QPushButton* PushButton7;
+  QProgressBar* ProgressBar1;
+  QPushButton* PushButton2;
+  QPushButton* PushButton12;
+
+ protected:
+  // Unload: closing the transfer window ends the program.
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildControls();
+  void connectHandlers();
+  void applyHeightRule();
+  void dispatch(void (Form2::*procedure)());
+
+  Env& env_;
+  const LoginFields& logins_;
+  QWidget* back_window_;
+  OperationGate* gate_ = nullptr;
+  PointerConvention* pointer_ = nullptr;
+};
+
+// Selects or deselects every entry, walking index 0 to the count taken at
+// the start.
+void SetAllSelected(QListWidget* list, bool selected);
+
+}  // namespace ferrolink

@@ -1,0 +1,45 @@
+// "Next >" (see next_action.h).
+#include "transfer/next_action.h"
+
+#include "platform/env.h"
+#include "shell/error_report.h"
+#include "shell/form1.h"
+#include "shell/main_helpers.h"
+#include "transfer/form2.h"
+
+// TEMPORARY until the two catalogs are committed.
+#if __has_include("connect/access_catalog.h")
+#include "connect/access_catalog.h"
+#else
+namespace ferrolink {
+static void AddTablesToAccessListbox(Env&, const LoginFields&, QListWidget* list1, const QString&) { list1->clear(); }
+}  // namespace ferrolink
+#endif
+#if __has_include("connect/sqlserver_catalog.h")
+#include "connect/sqlserver_catalog.h"
+#else
+namespace ferrolink {
+static void AddTablesToMSSQLListbox(Env&, const LoginFields&, QListWidget* list2) { list2->clear(); }
+}  // namespace ferrolink
+#endif
+
+namespace ferrolink {
+
+void NextAction(Form1& form1) {
+  Env& env = form1.env();
+  ErrorTrap trap(env, QStringLiteral("Form1.PushButton2_Click"));
+  trap.step(100, [&] { env.events().setBusy(&form1, true); });
+  if (trap.test(102, [&] { return !form1.Text1->text().isEmpty(); }))
+    if (trap.test(104, [&] { return CanConnectSqlServer(env, form1); }))
+      if (trap.test(106, [&] { return FileExists(form1.Text5->text()); })) {
+        trap.step(108, [&] {
+          AddTablesToAccessListbox(env, form1, form1.form2().List1, form1.Text5->text());
+        });
+        trap.step(110, [&] { AddTablesToMSSQLListbox(env, form1, form1.form2().List2); });
+        trap.step(112, [&] { form1.form2().show(); });
+        trap.step(114, [&] { form1.hide(); });
+      }
+  trap.step(116, [&] { env.events().setBusy(&form1, false); });
+}
+
+}  // namespace ferrolink
