@@ -1,14 +1,261 @@
-// Placeholder until the engine lands: every open fails with the engine's word.
+// The Access engine behind the data-access seam: a Connection that opens an
+// Access file by the program's connection string and record sets over the
+// engine's catalog and table scans.
+//
+// Rows are streamed from the engine's cursor one at a time; RecordCount is
+// counted by walking the table's data pages without decoding values, so it
+// is exact and memory stays flat however large the table is.
 #include "platform/access/access_connection.h"
+
+#include <algorithm>
+
+#include "accessdb/database.h"
+#include "accessdb/table/column_types.h"
+#include "accessdb/table/schema_tables.h"
+#include "platform/access/access_connection_string.h"
+#include "platform/access/table_select.h"
 
 namespace ferrolink::data {
 
-std::unique_ptr<Connection> NewAccessConnection() {
-  throw DataError("Provider cannot be found. It may not be properly installed.", 3706);
+namespace {
+
+// ADO reports provider failures with E_FAIL; the engine's own number goes
+// into the native state so that nothing is lost.
+constexpr long kAdoProviderError = -2147467259;
+
+[[noreturn]] void Rethrow(const accessdb::AccessError& e) {
+  throw DataError(e.what(), kAdoProviderError, std::to_string(e.number()));
 }
 
-std::string ReadAccessQueryText(const std::string&, const std::string&) {
-  throw DataError("Provider cannot be found. It may not be properly installed.", 3706);
+const char* kInvalidSql =
+    "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'.";
+
+Value ToDataValue(const accessdb::Value& v) {
+  using accessdb::ValueKind;
+  switch (v.kind) {
+    case ValueKind::Null: return Null{};
+    case ValueKind::Bool: return v.boolean;
+    case ValueKind::Int: return v.integer;
+    case ValueKind::Double: return v.real;
+    case ValueKind::Text: return v.text;
+    case ValueKind::Bytes: return Bytes(v.bytes);
+    case ValueKind::Decimal:
+    case ValueKind::Currency: return Decimal{v.unscaled, v.precision, v.scale};
+    case ValueKind::Date: {
+      accessdb::ExtendedDate e = accessdb::OleDateToCalendarMillis(v.real);
+      return DateTime{e.year, e.month, e.day, e.hour, e.minute, e.second, e.nanosecond, 0};
+    }
+    case ValueKind::ExtDate: {
+      const auto& e = v.ext_date;
+      return DateTime{e.year, e.month, e.day, e.hour, e.minute, e.second, e.nanosecond, 0};
+    }
+    case ValueKind::Guid: {
+      Guid g;
+      g.bytes = v.guid;
+      return g;
+    }
+  }
+  return Null{};
+}
+
+// Rows fixed in memory (the schema record set).
+class ListRecordset final : public Recordset {
+ public:
+  ListRecordset(std::vector<Field> fields, std::vector<std::vector<Value>> rows)
+      : fields_(std::move(fields)), rows_(std::move(rows)) { load(); }
+  bool eof() const override { return pos_ >= rows_.size(); }
+  void moveNext() override {
+    if (state_ == kStateClosed) throw DataError("Operation is not allowed when the object is closed.", 3704);
+    if (eof()) throw DataError("Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.", 3021);
+    ++pos_;
+    load();
+  }
+  int64_t recordCount() override { return int64_t(rows_.size()); }
+  int fieldCount() const override { return int(fields_.size()); }
+  const Field& field(int i) const override { return fields_.at(size_t(i)); }
+  int state() const override { return state_; }
+  void close() override { state_ = kStateClosed; }
+
+ private:
+  void load() {
+    for (size_t i = 0; i < fields_.size(); ++i) fields_[i].value = eof() ? Value(Null{}) : rows_[pos_][i];
+  }
+  std::vector<Field> fields_;
+  std::vector<std::vector<Value>> rows_;
+  size_t pos_ = 0;
+  int state_ = kStateOpen;
+};
+
+// A table's rows, streamed from the engine.
+class TableRecordset final : public Recordset {
+ public:
+  TableRecordset(std::shared_ptr<accessdb::Database> db, std::shared_ptr<const accessdb::TableDef> table,
+                 std::optional<int64_t> top)
+      : db_(std::move(db)), table_(std::move(table)), top_(top) {
+    for (const auto& c : table_->columns) {
+      Field f;
+      f.name = c.name;
+      f.type = accessdb::AdoTypeOf(c);
+      f.defined_size = accessdb::ColumnSize(c, db_->format());
+      if (c.type == accessdb::ColumnType::Memo || c.type == accessdb::ColumnType::Ole ||
+          c.type == accessdb::ColumnType::Complex)
+        f.defined_size = 536870910;  // what the providers report for long values
+      f.precision = c.type == accessdb::ColumnType::Numeric ? c.precision : 0;
+      f.numeric_scale = c.type == accessdb::ColumnType::Numeric ? c.scale : 0;
+      f.nullable = c.isNullable();
+      f.value = Null{};
+      fields_.push_back(std::move(f));
+    }
+    try {
+      cursor_ = db_->scan(table_);
+      fetch();
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
+  }
+  bool eof() const override { return eof_; }
+  void moveNext() override {
+    if (state_ == kStateClosed) throw DataError("Operation is not allowed when the object is closed.", 3704);
+    if (eof_) throw DataError("Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.", 3021);
+    try {
+      fetch();
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
+  }
+  int64_t recordCount() override {
+    if (!count_) {
+      try {
+        int64_t n = int64_t(db_->countRows(*table_));
+        if (top_) n = std::min(n, *top_);
+        count_ = n;
+      } catch (const accessdb::AccessError& e) {
+        Rethrow(e);
+      }
+    }
+    return *count_;
+  }
+  int fieldCount() const override { return int(fields_.size()); }
+  const Field& field(int i) const override { return fields_.at(size_t(i)); }
+  int state() const override { return state_; }
+  void close() override {
+    state_ = kStateClosed;
+    cursor_.reset();
+  }
+
+ private:
+  void fetch() {
+    if (top_ && delivered_ >= *top_) {
+      setEof();
+      return;
+    }
+    if (!cursor_->next()) {
+      setEof();
+      return;
+    }
+    ++delivered_;
+    const auto& row = cursor_->row();
+    for (size_t i = 0; i < fields_.size(); ++i) fields_[i].value = ToDataValue(row[i]);
+  }
+  void setEof() {
+    eof_ = true;
+    for (auto& f : fields_) f.value = Null{};
+  }
+  std::shared_ptr<accessdb::Database> db_;
+  std::shared_ptr<const accessdb::TableDef> table_;
+  std::optional<int64_t> top_;
+  std::unique_ptr<accessdb::TableCursor> cursor_;
+  std::vector<Field> fields_;
+  int64_t delivered_ = 0;
+  bool eof_ = false;
+  std::optional<int64_t> count_;
+  int state_ = kStateOpen;
+};
+
+class AccessConnection final : public Connection {
+ public:
+  void open(const std::string& connection_string) override {
+    if (db_) throw DataError("Operation is not allowed when the object is open.", 3705);
+    auto parts = ParseAccessConnectionString(connection_string);
+    if (!parts) throw DataError("Provider cannot be found. It may not be properly installed.", 3706);
+    try {
+      accessdb::OpenOptions options;
+      options.password = parts->password;
+      db_ = std::shared_ptr<accessdb::Database>(accessdb::Database::open(parts->data_source, options));
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
+  }
+
+  void execute(const std::string&) override {
+    live();
+    // Statements other than the table reads belong to the engine's SQL layer.
+    throw DataError(kInvalidSql, kAdoProviderError, "-3500");
+  }
+
+  std::unique_ptr<Recordset> openRecordset(const std::string& sql, int, int) override {
+    accessdb::Database& db = live();
+    auto sel = ParseTableSelect(sql);
+    if (!sel) throw DataError(kInvalidSql, kAdoProviderError, "-3500");
+    try {
+      const accessdb::CatalogEntry* e = db.findObject(sel->table);
+      if (!e) throw accessdb::AccessError(db.missingObjectMessage(sel->table), -1305);
+      if (e->type != accessdb::object_type::kTable)
+        throw accessdb::AccessError("Reading the rows of '" + e->name + "' needs the engine's query layer, which cannot run it yet.", -3500);
+      return std::make_unique<TableRecordset>(db_, db.table(e->name), sel->top);
+    } catch (const accessdb::AccessError& err) {
+      Rethrow(err);
+    }
+  }
+
+  std::unique_ptr<Recordset> openSchemaTables() override {
+    accessdb::Database& db = live();
+    std::vector<Field> fields;
+    for (const char* name : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"}) {
+      Field f;
+      f.name = name;
+      f.type = ado::kVarWChar;
+      f.defined_size = 128;
+      fields.push_back(f);
+    }
+    std::vector<std::vector<Value>> rows;
+    try {
+      for (const auto& r : accessdb::SchemaTables(db)) rows.push_back({Null{}, Null{}, r.name, r.type});
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
+    return std::make_unique<ListRecordset>(std::move(fields), std::move(rows));
+  }
+
+  int state() const override { return db_ ? kStateOpen : kStateClosed; }
+  void close() override {
+    if (!db_) throw DataError("Operation is not allowed when the object is closed.", 3704);
+    db_.reset();
+  }
+
+ private:
+  accessdb::Database& live() {
+    if (!db_) throw DataError("Operation is not allowed when the object is closed.", 3704);
+    return *db_;
+  }
+  std::shared_ptr<accessdb::Database> db_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> NewAccessConnection() { return std::make_unique<AccessConnection>(); }
+
+std::string ReadAccessQueryText(const std::string& access_file, const std::string& query_name) {
+  // The object interface opens the file by path alone, without a password.
+  try {
+    auto db = accessdb::Database::open(access_file, {});
+    const accessdb::CatalogEntry* e = db->findObject(query_name);
+    if (!e || e->type != accessdb::object_type::kQuery)
+      throw DataError("Item not found in this collection.", 3265);
+  } catch (const accessdb::AccessError& e) {
+    Rethrow(e);
+  }
+  throw DataError("Reading the SQL text of query '" + query_name + "' needs the engine's query layer, which is not built yet.", kAdoProviderError);
 }
 
 }  // namespace ferrolink::data

@@ -1,0 +1,131 @@
+// The Access engine behind the data-access seam: connection strings, the
+// adSchemaTables record set, table record sets and their errors.
+#include <gtest/gtest.h>
+
+#include "platform/access/access_connection.h"
+#include "platform/access/access_connection_string.h"
+#include "platform/access/table_select.h"
+#include "platform/data_access.h"
+#include "read_test_support.h"
+
+using namespace ferrolink::data;
+using namespace accessdb_read_test;
+
+namespace {
+
+std::string AceString(const std::string& path, const std::string& pwd = "") {
+  return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + path + ";JET OLEDB:Database Password=" + pwd;
+}
+std::string JetString(const std::string& path, const std::string& pwd = "") {
+  return "PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";JET OLEDB:Database Password=" + pwd;
+}
+
+}  // namespace
+
+TEST(AccessdbReadAdapter, ConnectionStringKeepsSemicolonsInPathAndPassword) {
+  auto p = ParseAccessConnectionString(JetString("/tmp/a;b.mdb", "x;JET=1"));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->data_source, "/tmp/a;b.mdb");
+  EXPECT_EQ(p->password, "x;JET=1");
+  p = ParseAccessConnectionString(AceString("/tmp/c.accdb"));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->data_source, "/tmp/c.accdb");
+  EXPECT_EQ(p->password, "");
+  EXPECT_FALSE(ParseAccessConnectionString("Driver={SQL Server};Server=x"));
+}
+
+TEST(AccessdbReadAdapter, TableSelectRecognisesTheProgramsTwoQueries) {
+  auto s = ParseTableSelect("SELECT * FROM [Order Details]");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->table, "Order Details");
+  EXPECT_FALSE(s->top);
+  s = ParseTableSelect("SELECT top 1 * FROM [T]");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(*s->top, 1);
+  EXPECT_TRUE(ParseTableSelect("select  *  from  [x];"));
+  EXPECT_FALSE(ParseTableSelect("SELECT a FROM [x]"));
+  EXPECT_FALSE(ParseTableSelect("SELECT * FROM [x] WHERE 1=1"));
+  EXPECT_FALSE(ParseTableSelect("SELECT topx * FROM [x]"));
+}
+
+TEST(AccessdbReadAdapter, SchemaTablesDeliverNamesAndTypesInProviderOrder) {
+  auto c = NewConnection();
+  c->open(JetString(SharedData("V2000/indexTestV2000.mdb")));
+  auto rs = c->openSchemaTables();
+  ASSERT_EQ(rs->field(2).name, "TABLE_NAME");
+  ASSERT_EQ(rs->field(3).name, "TABLE_TYPE");
+  std::vector<std::string> tables;
+  std::string last_type;
+  for (; !rs->eof(); rs->moveNext()) {
+    const auto& type = std::get<std::string>(rs->field(3).value);
+    EXPECT_LE(last_type, type);
+    last_type = type;
+    if (type == "TABLE") tables.push_back(std::get<std::string>(rs->field(2).value));
+  }
+  EXPECT_EQ(tables, (std::vector<std::string>{"Table1", "Table2", "Table3"}));
+  rs->close();
+  c->close();
+  EXPECT_EQ(c->state(), kStateClosed);
+}
+
+TEST(AccessdbReadAdapter, RecordsetStreamsRowsWithExactCountAndAdoTypes) {
+  auto c = NewConnection();
+  c->setCursorLocation(kCursorClient);
+  c->open(AceString(SharedData("V2010/testV2010.accdb")));
+  auto rs = c->openRecordset("SELECT * FROM [Table1]", kCursorStatic, kLockOptimistic);
+  const int64_t n = rs->recordCount();
+  EXPECT_GT(n, 0);
+  int64_t seen = 0;
+  for (; !rs->eof(); rs->moveNext()) ++seen;
+  EXPECT_EQ(seen, n);
+  EXPECT_TRUE(IsNull(rs->field(0).value));  // at EOF values read Null
+
+  auto top = c->openRecordset("SELECT top 1 * FROM [Table1]", kCursorStatic, kLockOptimistic);
+  EXPECT_EQ(top->recordCount(), 1);
+  ASSERT_FALSE(top->eof());
+  for (int i = 0; i < top->fieldCount(); ++i) EXPECT_NE(top->field(i).type, ado::kEmpty) << top->field(i).name;
+  top->moveNext();
+  EXPECT_TRUE(top->eof());
+}
+
+TEST(AccessdbReadAdapter, TextAndDateValuesArriveTyped) {
+  auto c = NewConnection();
+  c->open(JetString(SharedData("V2000/testV2000.mdb")));
+  auto rs = c->openSchemaTables();
+  int typed = 0;
+  for (; !rs->eof(); rs->moveNext()) {
+    if (std::get<std::string>(rs->field(3).value) != "TABLE") continue;
+    auto t = c->openRecordset("SELECT * FROM [" + std::get<std::string>(rs->field(2).value) + "]");
+    for (int row = 0; !t->eof() && row < 50; t->moveNext(), ++row) {
+      for (int i = 0; i < t->fieldCount(); ++i) {
+        const Field& f = t->field(i);
+        if (IsNull(f.value)) continue;
+        if (f.type == ado::kVarWChar || f.type == ado::kLongVarWChar) { EXPECT_TRUE(std::holds_alternative<std::string>(f.value)); ++typed; }
+        if (f.type == ado::kDate) { EXPECT_TRUE(std::holds_alternative<DateTime>(f.value)); ++typed; }
+        if (f.type == ado::kInteger) { EXPECT_TRUE(std::holds_alternative<int64_t>(f.value)); ++typed; }
+      }
+    }
+  }
+  EXPECT_GT(typed, 0);
+}
+
+TEST(AccessdbReadAdapter, ErrorsCarryTheEnginesWords) {
+  auto c = NewConnection();
+  const std::string missing = TempPath("missing.accdb");
+  try {
+    c->open(AceString(missing));
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not find file '" + missing + "'.");
+  }
+  auto d = NewConnection();
+  d->open(JetString(SharedData("V2000/testV2000.mdb")));
+  try {
+    d->openRecordset("SELECT * FROM [Nope]");
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot find the input table or query 'Nope'"), std::string::npos);
+  }
+  EXPECT_THROW(d->execute("CREATE TABLE x (a INT)"), DataError);
+  EXPECT_THROW(d->openRecordset("SELECT a, b FROM [x] WHERE 1"), DataError);
+}

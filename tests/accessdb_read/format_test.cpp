@@ -1,0 +1,223 @@
+// The format layer and the record decoders on known vectors and synthetic
+// bytes: RC4, the header mask, passwords, Jet4 page encoding, text codecs,
+// the Jet3 row layout, Decimal and date values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "accessdb/database.h"
+#include "accessdb/format/header.h"
+#include "accessdb/format/jet_page_codec.h"
+#include "accessdb/format/rc4.h"
+#include "accessdb/format/text_codec.h"
+#include "accessdb/record/column_decoder.h"
+#include "accessdb/record/row_layout.h"
+#include "read_test_support.h"
+
+using namespace accessdb;
+using namespace accessdb_read_test;
+
+TEST(AccessdbReadFormat, Rc4MatchesThePublishedVector) {
+  const uint8_t key[] = {'K', 'e', 'y'};
+  uint8_t text[] = {'P', 'l', 'a', 'i', 'n', 't', 'e', 'x', 't'};
+  Rc4(key, 3).apply(text, sizeof text);
+  const uint8_t expected[] = {0xBB, 0xF3, 0x16, 0xE8, 0xD9, 0x40, 0xAF, 0x0A, 0xD3};
+  EXPECT_EQ(0, std::memcmp(text, expected, sizeof text));
+}
+
+TEST(AccessdbReadFormat, HeaderMaskIsTheKnownKeystream) {
+  const auto& m = HeaderMask();
+  ASSERT_EQ(m.size(), 128u);
+  EXPECT_EQ(m[0], 0xB5);
+  EXPECT_EQ(m[1], 0x6F);
+  EXPECT_EQ(m[2], 0x03);
+  EXPECT_EQ(m[127], 0xD4);
+}
+
+namespace {
+
+// Writes `password` into a copy's header the way Jet4 stores it.
+std::string WithPassword(const std::string& source, const std::u16string& password, const std::string& name) {
+  auto bytes = ReadFile(source);
+  std::vector<uint8_t> page0(bytes.begin(), bytes.begin() + 4096);
+  FormatInfo f = ParseHeader(page0, source);
+  int32_t days = int32_t(f.creation_date);
+  uint8_t dm[4];
+  std::memcpy(dm, &days, 4);
+  const auto& mask = HeaderMask();
+  for (size_t i = 0; i < 40; ++i) {
+    uint8_t plain = 0;
+    if (i / 2 < password.size()) plain = uint8_t(i % 2 ? password[i / 2] >> 8 : password[i / 2] & 0xFF);
+    bytes[header::kPassword + i] = uint8_t(plain ^ dm[i % 4] ^ mask[header::kPassword - header::kMaskedOffset + i]);
+  }
+  const std::string out = TempPath(name);
+  WriteFile(out, bytes);
+  return out;
+}
+
+}  // namespace
+
+TEST(AccessdbReadFormat, DatabasePasswordIsChecked) {
+  const std::string file = WithPassword(SharedData("V2000/delTestV2000.mdb"), u"Se;cr\u00e9t", "pwd.mdb");
+  std::vector<uint8_t> page0 = ReadFile(file);
+  page0.resize(4096);
+  FormatInfo f = ParseHeader(page0, file);
+  EXPECT_EQ(StoredPassword(page0, f), "Se;cr\xC3\xA9t");
+  try {
+    Database::open(file, {"wrong"});
+    FAIL() << "a wrong password opened the file";
+  } catch (const AccessError& e) {
+    EXPECT_STREQ(e.what(), "Not a valid password.");
+  }
+  EXPECT_THROW(Database::open(file, {""}), AccessError);
+  auto db = Database::open(file, {"Se;cr\xC3\xA9t"});
+  EXPECT_NO_THROW(db->table("Table"));
+}
+
+TEST(AccessdbReadFormat, FileWithoutPasswordOpensWithAnyPassword) {
+  EXPECT_NO_THROW(Database::open(SharedData("templates/empty2003.mdb"), {"anything"}));
+}
+
+TEST(AccessdbReadFormat, Jet4FileWithRc4EncodedPagesReadsLikeThePlainFile) {
+  const std::string source = SharedData("V2000/delTestV2000.mdb");
+  auto bytes = ReadFile(source);
+  const uint32_t key = 0x1234ABCD;
+  const auto& mask = HeaderMask();
+  for (size_t i = 0; i < 4; ++i)
+    bytes[header::kDatabaseKey + i] = uint8_t(((key >> (8 * i)) & 0xFF) ^ mask[header::kDatabaseKey - header::kMaskedOffset + i]);
+  JetPageCodec codec(key);
+  for (size_t pg = 1; pg < bytes.size() / 4096; ++pg) codec.encode(uint32_t(pg), &bytes[pg * 4096], 4096);
+  const std::string file = TempPath("encoded.mdb");
+  WriteFile(file, bytes);
+
+  auto plain = Database::open(source);
+  auto encoded = Database::open(file);
+  EXPECT_EQ(encoded->format().database_key, key);
+  auto a = plain->scan(plain->table("Table"));
+  auto b = encoded->scan(encoded->table("Table"));
+  int rows = 0;
+  while (a->next()) {
+    ASSERT_TRUE(b->next());
+    for (size_t i = 0; i < a->row().size(); ++i) EXPECT_EQ(FormatValue(a->row()[i]), FormatValue(b->row()[i]));
+    ++rows;
+  }
+  EXPECT_FALSE(b->next());
+  EXPECT_GT(rows, 0);
+}
+
+TEST(AccessdbReadFormat, UnicodeCompressionAlternatesOneAndTwoByteRuns) {
+  // "Ab" compressed, then a UCS-2 run with U+20AC, then "c" compressed again.
+  const uint8_t data[] = {0xFF, 0xFE, 'A', 'b', 0x00, 0xAC, 0x20, 0x00, 'c'};
+  std::string out;
+  AppendJet4Text(data, sizeof data, out);
+  EXPECT_EQ(out, "Ab\xE2\x82\xAC" "c");
+  const uint8_t plain[] = {'H', 0, 'i', 0, 0x3D, 0xD8, 0x00, 0xDE};  // "Hi" + U+1F600 as a surrogate pair
+  out.clear();
+  AppendJet4Text(plain, sizeof plain, out);
+  EXPECT_EQ(out, "Hi\xF0\x9F\x98\x80");
+}
+
+TEST(AccessdbReadFormat, Jet3TextUsesItsCodePage) {
+  const uint8_t euro[] = {0x80, 'x'};
+  EXPECT_EQ(DecodeCodePageText(euro, 2, 1252), "\xE2\x82\xACx");
+  const uint8_t cyr[] = {0xC0};  // Cyrillic capital A in 1251
+  EXPECT_EQ(DecodeCodePageText(cyr, 1, 1251), "\xD0\x90");
+}
+
+TEST(AccessdbReadFormat, Jet3RowWithJumpTableLocatesColumnsPast256Bytes) {
+  // A Jet3 row of 300 bytes: 3 columns (0 fixed Long, 1 and 2 variable).
+  // Column 1 spans 5..205, column 2 spans 205..290; eod at 290.
+  std::vector<uint8_t> row(300, 0);
+  row[0] = 3;                      // column count
+  row[1] = 0x2A;                   // fixed Long at offset 0 after the count
+  for (int i = 5; i < 205; ++i) row[i] = 'a';
+  for (int i = 205; i < 290; ++i) row[i] = 'b';
+  const size_t mask_pos = 299;     // one null-mask byte
+  row[mask_pos] = 0x07;
+  row[mask_pos - 1] = 2;           // var count
+  // One jump entry ((300-1)/256 = 1): first var entry whose offset is >= 256: entry 2 (eod at 290).
+  row[mask_pos - 2] = 2;
+  // Offset table, reversed, just before the jump table: entry0=5, entry1=205, entry2(eod)=290-256.
+  row[mask_pos - 3] = 5;
+  row[mask_pos - 4] = 205;
+  row[mask_pos - 5] = uint8_t(290 - 256);
+  FormatInfo f;
+  f.version = JetVersion::Jet3;
+  f.page_size = 2048;
+  RowLayout layout;
+  ASSERT_TRUE(layout.parse(row.data(), row.size(), f));
+  ColumnDef c1;
+  c1.type = ColumnType::Text;
+  c1.number = 1;
+  c1.var_index = 0;
+  ColumnDef c2 = c1;
+  c2.number = 2;
+  c2.var_index = 1;
+  const uint8_t* p;
+  size_t n;
+  ASSERT_TRUE(layout.locate(c1, &p, &n));
+  EXPECT_EQ(p - row.data(), 5);
+  EXPECT_EQ(n, 200u);
+  ASSERT_TRUE(layout.locate(c2, &p, &n));
+  EXPECT_EQ(p - row.data(), 205);
+  EXPECT_EQ(n, 85u);
+}
+
+TEST(AccessdbReadFormat, RowLayoutRejectsCountersThatDoNotFit) {
+  FormatInfo f;
+  std::vector<uint8_t> row = {0xFF, 0xFF, 0x00, 0x00};  // 65535 columns in 4 bytes
+  RowLayout layout;
+  EXPECT_FALSE(layout.parse(row.data(), row.size(), f));
+}
+
+TEST(AccessdbReadFormat, DecimalMagnitudeIsFourWordsMostSignificantFirst) {
+  uint8_t p[17] = {0x80};
+  p[13] = 0x39; p[14] = 0x30;  // least significant word = 12345
+  p[9] = 0x01;                 // next word = 1  -> 2^32 + 12345
+  bool negative = false;
+  __int128 v = DecodeNumericMagnitude(p, &negative);
+  EXPECT_TRUE(negative);
+  EXPECT_EQ((long long)v, (1LL << 32) + 12345);
+  Value d;
+  d.setDecimal(-v, 18, 4);
+  EXPECT_EQ(FormatValue(d), "-429497.9641");
+}
+
+TEST(AccessdbReadFormat, OleDatesBefore1900CountTheFractionForward) {
+  Value v;
+  v.setDate(-1.25);
+  EXPECT_EQ(FormatValue(v), "1899-12-29 06:00:00");
+  v.setDate(2.75);
+  EXPECT_EQ(FormatValue(v), "1900-01-01 18:00:00");
+  v.setDate(-693593.0);  // 0001-01-01
+  EXPECT_EQ(FormatValue(v), "0001-01-01 00:00:00");
+  v.setDate(0.99999999999);  // rounds up into the next day
+  EXPECT_EQ(FormatValue(v), "1899-12-31 00:00:00");
+}
+
+TEST(AccessdbReadFormat, ValuesFormatWithTheirExactScale) {
+  Value v;
+  v.setCurrency(-5);
+  EXPECT_EQ(FormatValue(v), "-0.0005");
+  v.setSingle(1.1f);
+  EXPECT_EQ(FormatValue(v), "1.1");
+  v.setDouble(0.1);
+  EXPECT_EQ(FormatValue(v), "0.1");
+  v.kind = ValueKind::Guid;
+  for (int i = 0; i < 16; ++i) v.guid[i] = uint8_t(i);
+  EXPECT_EQ(FormatValue(v), "{00010203-0405-0607-0809-0A0B0C0D0E0F}");
+}
+
+TEST(AccessdbReadFormat, ExtendedDateTextParses) {
+  const char* text = "0000000000000738884:0000000451234567000:7";  // 2023-12-31 12:32:03.4567
+  ExtendedDate e;
+  ASSERT_TRUE(ParseExtendedDate(reinterpret_cast<const uint8_t*>(text), std::strlen(text), &e));
+  EXPECT_EQ(e.year, 2023);
+  EXPECT_EQ(e.month, 12);
+  EXPECT_EQ(e.day, 31);
+  EXPECT_EQ(e.hour, 12);
+  EXPECT_EQ(e.minute, 32);
+  EXPECT_EQ(e.second, 3);
+  EXPECT_EQ(e.nanosecond, 456700000u);
+  EXPECT_FALSE(ParseExtendedDate(reinterpret_cast<const uint8_t*>("12:x"), 4, &e));
+}
