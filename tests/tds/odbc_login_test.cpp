@@ -1,0 +1,94 @@
+// The TDS test server seen through unixODBC and FreeTDS: login checks,
+// a first batch, persistence across a restart, and the statement log.
+#include <gtest/gtest.h>
+
+#include "tests/support/tds_test_server.h"
+#include "tests/tds/odbc_probe.h"
+
+namespace ferrolink::testing {
+namespace {
+
+std::string connectionString(const TdsTestServer& server, const std::string& db, const std::string& user,
+                             const std::string& password) {
+  return "Driver=FreeTDS;Server=127.0.0.1;Port=" + std::to_string(server.port()) + ";Database=" + db +
+         ";Uid=" + user + ";Pwd={" + password + "};TDS_Version=7.4;ClientCharset=UTF-8;";
+}
+
+bool hasNative(const OdbcProbe& probe, int native) {
+  for (const auto& d : probe.diagnostics()) {
+    if (d.native == native) return true;
+  }
+  return false;
+}
+
+TEST(TdsServerLogin, RightLoginConnectsAndRunsABatch) {
+  TdsTestServer server;
+  OdbcProbe probe;
+  ASSERT_TRUE(probe.connect(server.connectionString())) << probe.diagnosticText();
+  ASSERT_TRUE(probe.run("SELECT 1 AS one, DB_NAME() AS db")) << probe.diagnosticText();
+  ASSERT_EQ(probe.results().size(), 1u);
+  EXPECT_EQ(probe.results()[0].columns[0].name, "one");
+  EXPECT_EQ(probe.results()[0].columns[0].sql_type, SQL_INTEGER);
+  EXPECT_EQ(*probe.results()[0].rows[0][1], "master");
+}
+
+TEST(TdsServerLogin, WrongPasswordFailsWith18456) {
+  TdsTestServer server;
+  OdbcProbe probe;
+  EXPECT_FALSE(probe.connect(connectionString(server, "master", server.user(), "wrong")));
+  EXPECT_TRUE(hasNative(probe, 18456)) << probe.diagnosticText();
+  EXPECT_NE(probe.diagnosticText().find("Login failed for user '" + server.user() + "'."), std::string::npos);
+}
+
+TEST(TdsServerLogin, WrongUserFailsWith18456) {
+  TdsTestServer server;
+  OdbcProbe probe;
+  EXPECT_FALSE(probe.connect(connectionString(server, "master", "nobody", server.password())));
+  EXPECT_NE(probe.diagnosticText().find("Login failed for user 'nobody'."), std::string::npos) << probe.diagnosticText();
+}
+
+TEST(TdsServerLogin, UnknownDatabaseFailsWith4060) {
+  TdsTestServer server;
+  OdbcProbe probe;
+  EXPECT_FALSE(probe.connect(server.connectionString("NoSuchDb")));
+  EXPECT_TRUE(hasNative(probe, 4060)) << probe.diagnosticText();
+  EXPECT_NE(probe.diagnosticText().find("Cannot open database \"NoSuchDb\" requested by the login. The login failed."),
+            std::string::npos);
+}
+
+TEST(TdsServerLogin, CreatedDatabaseAcceptsLoginsAndSurvivesARestart) {
+  TdsTestServer server;
+  {
+    OdbcProbe probe;
+    ASSERT_TRUE(probe.connect(server.connectionString()));
+    ASSERT_TRUE(probe.run("CREATE DATABASE Shop")) << probe.diagnosticText();
+  }
+  {
+    OdbcProbe probe;
+    ASSERT_TRUE(probe.connect(server.connectionString("Shop"))) << probe.diagnosticText();
+    ASSERT_TRUE(probe.run("CREATE TABLE [Orders] ([Id] INT NOT NULL, [Name] NVARCHAR(20))"));
+    ASSERT_TRUE(probe.run("INSERT INTO [Orders] ([Id],[Name]) VALUES (1,N'Żółw'),(2,NULL)")) << probe.diagnosticText();
+  }
+  server.restart();
+  OdbcProbe probe;
+  ASSERT_TRUE(probe.connect(server.connectionString("Shop"))) << probe.diagnosticText();
+  ASSERT_TRUE(probe.run("SELECT * FROM Orders")) << probe.diagnosticText();
+  ASSERT_EQ(probe.results()[0].rows.size(), 2u);
+  EXPECT_EQ(*probe.results()[0].rows[0][1], "Żółw");
+  EXPECT_FALSE(probe.results()[0].rows[1][1].has_value());
+}
+
+TEST(TdsServerLogin, StatementLogHoldsEveryBatchOnItsOwnLine) {
+  TdsTestServer server;
+  OdbcProbe probe;
+  ASSERT_TRUE(probe.connect(server.connectionString()));
+  ASSERT_TRUE(probe.run("SELECT 1\nSELECT 2"));
+  bool found = false;
+  for (const auto& line : server.loggedStatements()) {
+    if (line.find("SELECT 1\\nSELECT 2") != std::string::npos) found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace ferrolink::testing

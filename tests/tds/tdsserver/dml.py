@@ -1,0 +1,179 @@
+# Data manipulation: INSERT (VALUES with up to 1000 rows, SELECT, DEFAULT
+# VALUES), UPDATE and DELETE. Each statement is all-or-nothing: every row is
+# converted and checked before any is stored.
+from . import errors
+from . import query
+from . import sqltypes
+from . import syntax as ast
+from .evaluate import Compiler, Scope
+
+_Literal = ast.Literal
+
+
+def _table(session, name):
+    db = session.database_for(name)
+    obj = session.find_object(db, name)
+    if obj is None:
+        raise errors.invalid_object(name.text)
+    if obj.kind != "U":
+        raise errors.SqlError(4405, "View or function '%s' is not updatable because the modification affects multiple base tables." % name.name, 16, 1)
+    return db, obj
+
+
+def _table_label(db, table):
+    return "%s.%s.%s" % (db.name, table.schema, table.name)
+
+
+def insert(session, st, reply):
+    db, table = _table(session, st.table)
+    cols = table.columns
+    if st.columns is not None:
+        targets = []
+        for name in st.columns:
+            i = table.column_index(name)
+            if i < 0:
+                raise errors.invalid_column(name)
+            if i in targets:
+                raise errors.SqlError(264, "The column name '%s' is specified more than once in the SET clause or column list of an INSERT. A column cannot be assigned more than one value in the same clause. Modify the clause to make sure that a column is updated only once." % cols[i].name, 16, 1)
+            if cols[i].identity:
+                raise errors.SqlError(544, "Cannot insert explicit value for identity column in table '%s' when IDENTITY_INSERT is set to OFF." % table.name, 16, 1)
+            if cols[i].type.name == "timestamp":
+                raise errors.SqlError(273, "Cannot insert an explicit value into a timestamp column. Use INSERT with a column list to exclude the timestamp column, or insert a DEFAULT into the timestamp column.", 16, 1)
+            targets.append(i)
+        explicit_list = True
+    else:
+        targets = [i for i, c in enumerate(cols) if not c.identity and c.type.name != "timestamp"]
+        explicit_list = False
+
+    if st.default_values:
+        source_rows = [[]]
+        targets = []
+    elif st.rows is not None:
+        source_rows = st.rows
+        for r in source_rows:
+            if len(r) != len(targets):
+                if not explicit_list:
+                    raise errors.SqlError(213, "Column name or number of supplied values does not match table definition.", 16, 1)
+                if len(r) < len(targets):
+                    raise errors.SqlError(109, "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.", 15, 1, True)
+                raise errors.SqlError(110, "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.", 15, 1, True)
+    else:
+        _, rows = query.run_select(session, st.select)
+        if rows and len(rows[0]) != len(targets) or (not rows and len(query.run_select(session, st.select, max_rows=0)[0]) != len(targets)):
+            raise errors.SqlError(213 if not explicit_list else 121, "Column name or number of supplied values does not match table definition." if not explicit_list else
+                                  "The select list for the INSERT statement contains more items than the insert list. The number of SELECT values must match the number of INSERT columns.", 16, 1)
+        source_rows = [[_Literal(value=v) for v in r] for r in rows]
+
+    compiler = None
+    convert = sqltypes.convert
+    width = len(cols)
+    target_types = [cols[i].type for i in targets]
+    filled = set(targets)
+    fillers = []
+    for i, c in enumerate(cols):
+        if i in filled:
+            continue
+        fillers.append((i, c))
+    identity_next = table.identity_next
+    new_rows = []
+    for r in source_rows:
+        row = [None] * width
+        for i, t, e in zip(targets, target_types, r):
+            if type(e) is _Literal:
+                v = e.value
+            else:
+                if compiler is None:
+                    compiler = Compiler(Scope([]), session, subquery=lambda s: query.run_select(session, s)[1])
+                v = compiler.compile(e)[0](())
+            if v is not None:
+                v = convert(v, t)
+            row[i] = v
+        for i, c in fillers:
+            if c.identity:
+                row[i] = identity_next
+                identity_next += c.identity[1]
+            elif c.type.name == "timestamp":
+                row[i] = db.next_timestamp()
+            elif c.default is not None:
+                row[i] = convert(c.default, c.type)
+        new_rows.append(tuple(row))
+    for i, c in enumerate(cols):
+        if not c.nullable:
+            for row in new_rows:
+                if row[i] is None:
+                    raise errors.null_not_allowed(c.name, _table_label(db, table))
+    if table.keys is not None:
+        idx = table.primary_key[1]
+        batch = set()
+        for row in new_rows:
+            k = tuple(sqltypes_key(row[i]) for i in idx)
+            if k in table.keys or k in batch:
+                raise errors.duplicate_key(table.primary_key[0], "%s.%s" % (table.schema, table.name),
+                                           ", ".join(str(row[i]) for i in idx))
+            batch.add(k)
+    session.touch_object(reply, db, table)
+    table.rows.extend(new_rows)
+    if table.keys is not None:
+        table.keys.update(batch)
+    if identity_next != table.identity_next:
+        table.identity_next = identity_next
+        session.last_identity = identity_next - next(c.identity[1] for c in cols if c.identity)
+    return len(new_rows)
+
+
+def sqltypes_key(v):
+    from . import values
+    return values.sort_key(v)
+
+
+def _matching(session, table, where):
+    if where is None:
+        return list(range(len(table.rows)))
+    scope = Scope([query.ScopeColumn(table.name.lower(), c.name, i, c.type, c.nullable, table.name)
+                   for i, c in enumerate(table.columns)])
+    f = Compiler(scope, session, subquery=lambda s: query.run_select(session, s)[1]).compile(where)[0]
+    return [i for i, r in enumerate(table.rows) if f(r) is True]
+
+
+def update(session, st, reply):
+    db, table = _table(session, st.table)
+    scope = Scope([query.ScopeColumn(table.name.lower(), c.name, i, c.type, c.nullable, table.name)
+                   for i, c in enumerate(table.columns)])
+    comp = Compiler(scope, session, subquery=lambda s: query.run_select(session, s)[1])
+    assigns = []
+    for name, expr in st.assignments:
+        i = table.column_index(name)
+        if i < 0:
+            raise errors.invalid_column(name)
+        if table.columns[i].identity:
+            raise errors.SqlError(8102, "Cannot update identity column '%s'." % table.columns[i].name, 16, 1)
+        assigns.append((i, comp.compile(expr)[0]))
+    hits = _matching(session, table, st.where)
+    changed = {}
+    for j in hits:
+        row = list(table.rows[j])
+        old = table.rows[j]
+        for i, f in assigns:
+            v = f(old)
+            row[i] = sqltypes.convert(v, table.columns[i].type) if v is not None else None
+            if row[i] is None and not table.columns[i].nullable:
+                raise errors.null_not_allowed(table.columns[i].name, _table_label(db, table), "UPDATE")
+        changed[j] = tuple(row)
+    session.touch_object(reply, db, table)
+    for j, r in changed.items():
+        table.rows[j] = r
+    if table.keys is not None:
+        idx = table.primary_key[1]
+        table.keys = {tuple(sqltypes_key(r[i]) for i in idx) for r in table.rows}
+    return len(changed)
+
+
+def delete(session, st, reply):
+    db, table = _table(session, st.table)
+    hits = set(_matching(session, table, st.where))
+    session.touch_object(reply, db, table)
+    table.rows = [r for i, r in enumerate(table.rows) if i not in hits]
+    if table.keys is not None:
+        idx = table.primary_key[1]
+        table.keys = {tuple(sqltypes_key(r[i]) for i in idx) for r in table.rows}
+    return len(hits)

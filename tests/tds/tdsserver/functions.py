@@ -1,0 +1,192 @@
+# Built-in scalar functions of T-SQL that queries and views may use. A name
+# SQL Server does not know (such as Access's Nz or Format) fails with 195.
+import datetime
+import decimal
+import uuid
+
+from . import errors
+from . import sqltypes
+from . import values
+from .sqltypes import NStr, SqlType, MAX
+from .temporal import Moment, TICKS_PER_SECOND
+
+INT = SqlType("int")
+
+
+def _now():
+    n = datetime.datetime.now()
+    return Moment(n.date(), ((n.hour * 60 + n.minute) * 60 + n.second) * TICKS_PER_SECOND + n.microsecond * 10)
+
+
+def _text(v):
+    return sqltypes.convert(v, SqlType("nvarchar" if isinstance(v, NStr) else "varchar", MAX), explicit=True)
+
+
+def _same_kind(template, text):
+    return NStr(text) if isinstance(template, NStr) else text
+
+
+def _argcount(e, low, high=None):
+    high = low if high is None else high
+    if not (low <= len(e.args) <= high):
+        raise errors.SqlError(174, "The %s function requires %d argument(s)." % (e.raw.lower(), low), 15, 1, True)
+
+
+def compile_call(compiler, e):
+    name = e.name
+    args = [compiler.compile(a) for a in e.args]
+    fs = [a[0] for a in args]
+    ts = [a[1] for a in args]
+    session = compiler.session
+
+    def nullsafe(fn, rtype):
+        def f(row):
+            vals = [g(row) for g in fs]
+            if any(v is None for v in vals):
+                return None
+            return fn(*vals)
+        return f, rtype
+
+    if name in ("LEN",):
+        _argcount(e, 1)
+        return nullsafe(lambda v: len(_text(v).rstrip(" ")), INT)
+    if name == "DATALENGTH":
+        _argcount(e, 1)
+
+        def dl(v):
+            if isinstance(v, (bytes, bytearray)):
+                return len(v)
+            if isinstance(v, NStr):
+                return 2 * len(v)
+            if isinstance(v, str):
+                return len(v)
+            return len(_text(v))
+        return nullsafe(dl, INT)
+    if name in ("UPPER", "LOWER", "LTRIM", "RTRIM", "TRIM"):
+        _argcount(e, 1)
+        op = {"UPPER": str.upper, "LOWER": str.lower, "LTRIM": lambda s: s.lstrip(" "),
+              "RTRIM": lambda s: s.rstrip(" "), "TRIM": lambda s: s.strip(" ")}[name]
+        return nullsafe(lambda v: _same_kind(v, op(_text(v))), ts[0])
+    if name == "SUBSTRING":
+        _argcount(e, 3)
+
+        def sub(v, start, length):
+            if isinstance(v, (bytes, bytearray)):
+                s = bytes(v)
+            else:
+                s = _text(v)
+            begin = max(start, 1)
+            end = start + length
+            return _same_kind(v, s[begin - 1:max(end - 1, begin - 1)]) if not isinstance(s, bytes) else s[begin - 1:max(end - 1, begin - 1)]
+        return nullsafe(sub, ts[0])
+    if name in ("LEFT", "RIGHT"):
+        _argcount(e, 2)
+        if name == "LEFT":
+            return nullsafe(lambda v, n: _same_kind(v, _text(v)[:n]), ts[0])
+        return nullsafe(lambda v, n: _same_kind(v, _text(v)[-n:] if n > 0 else ""), ts[0])
+    if name == "REPLACE":
+        _argcount(e, 3)
+        return nullsafe(lambda v, a, b: _same_kind(v, _text(v).replace(_text(a), _text(b))), ts[0])
+    if name == "CHARINDEX":
+        _argcount(e, 2, 3)
+        return nullsafe(lambda a, b, *s: _text(b).lower().find(_text(a).lower(), (s[0] - 1) if s and s[0] > 0 else 0) + 1, INT)
+    if name == "CONCAT":
+        return (lambda row: "".join(_text(f(row)) for f in fs if f(row) is not None)), SqlType("varchar", 8000)
+    if name in ("ISNULL", "COALESCE"):
+        if name == "ISNULL":
+            _argcount(e, 2)
+        t0 = next((t for t in ts if t is not None), None)
+
+        def first(row):
+            for f in fs:
+                v = f(row)
+                if v is not None:
+                    return sqltypes.convert(v, ts[0], explicit=True) if name == "ISNULL" and ts[0] is not None else v
+            return None
+        return first, t0
+    if name == "NULLIF":
+        _argcount(e, 2)
+        return (lambda row: None if values.compare(fs[0](row), fs[1](row)) == 0 else fs[0](row)), ts[0]
+    if name == "IIF":
+        _argcount(e, 3)
+        return (lambda row: fs[1](row) if fs[0](row) is True else fs[2](row)), ts[1] or ts[2]
+    if name in ("GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "GETUTCDATE"):
+        t = SqlType("datetime") if name != "SYSDATETIME" else SqlType("datetime2", 0, 0, 7)
+        return (lambda row: sqltypes.convert(_now(), t)), t
+    if name == "NEWID":
+        return (lambda row: uuid.uuid4()), SqlType("uniqueidentifier")
+    if name in ("ABS", "FLOOR", "CEILING", "SIGN"):
+        _argcount(e, 1)
+        import math
+        op = {"ABS": abs, "FLOOR": lambda v: type(v)(math.floor(v)) if not isinstance(v, int) else v,
+              "CEILING": lambda v: type(v)(math.ceil(v)) if not isinstance(v, int) else v,
+              "SIGN": lambda v: (v > 0) - (v < 0)}[name]
+        return nullsafe(op, ts[0])
+    if name == "ROUND":
+        _argcount(e, 2, 3)
+
+        def rnd(v, digits, *trunc):
+            if isinstance(v, float):
+                return round(v, digits)
+            if isinstance(v, int):
+                return v if digits >= 0 else int(decimal.Decimal(v).quantize(decimal.Decimal(1).scaleb(-digits), rounding=decimal.ROUND_HALF_UP))
+            q = decimal.Decimal(1).scaleb(-digits)
+            r = v.quantize(q, rounding=decimal.ROUND_DOWN if trunc and trunc[0] else decimal.ROUND_HALF_UP)
+            return r.quantize(decimal.Decimal(1).scaleb(v.as_tuple().exponent)) if digits >= -v.as_tuple().exponent or True else r
+        return nullsafe(rnd, ts[0])
+    if name in ("YEAR", "MONTH", "DAY"):
+        _argcount(e, 1)
+
+        def part(v):
+            m = sqltypes.convert(v, SqlType("datetime2", 0, 0, 7))
+            return getattr(m.date, name.lower())
+        return nullsafe(part, INT)
+    if name == "ISNUMERIC":
+        _argcount(e, 1)
+
+        def isnum(v):
+            if isinstance(v, (int, float, decimal.Decimal)):
+                return 1
+            try:
+                decimal.Decimal(str(v).strip().lstrip("$"))
+                return 1
+            except Exception:
+                return 0
+        return (lambda row: 0 if fs[0](row) is None else isnum(fs[0](row))), INT
+    if name == "OBJECT_ID":
+        _argcount(e, 1, 2)
+
+        def oid(v, *kind):
+            obj = session.lookup_object_text(_text(v))
+            return obj.object_id if obj is not None else None
+        return nullsafe(oid, INT)
+    if name == "DB_NAME":
+        _argcount(e, 0, 1)
+        return (lambda row: NStr(session.database.name)), SqlType("nvarchar", 128)
+    if name == "DB_ID":
+        return (lambda row: session.database.database_id), SqlType("smallint")
+    if name in ("SCHEMA_NAME", "USER_NAME", "CURRENT_USER", "USER"):
+        return (lambda row: NStr("dbo")), SqlType("nvarchar", 128)
+    if name in ("SUSER_SNAME", "SUSER_NAME", "SYSTEM_USER", "ORIGINAL_LOGIN"):
+        return (lambda row: NStr(session.user)), SqlType("nvarchar", 128)
+    if name == "SCOPE_IDENTITY" or name == "IDENT_CURRENT":
+        return (lambda row: session.last_identity), SqlType("numeric", 0, 38, 0)
+    if name == "SERVERPROPERTY":
+        _argcount(e, 1)
+        props = {"productversion": "16.0.4218.1", "edition": "Developer Edition (64-bit)", "servername": "FERROLINKTEST",
+                 "productlevel": "RTM", "engineedition": 3, "collation": "SQL_Latin1_General_CP1_CI_AS"}
+        return nullsafe(lambda p: sqltypes.Variant(sqltypes.type_of(NStr(str(props.get(str(p).lower())))), NStr(str(props.get(str(p).lower())))) if str(p).lower() in props else None,
+                        SqlType("sql_variant"))
+    if name == "CHAR":
+        return nullsafe(lambda v: chr(v), SqlType("char", 1))
+    if name == "NCHAR":
+        return nullsafe(lambda v: NStr(chr(v)), SqlType("nchar", 1))
+    if name == "ASCII" or name == "UNICODE":
+        return nullsafe(lambda v: ord(_text(v)[0]) if _text(v) else None, INT)
+    if name == "SPACE":
+        return nullsafe(lambda n: " " * n, SqlType("varchar", 8000))
+    if name == "REPLICATE":
+        return nullsafe(lambda v, n: _same_kind(v, _text(v) * n), SqlType("varchar", 8000))
+    if name == "STR":
+        return nullsafe(lambda v, *a: str(v).rjust(10), SqlType("varchar", 10))
+    raise errors.SqlError(195, "'%s' is not a recognized built-in function name." % e.raw, 15, 10, True)

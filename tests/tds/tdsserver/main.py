@@ -1,0 +1,98 @@
+# Command line and listener: parses the options, loads the data folder,
+# accepts connections on 127.0.0.1 (one thread each), logs every batch and RPC
+# call, counts round trips and writes changed databases back to the folder.
+import argparse
+import os
+import signal
+import socket
+import sys
+import threading
+import time
+
+from . import catalog
+from . import storage
+from .session import Connection
+
+
+class Config:
+    def __init__(self, args):
+        self.user = args.user
+        self.password = args.password if args.password is not None else ""
+
+
+class Server:
+    def __init__(self, config, data_dir, log_path=None):
+        self.config = config
+        self.lock = threading.RLock()
+        self.catalog = catalog.Server()
+        self.storage = storage.Storage(data_dir)
+        self.storage.load(self.catalog)
+        self.sessions = []
+        self._log = open(log_path, "a", encoding="utf-8", buffering=1) if log_path else None
+        self._log_lock = threading.Lock()
+        self._spids = 51
+        self._stop = threading.Event()
+
+    def count_round_trip(self):
+        with self._log_lock:
+            self.catalog.round_trips += 1
+
+    def log(self, text):
+        if self._log is None:
+            return
+        line = text.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n")
+        with self._log_lock:
+            self._log.write(line + "\n")
+
+    def flush(self):
+        with self.lock:
+            busy = set()
+            for s in self.sessions:
+                if s.transaction is not None:
+                    busy |= {id(db) for db in s.transaction.databases}
+            for db in list(self.catalog.databases.values()):
+                if db.dirty and id(db) not in busy:
+                    self.storage.save(db)
+                    db.dirty = False
+
+    def flusher(self):
+        while not self._stop.wait(0.5):
+            try:
+                self.flush()
+            except Exception as e:  # keep serving; the next pass retries
+                print("flush failed: %s" % e, file=sys.stderr)
+
+    def serve(self, port):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("127.0.0.1", port))
+        listener.listen(64)
+        actual = listener.getsockname()[1]
+        threading.Thread(target=self.flusher, daemon=True).start()
+        print("ready" if port else "ready %d" % actual, flush=True)
+        while True:
+            sock, _ = listener.accept()
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            self._spids += 1
+            conn = Connection(self, sock, self._spids)
+            threading.Thread(target=conn.run, daemon=True).start()
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(prog="serve", description="TDS test server (a stand-in for SQL Server)")
+    p.add_argument("--port", type=int, required=True, help="TCP port on 127.0.0.1; 0 picks a free one and prints 'ready PORT'")
+    p.add_argument("--data", required=True, help="folder holding one file per database")
+    p.add_argument("--user", help="the only login accepted (any login when omitted)")
+    p.add_argument("--password", help="that login's password")
+    p.add_argument("--log", help="file that receives every batch and RPC call, one per line")
+    args = p.parse_args(argv)
+    server = Server(Config(args), args.data, args.log)
+
+    def stop(signum, frame):
+        try:
+            server.flush()
+        finally:
+            os._exit(0)
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    server.serve(args.port)

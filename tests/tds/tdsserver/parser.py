@@ -1,0 +1,554 @@
+# The statement grammar: turns a batch's text into a list of statements
+# (ast.py). A syntax error anywhere fails the whole batch before any of it
+# runs, as SQL Server compiles a batch before running it.
+from . import syntax as ast
+from . import errors
+from . import lexer
+from .lexer import IDENT, QIDENT, OP, EOF, VAR
+from .parse_expr import Cursor
+
+_STATEMENT_WORDS = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "EXEC", "EXECUTE",
+                    "USE", "SET", "BEGIN", "COMMIT", "ROLLBACK", "SAVE", "DECLARE", "IF", "PRINT",
+                    "TRUNCATE", "WITH", "RETURN", "END", "ELSE", "GO", "WHILE"}
+
+
+def parse_batch(sql):
+    try:
+        tokens = lexer.tokenize(sql)
+    except lexer.LexError as e:
+        if e.text.startswith("Unclosed"):
+            raise errors.SqlError(105, e.text, 15, 1, True)
+        raise errors.SqlError(102, e.text, 15, 1, True)
+    p = Parser(tokens, sql)
+    return p.batch()
+
+
+class Parser(Cursor):
+    def batch(self):
+        statements = []
+        first = True
+        while self.tok.kind != EOF:
+            if self.accept_op(";"):
+                continue
+            statements.append(self.statement(first))
+            first = False
+        return statements
+
+    def statement(self, first=False):
+        t = self.tok
+        start = t.pos
+        if t.kind != IDENT:
+            if t.kind == OP and t.value == "(":
+                node = self.select_statement()
+                node.text = self.sql[start:self.end_pos()]
+                return node
+            raise self.error()
+        u = t.value.upper()
+        if u == "SELECT":
+            node = self.select_statement()
+        elif u == "WITH":
+            raise self.error()
+        elif u == "INSERT":
+            node = self.insert()
+        elif u == "UPDATE":
+            node = self.update()
+        elif u == "DELETE":
+            node = self.delete()
+        elif u == "CREATE":
+            node = self.create()
+        elif u == "DROP":
+            node = self.drop()
+        elif u == "ALTER":
+            node = self.alter()
+        elif u == "TRUNCATE":
+            self.next()
+            self.expect_word("TABLE")
+            node = ast.Truncate(table=self.object_name())
+        elif u in ("EXEC", "EXECUTE"):
+            self.next()
+            node = self.exec_call()
+        elif u == "USE":
+            self.next()
+            node = ast.Use(database=self.identifier())
+        elif u == "SET":
+            node = self.set_statement()
+        elif u == "BEGIN":
+            node = self.begin()
+        elif u == "COMMIT":
+            self.next()
+            self._tran_tail()
+            node = ast.CommitTran()
+        elif u == "ROLLBACK":
+            self.next()
+            self._tran_tail()
+            node = ast.RollbackTran()
+        elif u == "SAVE":
+            self.next()
+            self.expect_word("TRAN", "TRANSACTION")
+            self.identifier()
+            node = ast.SaveTran()
+        elif u == "DECLARE":
+            node = self.declare()
+        elif u == "IF":
+            self.next()
+            cond = self.expression()
+            then = self.statement()
+            otherwise = None
+            if self.accept_word("ELSE"):
+                otherwise = self.statement()
+            node = ast.If(condition=cond, then=then, otherwise=otherwise)
+        elif u == "PRINT":
+            self.next()
+            node = ast.Print(expr=self.expression())
+        elif u == "RETURN":
+            self.next()
+            node = ast.Empty()
+        elif u not in lexer.RESERVED and (first or u.startswith("SP_")) and self.peek().kind != OP:
+            # A procedure name at the start of a batch runs the procedure.
+            node = self.exec_call()
+        elif u not in lexer.RESERVED and first and self.peek().kind == EOF:
+            node = self.exec_call()
+        else:
+            raise self.error()
+        if not hasattr(node, "text") or node.text is None:
+            node.text = self.sql[start:self.end_pos()]
+        return node
+
+    def end_pos(self):
+        if self.i == 0:
+            return 0
+        t = self.tokens[self.i - 1]
+        return t.pos + len(t.text)
+
+    def _tran_tail(self):
+        if self.accept_word("TRAN", "TRANSACTION", "WORK"):
+            if self.tok.kind in (IDENT, QIDENT) and not self.tok.is_keyword() and self.tok.value.upper() not in _STATEMENT_WORDS:
+                self.next()
+
+    # --- SELECT ------------------------------------------------------------
+    def subselect(self):
+        return self.select_statement()
+
+    def select_statement(self):
+        if self.accept_op("("):
+            sel = self.select_statement()
+            self.expect_op(")")
+            return sel
+        start = self.tok.pos
+        self.expect_word("SELECT")
+        distinct = False
+        if self.accept_word("DISTINCT"):
+            distinct = True
+        else:
+            self.accept_word("ALL")
+        top = None
+        percent = False
+        if self.accept_word("TOP"):
+            if self.accept_op("("):
+                top = self.expression()
+                self.expect_op(")")
+            else:
+                t = self.next()
+                if t.kind not in (lexer.INT, lexer.VAR):
+                    raise self.error(t)
+                top = ast.Literal(value=int(t.value)) if t.kind == lexer.INT else ast.Variable(name=t.value)
+            if self.accept_word("PERCENT"):
+                percent = True
+        items = [self.select_item()]
+        while self.accept_op(","):
+            items.append(self.select_item())
+        source = None
+        if self.accept_word("FROM"):
+            source = self.from_clause()
+        where = self.expression() if self.accept_word("WHERE") else None
+        group_by = []
+        if self.accept_word("GROUP"):
+            self.expect_word("BY")
+            group_by.append(self.expression())
+            while self.accept_op(","):
+                group_by.append(self.expression())
+        having = self.expression() if self.accept_word("HAVING") else None
+        order_by = []
+        if self.accept_word("ORDER"):
+            self.expect_word("BY")
+            while True:
+                e = self.expression()
+                desc = self.accept_word("DESC", "ASC") == "DESC"
+                order_by.append((e, desc))
+                if not self.accept_op(","):
+                    break
+        sel = ast.Select(distinct=distinct, top=top, percent=percent, items=items, source=source, where=where,
+                         group_by=group_by, having=having, order_by=order_by, text=None)
+        sel.text = self.sql[start:self.end_pos()]
+        if self.is_word("UNION"):
+            raise self.error()
+        return sel
+
+    def select_item(self):
+        # alias = expression form
+        if self.tok.kind in (IDENT, QIDENT) and self.peek().kind == OP and self.peek().value == "=" \
+                and not self.tok.is_keyword():
+            alias = self.next().value
+            self.next()
+            return (self.expression(), alias)
+        if self.tok.kind == lexer.STRING and self.peek().kind == OP and self.peek().value == "=":
+            alias = self.next().value
+            self.next()
+            return (self.expression(), alias)
+        e = self.expression()
+        alias = None
+        if self.accept_word("AS"):
+            t = self.next()
+            if t.kind not in (IDENT, QIDENT, lexer.STRING):
+                raise self.error(t)
+            alias = t.value
+        elif self.tok.kind == QIDENT or self.tok.kind == lexer.STRING or (self.tok.kind == IDENT and not self.tok.is_keyword()):
+            alias = self.next().value
+        return (e, alias)
+
+    def from_clause(self):
+        left = self.table_source()
+        while True:
+            if self.accept_op(","):
+                right = self.table_source()
+                left = ast.Join(kind="CROSS", left=left, right=right, condition=None)
+                continue
+            kind = None
+            if self.accept_word("INNER"):
+                kind = "INNER"
+            elif self.is_word("LEFT", "RIGHT", "FULL"):
+                kind = self.next().value.upper()
+                self.accept_word("OUTER")
+            elif self.accept_word("CROSS"):
+                kind = "CROSS"
+            if kind is None and not self.is_word("JOIN"):
+                return left
+            self.expect_word("JOIN")
+            right = self.table_source()
+            cond = None
+            if kind != "CROSS":
+                self.expect_word("ON")
+                cond = self.expression()
+            left = ast.Join(kind=kind or "INNER", left=left, right=right, condition=cond)
+
+    def table_source(self):
+        if self.accept_op("("):
+            if self.is_word("SELECT"):
+                sel = self.select_statement()
+                self.expect_op(")")
+                self.accept_word("AS")
+                alias = self.identifier()
+                return ast.TableSource(name=None, select=sel, alias=alias)
+            src = self.from_clause()
+            self.expect_op(")")
+            return src
+        name = self.object_name()
+        alias = None
+        if self.accept_word("AS"):
+            alias = self.identifier()
+        elif self.tok.kind == QIDENT or (self.tok.kind == IDENT and not self.tok.is_keyword()
+                                         and self.tok.value.upper() not in ("INNER", "LEFT", "RIGHT", "FULL", "CROSS", "JOIN")):
+            alias = self.identifier()
+        if self.accept_word("WITH"):
+            self.expect_op("(")
+            while not self.accept_op(")"):
+                self.next()
+        return ast.TableSource(name=name, select=None, alias=alias)
+
+    # --- INSERT / UPDATE / DELETE ------------------------------------------
+    def insert(self):
+        self.next()
+        self.accept_word("INTO")
+        table = self.object_name()
+        columns = None
+        if self.accept_op("("):
+            columns = [self.identifier(allow_keywords=True)]
+            while self.accept_op(","):
+                columns.append(self.identifier(allow_keywords=True))
+            self.expect_op(")")
+        if self.accept_word("DEFAULT"):
+            self.expect_word("VALUES")
+            return ast.Insert(table=table, columns=columns, rows=None, select=None, default_values=True)
+        if self.accept_word("VALUES"):
+            rows = [self.value_row()]
+            while self.accept_op(","):
+                rows.append(self.value_row())
+            if len(rows) > 1000:
+                raise errors.SqlError(10738, "The number of row value expressions in the INSERT statement exceeds the maximum allowed number of 1000 row values.", 15, 1, True)
+            return ast.Insert(table=table, columns=columns, rows=rows, select=None, default_values=False)
+        if self.is_word("SELECT") or self.is_op("("):
+            return ast.Insert(table=table, columns=columns, rows=None, select=self.select_statement(), default_values=False)
+        if self.is_word("EXEC", "EXECUTE"):
+            raise self.error()
+        raise self.error()
+
+    def value_row(self):
+        self.expect_op("(")
+        values = []
+        tokens = self.tokens
+        while True:
+            t = tokens[self.i]
+            nxt = tokens[self.i + 1] if self.i + 1 < len(tokens) else t
+            k = t.kind
+            # literal fast path: most values of a bulk insert are plain literals
+            if nxt.kind == OP and nxt.value in (",", ")") and k in (lexer.STRING, lexer.NSTRING, lexer.INT, lexer.DECIMAL):
+                values.append(self._primary())
+            else:
+                values.append(self.expression())
+            if self.accept_op(")"):
+                return values
+            self.expect_op(",")
+
+    def update(self):
+        self.next()
+        table = self.object_name()
+        self.expect_word("SET")
+        assignments = []
+        while True:
+            ref = self._column_ref()
+            self.expect_op("=")
+            assignments.append((ref.parts[-1], self.expression()))
+            if not self.accept_op(","):
+                break
+        where = self.expression() if self.accept_word("WHERE") else None
+        return ast.Update(table=table, assignments=assignments, where=where)
+
+    def delete(self):
+        self.next()
+        self.accept_word("FROM")
+        table = self.object_name()
+        where = self.expression() if self.accept_word("WHERE") else None
+        return ast.Delete(table=table, where=where)
+
+    # --- DDL ---------------------------------------------------------------
+    def create(self):
+        self.next()
+        w = self.expect_word("TABLE", "VIEW", "DATABASE", "SCHEMA", "UNIQUE", "INDEX", "CLUSTERED", "NONCLUSTERED")
+        if w == "TABLE":
+            return self.create_table()
+        if w == "VIEW":
+            name = self.object_name()
+            columns = None
+            if self.accept_op("("):
+                columns = [self.identifier()]
+                while self.accept_op(","):
+                    columns.append(self.identifier())
+                self.expect_op(")")
+            self.expect_word("AS")
+            body_start = self.tok.pos
+            sel = self.select_statement()
+            return ast.CreateView(name=name, columns=columns, select=sel, body_text=self.sql[body_start:])
+        if w == "DATABASE":
+            return ast.CreateDatabase(name=self.identifier())
+        if w == "SCHEMA":
+            name = self.identifier()
+            if self.accept_word("AUTHORIZATION"):
+                self.identifier()
+            return ast.CreateSchema(name=name)
+        raise self.error()
+
+    def create_table(self):
+        name = self.object_name()
+        self.expect_op("(")
+        columns = []
+        primary_key = None
+        while True:
+            if self.is_word("CONSTRAINT", "PRIMARY", "UNIQUE"):
+                pk = self.table_constraint()
+                if pk:
+                    primary_key = pk
+            else:
+                columns.append(self.column_def())
+            if self.accept_op(")"):
+                break
+            self.expect_op(",")
+            if self.is_op(")"):
+                raise self.error()
+        return ast.CreateTable(name=name, columns=columns, primary_key=primary_key)
+
+    def table_constraint(self):
+        cname = None
+        if self.accept_word("CONSTRAINT"):
+            cname = self.identifier()
+        kind = self.expect_word("PRIMARY", "UNIQUE")
+        if kind == "PRIMARY":
+            self.expect_word("KEY")
+        self.accept_word("CLUSTERED", "NONCLUSTERED")
+        self.expect_op("(")
+        cols = [self.identifier()]
+        self.accept_word("ASC", "DESC")
+        while self.accept_op(","):
+            cols.append(self.identifier())
+            self.accept_word("ASC", "DESC")
+        self.expect_op(")")
+        return (cname, cols) if kind == "PRIMARY" else None
+
+    def column_def(self):
+        name = self.identifier()
+        typ = self.type_name()
+        col = ast.ColumnDef(name=name, type=typ, nullable=None, identity=None, default=None, primary_key=None)
+        while True:
+            if self.accept_word("NOT"):
+                self.expect_word("NULL")
+                col.nullable = False
+            elif self.accept_word("NULL"):
+                col.nullable = True
+            elif self.accept_word("IDENTITY"):
+                seed, inc = 1, 1
+                if self.accept_op("("):
+                    seed = self.expression().value
+                    self.expect_op(",")
+                    inc = self.expression().value
+                    self.expect_op(")")
+                col.identity = (int(seed), int(inc))
+            elif self.is_word("CONSTRAINT"):
+                self.next()
+                cname = self.identifier()
+                if self.is_word("PRIMARY"):
+                    self.next()
+                    self.expect_word("KEY")
+                    self.accept_word("CLUSTERED", "NONCLUSTERED")
+                    col.primary_key = cname
+                elif self.accept_word("DEFAULT"):
+                    col.default = self._primary()
+                else:
+                    raise self.error()
+            elif self.accept_word("PRIMARY"):
+                self.expect_word("KEY")
+                self.accept_word("CLUSTERED", "NONCLUSTERED")
+                col.primary_key = True
+            elif self.accept_word("DEFAULT"):
+                col.default = self._primary()
+            elif self.accept_word("UNIQUE"):
+                pass
+            elif self.accept_word("COLLATE"):
+                self.identifier()
+            else:
+                return col
+
+    def drop(self):
+        self.next()
+        kind = self.expect_word("TABLE", "VIEW", "DATABASE", "SCHEMA", "PROCEDURE", "PROC", "INDEX")
+        if_exists = False
+        if self.is_word("IF") and self.peek().kind == IDENT and self.peek().value.upper() == "EXISTS":
+            self.next()
+            self.next()
+            if_exists = True
+        names = [self.object_name()]
+        while self.accept_op(","):
+            names.append(self.object_name())
+        return ast.Drop(kind=kind, names=names, if_exists=if_exists)
+
+    def alter(self):
+        self.next()
+        self.expect_word("TABLE")
+        table = self.object_name()
+        if self.accept_word("DROP"):
+            self.accept_word("COLUMN")
+            if_exists = False
+            if self.is_word("IF") and self.peek().kind == IDENT and self.peek().value.upper() == "EXISTS":
+                self.next()
+                self.next()
+                if_exists = True
+            cols = [self.identifier()]
+            while self.accept_op(","):
+                cols.append(self.identifier())
+            return ast.AlterDropColumn(table=table, columns=cols, if_exists=if_exists)
+        if self.accept_word("ADD"):
+            cols = [self.column_def()]
+            while self.accept_op(","):
+                cols.append(self.column_def())
+            return ast.AlterAddColumn(table=table, columns=cols)
+        raise self.error()
+
+    # --- procedures, sessions, transactions ------------------------------------
+    def exec_call(self):
+        ret_var = None
+        if self.tok.kind == VAR and self.peek().kind == OP and self.peek().value == "=":
+            ret_var = self.next().value
+            self.next()
+        proc = self.object_name()
+        args = []
+        if self.tok.kind != EOF and not self.is_op(";") and not (self.tok.kind == IDENT and self.tok.value.upper() in _STATEMENT_WORDS):
+            while True:
+                pname = None
+                if self.tok.kind == VAR and self.peek().kind == OP and self.peek().value == "=":
+                    pname = self.next().value
+                    self.next()
+                if self.tok.kind == IDENT and not self.tok.is_keyword() and self.peek().kind != OP:
+                    # bare words are character strings in procedure arguments
+                    expr = ast.Literal(value=self.next().value)
+                elif self.tok.kind == IDENT and not self.tok.is_keyword() and self.peek().kind == OP and self.peek().value in (",", ";"):
+                    expr = ast.Literal(value=self.next().value)
+                else:
+                    expr = self.expression()
+                output = bool(self.accept_word("OUTPUT", "OUT"))
+                args.append((pname, expr, output))
+                if not self.accept_op(","):
+                    break
+        return ast.Exec(proc=proc, args=args, ret_var=ret_var)
+
+    def set_statement(self):
+        self.next()
+        if self.tok.kind == VAR:
+            name = self.next().value
+            self.expect_op("=")
+            return ast.SetVariable(name=name, expr=self.expression())
+        words = []
+        while self.tok.kind not in (EOF,) and not self.is_op(";"):
+            if self.tok.kind == IDENT and self.tok.value.upper() in _STATEMENT_WORDS and words:
+                break
+            t = self.next()
+            words.append(t.value)
+            if len(words) >= 2 and words[-1].upper() in ("ON", "OFF") and not self.is_op(","):
+                break
+            if self.is_op(","):
+                self.next()
+                words.append(",")
+        if not words:
+            raise self.error()
+        upper = [w.upper() for w in words]
+        if upper[0] == "TRANSACTION" and len(upper) > 1:
+            return ast.SetOption(option="TRANSACTION ISOLATION LEVEL", value=" ".join(upper[3:]))
+        value = upper[-1]
+        options = [w for w in upper[:-1] if w != ","]
+        if len(upper) >= 2 and upper[0] in ("TEXTSIZE", "ROWCOUNT", "LOCK_TIMEOUT", "DATEFIRST", "DEADLOCK_PRIORITY",
+                                             "LANGUAGE", "DATEFORMAT", "QUERY_GOVERNOR_COST_LIMIT"):
+            return ast.SetOption(option=upper[0], value=words[1], options=[upper[0]])
+        return ast.SetOption(option=options[0] if options else upper[0], value=value, options=options)
+
+    def begin(self):
+        self.next()
+        if self.accept_word("TRAN", "TRANSACTION"):
+            name = None
+            if self.tok.kind in (IDENT, QIDENT) and not self.tok.is_keyword() and self.tok.value.upper() not in _STATEMENT_WORDS:
+                name = self.next().value
+            return ast.BeginTran(name=name)
+        if self.is_word("DISTRIBUTED"):
+            raise self.error()
+        stmts = []
+        while not self.is_word("END"):
+            if self.tok.kind == EOF:
+                raise self.error()
+            if self.accept_op(";"):
+                continue
+            stmts.append(self.statement())
+        self.next()
+        return ast.Block(statements=stmts)
+
+    def declare(self):
+        self.next()
+        variables = []
+        while True:
+            t = self.next()
+            if t.kind != VAR:
+                raise self.error(t)
+            self.accept_word("AS")
+            typ = self.type_name()
+            expr = None
+            if self.accept_op("="):
+                expr = self.expression()
+            variables.append((t.value, typ, expr))
+            if not self.accept_op(","):
+                break
+        return ast.Declare(variables=variables)

@@ -1,0 +1,302 @@
+# SELECT: resolves the FROM clause (tables, views, catalog views, joins,
+# derived tables), filters, groups and aggregates, orders, applies DISTINCT
+# and TOP, and projects the select list into result columns and rows. A view
+# is queried by running its stored SELECT.
+import functools
+
+from . import syntax as ast
+from . import errors
+from . import sysviews
+from . import values
+from .catalog import Column
+from .evaluate import Compiler, Scope, ScopeColumn, run_aggregate
+from .rowformat import ResultColumn
+from .sqltypes import SqlType
+
+INT = SqlType("int")
+
+
+class Source:
+    """Rows of a FROM clause with the scope describing them."""
+
+    def __init__(self, columns, rows):
+        self.columns = columns  # list of ScopeColumn
+        self.rows = rows
+
+
+def resolve_source(session, node, depth=0):
+    if isinstance(node, ast.Join):
+        left = resolve_source(session, node.left, depth)
+        right = resolve_source(session, node.right, depth)
+        width = len(left.columns)
+        cols = list(left.columns) + [ScopeColumn(c.qualifier, c.name, c.index + width, c.type, c.nullable, c.table)
+                                     for c in right.columns]
+        scope = Scope(cols)
+        cond = None
+        if node.condition is not None:
+            cond = Compiler(scope, session, subquery=lambda s: run_select(session, s)[1]).compile(node.condition)[0]
+        rows = []
+        nulls_right = (None,) * len(right.columns)
+        nulls_left = (None,) * width
+        matched_right = set()
+        for lrow in left.rows:
+            hit = False
+            for j, rrow in enumerate(right.rows):
+                row = lrow + rrow
+                if cond is None or cond(row) is True:
+                    rows.append(row)
+                    hit = True
+                    matched_right.add(j)
+            if not hit and node.kind in ("LEFT", "FULL"):
+                rows.append(lrow + nulls_right)
+        if node.kind in ("RIGHT", "FULL"):
+            for j, rrow in enumerate(right.rows):
+                if j not in matched_right:
+                    rows.append(nulls_left + rrow)
+        return Source(cols, rows)
+    if node.select is not None:
+        cols, rows = run_select(session, node.select)
+        qual = node.alias.lower()
+        return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable) for i, c in enumerate(cols)], rows)
+    name = node.name
+    qual = (node.alias or name.name).lower()
+    db = session.database_for(name)
+    obj = session.find_object(db, name)
+    if obj is None:
+        sv = sysviews.find(name.schema, name.name)
+        if sv is None:
+            raise errors.invalid_object(name.text)
+        cols, rows = sysviews.build(session, db, *sv)
+        return Source([ScopeColumn(qual, n, i, t) for i, (n, t) in enumerate(cols)], [tuple(r) for r in rows])
+    if obj.kind == "U":
+        return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable, obj.name) for i, c in enumerate(obj.columns)],
+                      obj.rows)
+    if depth > 30:
+        raise errors.SqlError(217, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).", 16, 1, True)
+    cols, rows = run_view(session, obj, depth + 1)
+    return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable) for i, c in enumerate(cols)], rows)
+
+
+def run_view(session, view, depth=0):
+    saved = session.view_depth
+    session.view_depth = depth
+    try:
+        cols, rows = run_select(session, view.select, view_db=session.database_of(view))
+    finally:
+        session.view_depth = saved
+    if view.column_names:
+        cols = [ResultColumn(n, c.type, c.nullable) for n, c in zip(view.column_names, cols)]
+    return cols, rows
+
+
+def _has_aggregate(e):
+    if isinstance(e, ast.Call) and e.name in ("COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"):
+        return True
+    if isinstance(e, (ast.Subquery, ast.Exists)):
+        return False
+    for v in getattr(e, "__dict__", {}).values():
+        if isinstance(v, ast.Node) and _has_aggregate(v):
+            return True
+        if isinstance(v, list):
+            for x in v:
+                if isinstance(x, ast.Node) and _has_aggregate(x):
+                    return True
+                if isinstance(x, tuple) and any(isinstance(y, ast.Node) and _has_aggregate(y) for y in x):
+                    return True
+    return False
+
+
+def _column_refs(e, out):
+    if isinstance(e, ast.ColumnRef):
+        out.append(e)
+    elif isinstance(e, ast.Call) and e.name in ("COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"):
+        return
+    elif isinstance(e, ast.Node):
+        for v in e.__dict__.values():
+            if isinstance(v, ast.Node):
+                _column_refs(v, out)
+            elif isinstance(v, list):
+                for x in v:
+                    if isinstance(x, ast.Node):
+                        _column_refs(x, out)
+                    elif isinstance(x, tuple):
+                        for y in x:
+                            if isinstance(y, ast.Node):
+                                _column_refs(y, out)
+
+
+def _item_name(expr, alias):
+    if alias is not None:
+        return alias
+    if isinstance(expr, ast.ColumnRef):
+        return expr.parts[-1]
+    return ""
+
+
+def run_select(session, sel, view_db=None, max_rows=None):
+    """Runs a SELECT; returns (result columns, list of row tuples)."""
+    if view_db is not None:
+        saved_db = session.database
+        session.database = view_db
+        try:
+            return run_select(session, sel, None, max_rows)
+        finally:
+            session.database = saved_db
+    if sel.source is not None:
+        source = resolve_source(session, sel.source, session.view_depth)
+    else:
+        source = Source([], [()])
+    scope = Scope(source.columns)
+    sub = lambda s: run_select(session, s)[1]
+    plain = Compiler(scope, session, subquery=sub)
+
+    # expand the select list
+    items = []
+    for expr, alias in sel.items:
+        if isinstance(expr, ast.Star):
+            if sel.source is None:
+                raise errors.SqlError(263, "Must specify table to select from.", 16, 1, True)
+            qual = expr.qualifier[-1].lower() if expr.qualifier else None
+            cols = [c for c in source.columns if qual is None or c.qualifier == qual]
+            if qual is not None and not cols:
+                raise errors.SqlError(4104, 'The multi-part identifier "%s" could not be bound.' % ".".join(expr.qualifier), 16, 1, True)
+            for c in cols:
+                items.append((ast.ColumnRef(parts=[c.qualifier, c.name], text=c.name), None, c))
+        else:
+            items.append((expr, alias, None))
+
+    where = plain.compile(sel.where)[0] if sel.where is not None else None
+    grouped = bool(sel.group_by) or any(_has_aggregate(e) for e, _, _ in items) or \
+        (sel.having is not None)
+    rows = source.rows
+    if where is not None:
+        rows = [r for r in rows if where(r) is True]
+
+    width = len(source.columns)
+    if grouped:
+        aggs = []
+        comp = Compiler(scope, session, aggregates=aggs, agg_base=width, subquery=sub)
+        group_fns = [plain.compile(g)[0] for g in sel.group_by]
+        group_texts = {g.text.lower() for g in sel.group_by if isinstance(g, ast.ColumnRef)}
+        group_names = {g.parts[-1].lower() for g in sel.group_by if isinstance(g, ast.ColumnRef)}
+        for expr, _, _ in items:
+            refs = []
+            _column_refs(expr, refs)
+            for ref in refs:
+                if ref.parts[-1].lower() not in group_names:
+                    c = scope.resolve(ref.parts, ref.text)
+                    raise errors.SqlError(8120, "Column '%s.%s' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause." % (c.table or c.qualifier, c.name), 16, 1, True)
+        compiled = [comp.compile(e) for e, _, _ in items]
+        having = comp.compile(sel.having)[0] if sel.having is not None else None
+        order = [(comp.compile(e)[0], d) for e, d in sel.order_by] if sel.order_by else []
+        groups = {}
+        if group_fns:
+            for r in rows:
+                k = tuple(values.sort_key(f(r)) for f in group_fns)
+                groups.setdefault(k, []).append(r)
+            group_list = list(groups.values())
+        else:
+            group_list = [rows]
+        grouped_rows = []
+        for g in group_list:
+            base = g[0] if g else (None,) * width
+            agg_vals = tuple(run_aggregate(kind, arg, distinct, g) for kind, arg, distinct in aggs)
+            grouped_rows.append(tuple(base) + agg_vals)
+        rows = grouped_rows
+        if having is not None:
+            rows = [r for r in rows if having(r) is True]
+    else:
+        compiled = [plain.compile(e) if c is None else _direct(c) for e, _, c in items]
+        order = []
+        if sel.order_by:
+            order = _order_functions(sel, items, compiled, plain)
+
+    if order:
+        def cmp(a, b):
+            for f, desc in order:
+                x, y = values.sort_key(f(a)), values.sort_key(f(b))
+                if x != y:
+                    r = -1 if x < y else 1
+                    return -r if desc else r
+            return 0
+        rows = sorted(rows, key=functools.cmp_to_key(cmp))
+
+    top = None
+    if sel.top is not None:
+        top = Compiler(Scope([]), session).compile(sel.top)[0](())
+        if sel.percent:
+            top = -(-len(rows) * int(top) // 100)
+        top = int(top)
+    if max_rows is not None:
+        top = max_rows if top is None else min(top, max_rows)
+
+    fns = [f for f, _ in compiled]
+    if len(fns) == width and all(c is not None and c.index == i for i, (_, _, c) in enumerate(items)) and not grouped:
+        out = rows if isinstance(rows, list) else list(rows)
+        if top is not None and not sel.distinct:
+            out = out[:top]
+        out = [tuple(r) for r in out] if out and not isinstance(out[0], tuple) else list(out)
+    else:
+        limit = top if top is not None and not sel.distinct else None
+        out = []
+        for r in rows:
+            out.append(tuple(f(r) for f in fns))
+            if limit is not None and len(out) >= limit:
+                break
+    if sel.distinct:
+        seen = set()
+        unique = []
+        for r in out:
+            k = tuple(values.sort_key(v) for v in r)
+            if k not in seen:
+                seen.add(k)
+                unique.append(r)
+        out = unique[:top] if top is not None else unique
+
+    result_cols = []
+    for (expr, alias, c), (_, t) in zip(items, compiled):
+        name = _item_name(expr, alias) if c is None else c.name
+        if t is None:
+            t = _infer_type(out, len(result_cols))
+        nullable = c.nullable if c is not None else True
+        result_cols.append(ResultColumn(name, t, nullable, table=c.table if c is not None else "", updatable=c is not None))
+    return result_cols, out
+
+
+def _direct(c):
+    i = c.index
+    return (lambda row: row[i]), c.type
+
+
+def _order_functions(sel, items, compiled, compiler):
+    order = []
+    aliases = {}
+    for pos, (expr, alias, c) in enumerate(items):
+        name = alias if alias is not None else (c.name if c is not None else _item_name(expr, None))
+        if name:
+            aliases.setdefault(name.lower(), pos)
+    for e, desc in sel.order_by:
+        if isinstance(e, ast.Literal) and isinstance(e.value, int):
+            pos = e.value - 1
+            if pos < 0 or pos >= len(items):
+                raise errors.SqlError(108, "The ORDER BY position number %d is out of range of the number of items in the select list." % e.value, 15, 1, True)
+            order.append((compiled[pos][0], desc))
+        elif isinstance(e, ast.ColumnRef) and len(e.parts) == 1 and e.parts[0].lower() in aliases:
+            order.append((compiled[aliases[e.parts[0].lower()]][0], desc))
+        else:
+            order.append((compiler.compile(e)[0], desc))
+    return order
+
+
+def _infer_type(rows, index):
+    from .sqltypes import type_of, MAX
+    t = None
+    for r in rows:
+        v = r[index]
+        if v is not None:
+            vt = type_of(v)
+            if t is None:
+                t = vt
+            elif vt.name == t.name and t.length != MAX and (vt.length == MAX or vt.length > t.length):
+                t = vt
+    return t or INT

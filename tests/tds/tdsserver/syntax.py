@@ -1,0 +1,67 @@
+# Syntax tree of the T-SQL this server understands. Plain data holders built by
+# parser.py and read by the executor; no behaviour here.
+
+
+class Node:
+    def __init__(self, **fields):
+        self.__dict__.update(fields)
+
+    def __repr__(self):
+        return "%s(%s)" % (type(self).__name__, ", ".join("%s=%r" % kv for kv in self.__dict__.items()))
+
+
+class ObjectName(Node):
+    """database.schema.name; missing parts are None. text: the name as written."""
+
+
+# expressions
+class Literal(Node): pass          # value
+class ColumnRef(Node): pass        # parts (list of names), text
+class Variable(Node): pass         # name ('@x' or '@@x')
+class Unary(Node): pass            # op, operand
+class Binary(Node): pass           # op, left, right
+class Compare(Node): pass          # op, left, right
+class Logical(Node): pass          # op ('AND'/'OR'), left, right
+class Not(Node): pass              # operand
+class IsNull(Node): pass           # operand, negated
+class Like(Node): pass             # operand, pattern, negated
+class InList(Node): pass           # operand, items, negated
+class Between(Node): pass          # operand, low, high, negated
+class Call(Node): pass             # name, args, star, distinct
+class Cast(Node): pass             # operand, type (SqlType), style
+class Case(Node): pass             # operand, whens [(cond, value)], default
+class Star(Node): pass             # qualifier (or None)
+class Subquery(Node): pass         # select
+class Exists(Node): pass           # select
+
+
+# statements
+class Select(Node): pass           # distinct, top, items [(expr, alias)], source, where, group_by, having, order_by [(expr, desc)], text
+class TableSource(Node): pass      # name (ObjectName), alias
+class Join(Node): pass             # kind, left, right, condition
+class Insert(Node): pass           # table, columns, rows (list of expr lists) | select | default_values
+class Update(Node): pass           # table, assignments [(colname, expr)], where
+class Delete(Node): pass           # table, where
+class CreateTable(Node): pass      # name, columns [ColumnDef], primary_key (name, cols) or None
+class ColumnDef(Node): pass        # name, type, nullable, identity, default, primary_key
+class CreateView(Node): pass       # name, columns, select, body_text
+class CreateDatabase(Node): pass   # name
+class CreateSchema(Node): pass     # name
+class Drop(Node): pass             # kind ('TABLE','VIEW','DATABASE','SCHEMA'), names, if_exists
+class AlterDropColumn(Node): pass  # table, columns, if_exists
+class AlterAddColumn(Node): pass   # table, columns [ColumnDef]
+class Truncate(Node): pass         # table
+class Exec(Node): pass             # proc (ObjectName), args [(name or None, expr, output)]
+class Use(Node): pass              # database
+class SetOption(Node): pass        # option, value (text)
+class BeginTran(Node): pass        # name
+class CommitTran(Node): pass
+class RollbackTran(Node): pass
+class SaveTran(Node): pass
+class Declare(Node): pass          # variables [(name, type, expr)]
+class SetVariable(Node): pass      # name, expr
+class SelectAssign(Node): pass     # assignments [(name, expr)], select
+class If(Node): pass               # condition, then, otherwise
+class Block(Node): pass            # statements
+class Print(Node): pass            # expr
+class Empty(Node): pass
