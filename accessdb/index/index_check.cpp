@@ -174,7 +174,7 @@ void CheckTableIndexes(Database& db, const TableDef& table, IndexCheckResult& re
   const FormatInfo& format = db.format();
   IndexPageLayout layout = IndexPageLayout::forFormat(format);
   ReadOnlyIO io(db.pager());
-  std::vector<IndexKeySpec> specs = MakeTableKeySpecs(db.pager(), format, table);
+  std::vector<IndexKeyRecipe> recipes = MakeTableKeyRecipes(db.pager(), format, table);
 
   // Expected entries of every index, from one pass over the rows.
   std::vector<std::vector<ExpectedEntry>> expected(table.real_indexes.size());
@@ -183,16 +183,16 @@ void CheckTableIndexes(Database& db, const TableDef& table, IndexCheckResult& re
     std::unique_ptr<TableCursor> cursor = db.scan(db.tableAtPage(table.tdef_page, table.name), false);
     while (cursor->next()) {
       const std::vector<Value>& row = cursor->row();
-      for (size_t i = 0; i < specs.size(); ++i) {
-        const IndexKeySpec& spec = specs[i];
-        if (!spec.unsupported.empty() || !key_errors[i].empty()) continue;
+      for (size_t i = 0; i < recipes.size(); ++i) {
+        const IndexKeyRecipe& recipe = recipes[i];
+        if (!recipe.unsupported.empty() || !key_errors[i].empty()) continue;
         const RealIndexDef& index = table.real_indexes[i];
         bool all_null = true;
-        for (const IndexKeyColumn& c : spec.columns)
+        for (const IndexKeyColumn& c : recipe.columns)
           if (!IsNullForIndex(c, row[c.value_index])) all_null = false;
         if (all_null && (index.flags & index_flag::kIgnoreNulls)) continue;
         try {
-          expected[i].push_back({MakeIndexKey(spec, row), cursor->position()});
+          expected[i].push_back({MakeIndexKey(recipe, row), cursor->position()});
         } catch (const AccessError& e) {
           key_errors[i] = e.what();
         }
@@ -221,9 +221,9 @@ void CheckTableIndexes(Database& db, const TableDef& table, IndexCheckResult& re
         }
       }
     }
-    const IndexKeySpec& spec = specs[i];
-    if (!spec.unsupported.empty()) {
-      result.notes.push_back(where + "entries not compared with the rows: " + spec.unsupported);
+    const IndexKeyRecipe& recipe = recipes[i];
+    if (!recipe.unsupported.empty()) {
+      result.notes.push_back(where + "entries not compared with the rows: " + recipe.unsupported);
     } else if (!key_errors[i].empty()) {
       problems.push_back(where + key_errors[i]);
     } else {

@@ -147,9 +147,9 @@ TextSortOrder SortOrderOfColumn(const FormatInfo& format, uint16_t sort_order, u
   return sort_version == 1 ? TextSortOrder::General : TextSortOrder::GeneralLegacy;
 }
 
-IndexKeySpec MakeIndexKeySpec(const FormatInfo& format, const TableDef& table,
+IndexKeyRecipe MakeIndexKeyRecipe(const FormatInfo& format, const TableDef& table,
                               const RealIndexDef& index, const std::vector<uint8_t>& sort_versions) {
-  IndexKeySpec spec;
+  IndexKeyRecipe recipe;
   for (const IndexColumn& ic : index.columns) {
     IndexKeyColumn kc;
     kc.ascending = ic.ascending;
@@ -174,8 +174,8 @@ IndexKeySpec MakeIndexKeySpec(const FormatInfo& format, const TableDef& table,
                             : (format.version >= JetVersion::Ace14 ? 1 : 0);
       kc.sort_order = SortOrderOfColumn(format, def->sort_order, version);
       bool known = format.isJet3() || ((def->sort_order == 0 || def->sort_order == 0x409) && version <= 1);
-      if (!known && spec.unsupported.empty())
-        spec.unsupported = "field '" + def->name + "' uses a text sort order other than General";
+      if (!known && recipe.unsupported.empty())
+        recipe.unsupported = "field '" + def->name + "' uses a text sort order other than General";
     }
     switch (def->type) {
       case ColumnType::Ole:
@@ -183,15 +183,15 @@ IndexKeySpec MakeIndexKeySpec(const FormatInfo& format, const TableDef& table,
       case ColumnType::Unknown0D:
       case ColumnType::Unknown0E:
       case ColumnType::Unknown11:
-        if (spec.unsupported.empty())
-          spec.unsupported = "field '" + def->name + "' has a type whose index keys are not known";
+        if (recipe.unsupported.empty())
+          recipe.unsupported = "field '" + def->name + "' has a type whose index keys are not known";
         break;
       default:
         break;
     }
-    spec.columns.push_back(kc);
+    recipe.columns.push_back(kc);
   }
-  return spec;
+  return recipe;
 }
 
 bool IsNullForIndex(const IndexKeyColumn& column, const Value& value) {
@@ -284,10 +284,10 @@ void AppendColumnKey(const IndexKeyColumn& column, const Value& value, std::vect
   }
 }
 
-std::vector<uint8_t> MakeIndexKey(const IndexKeySpec& spec, const std::vector<Value>& row) {
+std::vector<uint8_t> MakeIndexKey(const IndexKeyRecipe& recipe, const std::vector<Value>& row) {
   std::vector<uint8_t> key;
-  key.reserve(16 * spec.columns.size());
-  for (const IndexKeyColumn& c : spec.columns) {
+  key.reserve(16 * recipe.columns.size());
+  for (const IndexKeyColumn& c : recipe.columns) {
     if (c.value_index >= row.size()) throw AccessError("Index key: the row has too few values.");
     AppendColumnKey(c, row[c.value_index], key);
   }

@@ -32,7 +32,7 @@ struct IndexKeyColumn {
 };
 
 // The key recipe of one real index of a table.
-struct IndexKeySpec {
+struct IndexKeyRecipe {
   std::vector<IndexKeyColumn> columns;
   // Empty when every column type can be keyed; otherwise why not (an index
   // with such a column can be read and checked for order, not rebuilt).
@@ -46,7 +46,7 @@ TextSortOrder SortOrderOfColumn(const FormatInfo& format, uint16_t sort_order, u
 // Builds the key recipe of `index` from the table's column definitions.
 // `sort_versions` gives the collation version byte per column (by position in
 // TableDef::columns); missing entries use the file format's default.
-IndexKeySpec MakeIndexKeySpec(const FormatInfo& format, const TableDef& table,
+IndexKeyRecipe MakeIndexKeyRecipe(const FormatInfo& format, const TableDef& table,
                               const RealIndexDef& index,
                               const std::vector<uint8_t>& sort_versions = {});
 
@@ -55,7 +55,7 @@ IndexKeySpec MakeIndexKeySpec(const FormatInfo& format, const TableDef& table,
 void AppendColumnKey(const IndexKeyColumn& column, const Value& value, std::vector<uint8_t>& out);
 
 // The whole key of a row (values in TableDef::columns order).
-std::vector<uint8_t> MakeIndexKey(const IndexKeySpec& spec, const std::vector<Value>& row);
+std::vector<uint8_t> MakeIndexKey(const IndexKeyRecipe& recipe, const std::vector<Value>& row);
 
 // Whether the value of this column counts as null for the index (Yes/No
 // columns never do).

@@ -64,12 +64,12 @@ std::vector<uint8_t> ReadTextSortVersions(Pager& pager, const FormatInfo& format
   return versions;
 }
 
-std::vector<IndexKeySpec> MakeTableKeySpecs(Pager& pager, const FormatInfo& format, const TableDef& table) {
+std::vector<IndexKeyRecipe> MakeTableKeyRecipes(Pager& pager, const FormatInfo& format, const TableDef& table) {
   std::vector<uint8_t> versions = ReadTextSortVersions(pager, format, table);
-  std::vector<IndexKeySpec> specs;
+  std::vector<IndexKeyRecipe> recipes;
   for (const RealIndexDef& index : table.real_indexes)
-    specs.push_back(MakeIndexKeySpec(format, table, index, versions));
-  return specs;
+    recipes.push_back(MakeIndexKeyRecipe(format, table, index, versions));
+  return recipes;
 }
 
 bool IsUniqueIndex(const TableDef& table, const RealIndexDef& index) {
@@ -88,7 +88,7 @@ bool RefusesNulls(const TableDef& table, const RealIndexDef& index) {
 
 struct IndexMaintainer::TableState {
   TableDef table;
-  std::vector<IndexKeySpec> specs;
+  std::vector<IndexKeyRecipe> recipes;
   std::vector<std::unique_ptr<PagerIndexIO>> ios;
   std::vector<std::unique_ptr<IndexTree>> trees;
 };
@@ -103,7 +103,7 @@ IndexMaintainer::TableState& IndexMaintainer::stateFor(const TableDef& table) {
   if (it != tables_.end()) return *it->second;
   auto state = std::make_unique<TableState>();
   state->table = table;
-  state->specs = MakeTableKeySpecs(pager_, format_, state->table);
+  state->recipes = MakeTableKeyRecipes(pager_, format_, state->table);
   for (const RealIndexDef& index : state->table.real_indexes) {
     state->ios.push_back(std::make_unique<PagerIndexIO>(pager_, allocator_, state->table, index));
     state->trees.push_back(
@@ -112,38 +112,38 @@ IndexMaintainer::TableState& IndexMaintainer::stateFor(const TableDef& table) {
   return *tables_.emplace(table.tdef_page, std::move(state)).first->second;
 }
 
-bool IndexMaintainer::skipsRow(const RealIndexDef& index, const IndexKeySpec& spec, const std::vector<Value>& row) {
+bool IndexMaintainer::skipsRow(const RealIndexDef& index, const IndexKeyRecipe& recipe, const std::vector<Value>& row) {
   if (!(index.flags & index_flag::kIgnoreNulls)) return false;
-  for (const IndexKeyColumn& c : spec.columns)
+  for (const IndexKeyColumn& c : recipe.columns)
     if (c.value_index >= row.size() || !IsNullForIndex(c, row[c.value_index])) return false;
   return true;
 }
 
 void IndexMaintainer::addRow(const TableDef& table, const std::vector<Value>& row, RowPointer where) {
   TableState& st = stateFor(table);
-  std::vector<std::vector<uint8_t>> keys(st.specs.size());
-  std::vector<bool> files(st.specs.size(), false);
+  std::vector<std::vector<uint8_t>> keys(st.recipes.size());
+  std::vector<bool> files(st.recipes.size(), false);
   // Every rule first, so that a refused row leaves every index untouched.
-  for (size_t i = 0; i < st.specs.size(); ++i) {
+  for (size_t i = 0; i < st.recipes.size(); ++i) {
     const RealIndexDef& index = st.table.real_indexes[i];
-    const IndexKeySpec& spec = st.specs[i];
-    if (skipsRow(index, spec, row)) continue;
-    if (!spec.unsupported.empty()) {
+    const IndexKeyRecipe& recipe = st.recipes[i];
+    if (skipsRow(index, recipe, row)) continue;
+    if (!recipe.unsupported.empty()) {
       throw AccessError("Cannot add the row to table '" + st.table.name +
-                        "': one of its indexes cannot be kept up to date (" + spec.unsupported + ").");
+                        "': one of its indexes cannot be kept up to date (" + recipe.unsupported + ").");
     }
     size_t nulls = 0;
-    for (const IndexKeyColumn& c : spec.columns)
+    for (const IndexKeyColumn& c : recipe.columns)
       if (c.value_index < row.size() && IsNullForIndex(c, row[c.value_index])) ++nulls;
     if (nulls > 0 && RefusesNulls(st.table, index)) throw AccessError(kNullKeyMessage, kNullKeyNumber);
-    keys[i] = MakeIndexKey(spec, row);
+    keys[i] = MakeIndexKey(recipe, row);
     files[i] = true;
     // Several all-null rows may share a unique index.
-    bool all_null = nulls == spec.columns.size();
+    bool all_null = nulls == recipe.columns.size();
     if (!all_null && IsUniqueIndex(st.table, index) && st.trees[i]->containsKey(keys[i]))
       throw AccessError(kDuplicateKeyMessage, kDuplicateKeyNumber);
   }
-  for (size_t i = 0; i < st.specs.size(); ++i) {
+  for (size_t i = 0; i < st.recipes.size(); ++i) {
     if (!files[i]) continue;
     IndexEntry entry;
     entry.key = std::move(keys[i]);
@@ -154,14 +154,14 @@ void IndexMaintainer::addRow(const TableDef& table, const std::vector<Value>& ro
 
 void IndexMaintainer::removeRow(const TableDef& table, const std::vector<Value>& row, RowPointer where) {
   TableState& st = stateFor(table);
-  for (size_t i = 0; i < st.specs.size(); ++i) {
+  for (size_t i = 0; i < st.recipes.size(); ++i) {
     const RealIndexDef& index = st.table.real_indexes[i];
-    const IndexKeySpec& spec = st.specs[i];
-    if (skipsRow(index, spec, row)) continue;
+    const IndexKeyRecipe& recipe = st.recipes[i];
+    if (skipsRow(index, recipe, row)) continue;
     std::vector<uint8_t> key;
-    if (spec.unsupported.empty()) {
+    if (recipe.unsupported.empty()) {
       try {
-        key = MakeIndexKey(spec, row);
+        key = MakeIndexKey(recipe, row);
       } catch (const AccessError&) {
         key.clear();  // a value that cannot be keyed: find the entry by its row
       }

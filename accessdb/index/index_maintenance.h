@@ -51,7 +51,7 @@ class IndexPageAllocator {
 std::vector<uint8_t> ReadTextSortVersions(Pager& pager, const FormatInfo& format, const TableDef& table);
 
 // The key recipes of all real indexes of a table, in RealIndexDef order.
-std::vector<IndexKeySpec> MakeTableKeySpecs(Pager& pager, const FormatInfo& format, const TableDef& table);
+std::vector<IndexKeyRecipe> MakeTableKeyRecipes(Pager& pager, const FormatInfo& format, const TableDef& table);
 
 // Whether a real index is unique: its own flag, or a primary key on it.
 bool IsUniqueIndex(const TableDef& table, const RealIndexDef& index);
@@ -86,7 +86,7 @@ class IndexMaintainer {
   TableState& stateFor(const TableDef& table);
   // True when the index files no entry for this row (all key columns null
   // and the index ignores nulls).
-  static bool skipsRow(const RealIndexDef& index, const IndexKeySpec& spec, const std::vector<Value>& row);
+  static bool skipsRow(const RealIndexDef& index, const IndexKeyRecipe& recipe, const std::vector<Value>& row);
 
   FormatInfo format_;
   Pager& pager_;

@@ -150,7 +150,7 @@ TEST(IndexKey, ValuesOfTheWrongKindAreRefusedWithTheFieldName) {
   EXPECT_THROW(KeyOf(Col(ColumnType::Ole), text), AccessError);
 }
 
-TEST(IndexKey, SpecMarksIndexesWhoseKeysAreUnknown) {
+TEST(IndexKey, RecipeMarksIndexesWhoseKeysAreUnknown) {
   FormatInfo format;
   format.version = JetVersion::Ace16;
   TableDef table;
@@ -172,19 +172,19 @@ TEST(IndexKey, SpecMarksIndexesWhoseKeysAreUnknown) {
   table.columns = {text, when, other};
   RealIndexDef by_name;
   by_name.columns = {{0, true}};
-  IndexKeySpec spec = MakeIndexKeySpec(format, table, by_name, {1, 0, 0});
-  EXPECT_TRUE(spec.unsupported.empty());
-  EXPECT_EQ(spec.columns[0].sort_order, TextSortOrder::General);
-  EXPECT_EQ(MakeIndexKeySpec(format, table, by_name, {0, 0, 0}).columns[0].sort_order, TextSortOrder::GeneralLegacy);
+  IndexKeyRecipe recipe = MakeIndexKeyRecipe(format, table, by_name, {1, 0, 0});
+  EXPECT_TRUE(recipe.unsupported.empty());
+  EXPECT_EQ(recipe.columns[0].sort_order, TextSortOrder::General);
+  EXPECT_EQ(MakeIndexKeyRecipe(format, table, by_name, {0, 0, 0}).columns[0].sort_order, TextSortOrder::GeneralLegacy);
   RealIndexDef by_when;
   by_when.columns = {{1, true}};
-  EXPECT_FALSE(MakeIndexKeySpec(format, table, by_when).unsupported.empty());
+  EXPECT_FALSE(MakeIndexKeyRecipe(format, table, by_when).unsupported.empty());
   RealIndexDef by_pinyin;
   by_pinyin.columns = {{2, true}};
-  EXPECT_FALSE(MakeIndexKeySpec(format, table, by_pinyin).unsupported.empty());
+  EXPECT_FALSE(MakeIndexKeyRecipe(format, table, by_pinyin).unsupported.empty());
   RealIndexDef broken;
   broken.columns = {{7, true}};
-  EXPECT_THROW(MakeIndexKeySpec(format, table, broken), AccessError);
+  EXPECT_THROW(MakeIndexKeyRecipe(format, table, broken), AccessError);
 }
 
 }  // namespace
