@@ -1,0 +1,294 @@
+// Layer: SQL. The statement executor (see executor.h).
+#include "accessdb/sql/executor.h"
+
+#include <cctype>
+#include <set>
+
+#include "accessdb/error.h"
+#include "accessdb/file/pager.h"
+#include "accessdb/index/index_maintenance.h"
+#include "accessdb/page/usage_map.h"
+#include "accessdb/sql/literal_convert.h"
+#include "accessdb/sql/parser.h"
+#include "accessdb/sql/type_words.h"
+#include "accessdb/table/table_cursor.h"
+#include "accessdb/table/table_def_reader.h"
+#include "accessdb/write/catalog_writer.h"
+#include "accessdb/write/page_allocator.h"
+#include "accessdb/write/table_creator.h"
+#include "accessdb/write/table_dropper.h"
+#include "accessdb/write/table_writer.h"
+
+namespace accessdb::sql {
+namespace {
+
+std::string Upper(const std::string& s) {
+  std::string u = s;
+  for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+[[noreturn]] void AlreadyExists(const std::string& name) {
+  throw AccessError("Table '" + name + "' already exists.", -1303);
+}
+
+}  // namespace
+
+void CheckObjectName(const std::string& name) {
+  bool bad = name.empty() || name.size() > 64 * 4 || Utf16Length(name) > 64 || name[0] == ' ';
+  for (unsigned char c : name)
+    if (c < 0x20 || c == '.' || c == '!' || c == '`' || c == '[' || c == ']') bad = true;
+  if (bad)
+    throw AccessError("'" + name + "' is not a valid name. Make sure that it does not include invalid "
+                      "characters or punctuation and that it is not too long.", -1055);
+}
+
+// One Pager statement with the page allocator and index maintenance it
+// needs; commits in finish(), rolls back if destroyed before.
+struct Executor::Statement {
+  explicit Statement(Database& db)
+      : pager(db.pager()), alloc(pager, db.format()), indexes(db.format(), pager, alloc) {
+    pager.begin();
+  }
+  ~Statement() {
+    if (!done) {
+      indexes.discard();
+      pager.rollback();
+    }
+  }
+  write::CatalogWriter& catalog() {
+    if (!catalog_writer) catalog_writer = std::make_unique<write::CatalogWriter>(alloc, indexes);
+    return *catalog_writer;
+  }
+  void finish() {
+    indexes.flush();
+    pager.commit();
+    done = true;
+  }
+
+  Pager& pager;
+  write::PageAllocator alloc;
+  IndexMaintainer indexes;
+  std::unique_ptr<write::CatalogWriter> catalog_writer;
+  bool done = false;
+};
+
+Executor::Executor(Database& db) : db_(db) {}
+Executor::~Executor() = default;
+
+void Executor::forget() { tables_.clear(); }
+
+std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
+  auto it = tables_.find(Upper(name));
+  if (it != tables_.end()) return it->second;
+  // Read the catalog as it stands in the file (the Database's copy may be
+  // older than this Executor's changes).
+  Pager& pager = db_.pager();
+  write::PageAllocator alloc(pager, db_.format());
+  auto objects = ReadTableDef(pager, db_.format(), 2, "MSysObjects");
+  const int name_col = write::ColumnIndex(*objects, "Name"), type_col = write::ColumnIndex(*objects, "Type");
+  const int id_col = write::ColumnIndex(*objects, "Id");
+  std::vector<uint32_t> pages = ReadUsageMap(pager, db_.format(), objects->owned_pages);
+  TableScanCursor cur(pager, db_.format(), objects, pages);
+  const std::string wanted = Upper(name);
+  while (cur.next()) {
+    const auto& v = cur.row();
+    if (v[size_t(type_col)].kind != ValueKind::Int || v[size_t(type_col)].integer != object_type::kTable) continue;
+    if (Upper(v[size_t(name_col)].text) != wanted) continue;
+    uint32_t page = uint32_t(v[size_t(id_col)].integer) & 0x00FFFFFFu;
+    auto def = std::shared_ptr<const TableDef>(ReadTableDef(pager, db_.format(), page, v[size_t(name_col)].text));
+    tables_[wanted] = def;
+    return def;
+  }
+  return nullptr;
+}
+
+bool Executor::tableExists(const std::string& name) { return tableDef(name) != nullptr; }
+
+ExecuteResult Executor::execute(const std::string& text) {
+  sql::Statement parsed = Parse(text);
+  ExecuteResult result;
+  const FormatInfo& format = db_.format();
+
+  if (auto* select = std::get_if<SelectAll>(&parsed)) {
+    auto def = tableDef(select->source);
+    if (!def) throw AccessError(db_.missingObjectMessage(select->source), -1305);
+    result.returns_rows = true;
+    result.table = def;
+    result.top = select->top;
+    return result;
+  }
+
+  if (auto* insert = std::get_if<Insert>(&parsed)) {
+    auto def = tableDef(insert->table);
+    if (!def) throw AccessError("Could not find output table '" + insert->table + "'.", -1305);
+    std::vector<int> target(def->columns.size(), -1);
+    if (insert->columns.empty()) {
+      if (insert->values.size() != def->columns.size())
+        throw AccessError("Number of query values and destination fields are not the same.", -3520);
+      for (size_t i = 0; i < target.size(); ++i) target[i] = int(i);
+    } else {
+      if (insert->values.size() != insert->columns.size())
+        throw AccessError("Number of query values and destination fields are not the same.", -3520);
+      for (size_t k = 0; k < insert->columns.size(); ++k) {
+        const ColumnDef* c = def->findColumn(insert->columns[k]);
+        if (!c)
+          throw AccessError("The INSERT INTO statement contains the following unknown field name: '" +
+                                insert->columns[k] +
+                                "'. Make sure you have typed the name correctly, and try the operation again.",
+                            -3127);
+        target[size_t(c - def->columns.data())] = int(k);
+      }
+    }
+    std::vector<std::vector<Value>> rows(1);
+    rows[0].resize(def->columns.size());
+    for (size_t i = 0; i < def->columns.size(); ++i) {
+      if (target[i] < 0) {
+        if (def->columns[i].type == ColumnType::Boolean) rows[0][i].setBool(false);
+        continue;
+      }
+      ConvertLiteral(insert->values[size_t(target[i])], def->columns[i], format.isJet3(), rows[0][i]);
+    }
+    appendRows(def->name, rows);
+    result.records_affected = 1;
+    return result;
+  }
+
+  if (auto* create = std::get_if<CreateTable>(&parsed)) {
+    CheckObjectName(create->table);
+    std::vector<write::NewColumn> columns;
+    std::set<std::string> seen;
+    for (const ColumnSpec& spec : create->columns) {
+      CheckObjectName(spec.name);
+      if (!seen.insert(Upper(spec.name)).second)
+        throw AccessError("Field '" + spec.name + "' already exists in table '" + create->table + "'.", -1510);
+      if (spec.primary_key || spec.unique)
+        throw AccessError("Operation is not supported for this type of object.", -3251);
+      columns.push_back(ResolveColumn(spec, format));
+    }
+    Statement st(db_);
+    auto& catalog = st.catalog();
+    if (catalog.findObject(create->table)) AlreadyExists(create->table);
+    write::TextCollation collation{catalog.textSortOrder(), catalog.textSortVersion()};
+    uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
+    catalog.addTable(create->table, tdef);
+    st.finish();
+    forget();
+    result.schema_changed = true;
+    return result;
+  }
+
+  if (auto* drop = std::get_if<DropTable>(&parsed)) {
+    Statement st(db_);
+    auto& catalog = st.catalog();
+    auto row = catalog.findObject(drop->name);
+    if (!row) throw AccessError("Table '" + drop->name + "' does not exist.", -1305);
+    const int flags_col = write::ColumnIndex(*catalog.objects(), "Flags");
+    uint32_t flags = flags_col >= 0 ? uint32_t(row->values[size_t(flags_col)].integer) : 0;
+    if (flags & (object_flag::kSystem | object_flag::kAccessSystem))
+      throw AccessError("Could not delete from specified tables.", -3086);
+    if (catalog.typeOf(*row) == object_type::kTable) {
+      uint32_t page = uint32_t(catalog.idOf(*row)) & 0x00FFFFFFu;
+      auto def = ReadTableDef(st.pager, format, page, catalog.nameOf(*row));
+      write::FreeTableStorage(st.alloc, *def);
+    }
+    catalog.removeObject(*row);
+    st.finish();
+    forget();
+    result.schema_changed = true;
+    return result;
+  }
+
+  auto& copy = std::get<SelectInto>(parsed);
+  CheckObjectName(copy.target);
+  auto source = tableDef(copy.source);
+  if (!source) throw AccessError(db_.missingObjectMessage(copy.source), -1305);
+  std::vector<write::NewColumn> columns;
+  for (const ColumnDef& c : source->columns) {
+    if (c.type == ColumnType::Complex || c.type == ColumnType::ExtDateTime || c.type == ColumnType::Unknown0D ||
+        c.type == ColumnType::Unknown0E || c.type == ColumnType::Unknown11)
+      throw AccessError("Operation is not supported for this type of object.", -3251);
+    write::NewColumn n;
+    n.name = c.name;
+    n.type = c.type;
+    n.length = c.length;
+    n.precision = c.precision;
+    n.scale = c.scale;
+    n.compressed = c.isCompressedUnicode();
+    columns.push_back(n);  // a make-table copy keeps types, not AutoNumber or Required
+  }
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  if (catalog.findObject(copy.target)) AlreadyExists(copy.target);
+  write::TextCollation collation{catalog.textSortOrder(), catalog.textSortVersion()};
+  uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
+  catalog.addTable(copy.target, tdef);
+  auto target = std::shared_ptr<const TableDef>(ReadTableDef(st.pager, format, tdef, copy.target));
+  {
+    std::vector<uint32_t> pages;
+    if (!source->owned_pages.isNull()) pages = ReadUsageMap(st.pager, format, source->owned_pages);
+    TableScanCursor cur(st.pager, format, source, pages);
+    write::TableWriter writer(st.alloc, target, &st.indexes);
+    std::vector<Value> row;
+    while (cur.next()) {
+      row = cur.row();
+      writer.insert(row);
+      ++result.records_affected;
+    }
+    writer.finish();
+  }
+  st.finish();
+  forget();
+  result.schema_changed = true;
+  return result;
+}
+
+void Executor::appendRows(const std::string& table, std::vector<std::vector<Value>>& rows) {
+  auto def = tableDef(table);
+  if (!def) throw AccessError("Could not find output table '" + table + "'.", -1305);
+  for (auto& row : rows) {
+    if (row.size() != def->columns.size())
+      throw AccessError("Number of query values and destination fields are not the same.", -3520);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const ColumnDef& c = def->columns[i];
+      if (row[i].isNull() && !c.isNullable() && !c.isAutoNumber() && c.type != ColumnType::Boolean)
+        throw AccessError("The field '" + def->name + "." + c.name +
+                              "' cannot contain a Null value because the Required property for this field is "
+                              "set to True. Enter a value in this field.",
+                          -3314);
+      if (c.type == ColumnType::Text && row[i].kind == ValueKind::Text &&
+          Utf16Length(row[i].text) > c.sizeInUnits(db_.format().isJet3()))
+        throw AccessError(kFieldTooSmall, -1605);
+    }
+  }
+  try {
+    Statement st(db_);
+    write::TableWriter writer(st.alloc, def, &st.indexes);
+    for (auto& row : rows) writer.insert(row);
+    writer.finish();
+    st.finish();
+  } catch (...) {
+    forget();  // a rolled-back statement may have left cached state behind
+    throw;
+  }
+}
+
+void Executor::rename(const std::string& old_name, const std::string& new_name) {
+  CheckObjectName(new_name);
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  auto row = catalog.findObject(old_name);
+  if (!row) throw AccessError(db_.missingObjectMessage(old_name), -1305);
+  auto other = catalog.findObject(new_name);
+  if (other && catalog.idOf(*other) != catalog.idOf(*row)) AlreadyExists(new_name);
+  catalog.rename(*row, new_name);
+  st.finish();
+  forget();
+}
+
+ExecuteResult Execute(Database& db, const std::string& statement) {
+  Executor executor(db);
+  return executor.execute(statement);
+}
+
+}  // namespace accessdb::sql

@@ -1,0 +1,84 @@
+// Layer: SQL, the top of the engine's write half. Runs the statements the
+// program sends to an Access file (CREATE TABLE, DROP TABLE, INSERT INTO,
+// SELECT ... INTO, SELECT [TOP n] *) and the engine operations around them
+// (renaming a table or query in place, the bulk append of the transfers).
+//
+// Every statement is atomic: it runs inside one Pager statement and either
+// commits whole or leaves the file exactly as it was, with Access's own
+// error text. The SQL layer never touches page bytes; it calls the write
+// layer (accessdb/write) and the index layer, which go through the Pager.
+//
+//   auto db = Database::open(path, {password, /*read_write=*/true});
+//   sql::Executor sql(*db);
+//   sql.execute("CREATE TABLE `T`([a] INT,[b] TEXT);");
+//   sql.execute("INSERT INTO [T] VALUES('1', 'x')");
+//
+// An Executor remembers table definitions between statements (that is what
+// makes single-row INSERTs fast); keep one per open Database and make every
+// change to that file through it. After a statement with
+// ExecuteResult::schema_changed, the Database's own cached catalog is out of
+// date: re-open the Database before reading the catalog through it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accessdb/database.h"
+#include "accessdb/value.h"
+
+namespace accessdb::sql {
+
+struct ExecuteResult {
+  bool returns_rows = false;             // SELECT [TOP n] * FROM ...
+  std::shared_ptr<const TableDef> table; // its table (read it with Database::scan)
+  std::optional<int64_t> top;
+  int64_t records_affected = 0;
+  bool schema_changed = false;           // CREATE, DROP, SELECT INTO, rename
+};
+
+class Executor {
+ public:
+  explicit Executor(Database& db);
+  ~Executor();
+
+  ExecuteResult execute(const std::string& statement);
+
+  // Appends rows (one Value per column, in table order, already of the
+  // columns' kinds, Null for an AutoNumber to be numbered) to `table` as one
+  // atomic statement: all rows or none. Required columns and text lengths
+  // are checked as for INSERT.
+  void appendRows(const std::string& table, std::vector<std::vector<Value>>& rows);
+
+  // Gives a table or stored query a new name in place, keeping its
+  // definition, rows and id. Fails with "Table '<new>' already exists." when
+  // another object has that name.
+  void rename(const std::string& old_name, const std::string& new_name);
+
+  // True when a table (not a query) of this name exists, ignoring case.
+  bool tableExists(const std::string& name);
+
+  // The current definition of a table, read afresh after changes.
+  std::shared_ptr<const TableDef> tableDef(const std::string& name);
+
+  Database& database() { return db_; }
+
+ private:
+  struct Statement;
+  void forget();
+
+  Database& db_;
+  std::map<std::string, std::shared_ptr<const TableDef>> tables_;  // upper-case name -> definition
+};
+
+// One statement on a Database, without keeping an Executor.
+ExecuteResult Execute(Database& db, const std::string& statement);
+
+// Checks a table or field name as Access does; throws "'<name>' is not a
+// valid name. ..." for names Access refuses.
+void CheckObjectName(const std::string& name);
+
+}  // namespace accessdb::sql

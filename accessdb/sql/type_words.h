@@ -1,0 +1,16 @@
+// Layer: SQL. The column types of CREATE TABLE: every type word Access SQL
+// accepts (and its synonyms), with the size or precision in parentheses,
+// turned into the column the write layer stores. A word Access does not
+// know, or one the file version lacks (BIGINT before Access 2016), is
+// "Syntax error in field definition."
+#pragma once
+
+#include "accessdb/database.h"
+#include "accessdb/sql/statement.h"
+#include "accessdb/write/table_creator.h"
+
+namespace accessdb::sql {
+
+write::NewColumn ResolveColumn(const ColumnSpec& spec, const FormatInfo& format);
+
+}  // namespace accessdb::sql

@@ -1,0 +1,229 @@
+// Layer: tables and catalog, write side (see catalog_writer.h).
+#include "accessdb/write/catalog_writer.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "accessdb/error.h"
+#include "accessdb/file/pager.h"
+#include "accessdb/format/bytes.h"
+#include "accessdb/index/index_maintenance.h"
+#include "accessdb/page/usage_map.h"
+#include "accessdb/table/table_cursor.h"
+#include "accessdb/table/table_def_reader.h"
+#include "accessdb/write/layout.h"
+#include "accessdb/write/page_allocator.h"
+#include "accessdb/write/table_writer.h"
+#include "accessdb/write/usage_map_writer.h"
+
+namespace accessdb::write {
+namespace {
+
+constexpr uint32_t kCatalogPage = 2;
+constexpr int32_t kDatabaseParent = 0x0F000000;
+constexpr int32_t kFullAccess = 1048575;  // dbSecFullAccess
+const std::vector<uint8_t> kDefaultOwner = {0xA6, 0x33};  // Access's "Admin"
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+int64_t IntAt(const std::vector<Value>& v, int i) {
+  return (i >= 0 && v[size_t(i)].kind == ValueKind::Int) ? v[size_t(i)].integer : 0;
+}
+
+// Now as an OLE automation date in local time, as Access stamps objects.
+double NowAsOleDate() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  int64_t days_since_epoch = (timegm(&local)) / 86400;
+  double frac = double(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+  return double(days_since_epoch + 25569) + frac;
+}
+
+}  // namespace
+
+int ColumnIndex(const TableDef& table, const char* name) {
+  for (size_t i = 0; i < table.columns.size(); ++i)
+    if (SameName(table.columns[i].name, name)) return int(i);
+  return -1;
+}
+
+std::vector<StoredRow> FindRows(PageAllocator& alloc, std::shared_ptr<const TableDef> table,
+                                const std::function<bool(const TableDef&, const std::vector<Value>&)>& keep) {
+  std::vector<StoredRow> out;
+  std::vector<uint32_t> pages;
+  if (!table->owned_pages.isNull()) pages = UsageMapPages(alloc, table->owned_pages, nullptr);
+  TableScanCursor cur(alloc.pager(), alloc.format(), table, pages);
+  while (cur.next())
+    if (keep(*table, cur.row())) out.push_back({cur.position(), cur.row()});
+  return out;
+}
+
+void DeleteStoredRow(PageAllocator& alloc, IndexMaintainer& indexes, const TableDef& table, const StoredRow& row) {
+  const Layout L = Layout::of(alloc.format());
+  if (!table.real_indexes.empty()) indexes.removeRow(table, row.values, row.where);
+  uint8_t* p = alloc.pager().pageForWrite(row.where.page);
+  uint8_t* slot = p + L.slots_offset + 2 * row.where.row;
+  Put16(slot, uint16_t(Le16(slot) | 0x8000 | 0x4000));
+  uint8_t* tdef = alloc.pager().pageForWrite(table.tdef_page);
+  uint32_t n = Le32(tdef + L.tdef_rows_offset);
+  if (n > 0) Put32(tdef + L.tdef_rows_offset, n - 1);
+}
+
+CatalogWriter::CatalogWriter(PageAllocator& alloc, IndexMaintainer& indexes) : alloc_(alloc), indexes_(indexes) {
+  objects_ = ReadTableDef(alloc_.pager(), alloc_.format(), kCatalogPage, "MSysObjects");
+  const int id_col = ColumnIndex(*objects_, "Id"), parent_col = ColumnIndex(*objects_, "ParentId");
+  const int name_col = ColumnIndex(*objects_, "Name"), owner_col = ColumnIndex(*objects_, "Owner");
+  if (id_col < 0 || parent_col < 0 || name_col < 0) ThrowCorrupt(alloc_.pager().path(), "catalog columns");
+  int32_t databases_id = 0;
+  auto rows = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    return IntAt(v, parent_col) == kDatabaseParent;
+  });
+  for (const auto& r : rows) {
+    const std::string& name = r.values[size_t(name_col)].text;
+    if (SameName(name, "Tables")) tables_parent_ = int32_t(IntAt(r.values, id_col));
+    if (SameName(name, "Databases")) databases_id = int32_t(IntAt(r.values, id_col));
+  }
+  if (tables_parent_ == 0) ThrowCorrupt(alloc_.pager().path(), "no Tables container");
+  if (owner_col >= 0 && databases_id != 0) {
+    auto db = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+      return IntAt(v, parent_col) == databases_id && SameName(v[size_t(name_col)].text, "MSysDb");
+    });
+    if (!db.empty() && db[0].values[size_t(owner_col)].kind == ValueKind::Bytes)
+      owner_ = db[0].values[size_t(owner_col)].bytes;
+  }
+  if (owner_.empty()) owner_ = kDefaultOwner;
+  const ColumnDef& name_def = objects_->columns[size_t(name_col)];
+  if (name_def.sort_order != 0) sort_order_ = name_def.sort_order;
+  auto versions = ReadTextSortVersions(alloc_.pager(), alloc_.format(), *objects_);
+  if (size_t(name_col) < versions.size()) sort_version_ = versions[size_t(name_col)];
+}
+
+std::optional<StoredRow> CatalogWriter::findObject(const std::string& name) {
+  const int name_col = ColumnIndex(*objects_, "Name"), type_col = ColumnIndex(*objects_, "Type");
+  auto rows = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    int64_t type = IntAt(v, type_col);
+    if (type != object_type::kTable && type != object_type::kQuery && type != object_type::kLinkedTable &&
+        type != object_type::kOdbcLinkedTable)
+      return false;
+    return SameName(v[size_t(name_col)].text, name);
+  });
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+std::optional<StoredRow> CatalogWriter::findById(int32_t id) {
+  const int id_col = ColumnIndex(*objects_, "Id");
+  auto rows = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    return IntAt(v, id_col) == id;
+  });
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+int32_t CatalogWriter::idOf(const StoredRow& row) const {
+  return int32_t(IntAt(row.values, ColumnIndex(*objects_, "Id")));
+}
+int16_t CatalogWriter::typeOf(const StoredRow& row) const {
+  return int16_t(IntAt(row.values, ColumnIndex(*objects_, "Type")));
+}
+std::string CatalogWriter::nameOf(const StoredRow& row) const {
+  return row.values[size_t(ColumnIndex(*objects_, "Name"))].text;
+}
+
+std::shared_ptr<const TableDef> CatalogWriter::systemTable(const char* name) {
+  const int name_col = ColumnIndex(*objects_, "Name"), type_col = ColumnIndex(*objects_, "Type");
+  const int id_col = ColumnIndex(*objects_, "Id"), parent_col = ColumnIndex(*objects_, "ParentId");
+  auto rows = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    return IntAt(v, type_col) == object_type::kTable && IntAt(v, parent_col) == tables_parent_ &&
+           SameName(v[size_t(name_col)].text, name);
+  });
+  if (rows.empty()) return nullptr;
+  uint32_t page = uint32_t(IntAt(rows[0].values, id_col)) & 0x00FFFFFFu;
+  return ReadTableDef(alloc_.pager(), alloc_.format(), page, name);
+}
+
+void CatalogWriter::insertRow(std::shared_ptr<const TableDef> table, std::vector<Value> values) {
+  TableWriter writer(alloc_, table, &indexes_);
+  writer.insert(values);
+  writer.finish();
+}
+
+void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
+  std::vector<Value> row(objects_->columns.size());
+  const double now = NowAsOleDate();
+  auto set = [&](const char* col, auto&& fill) {
+    int i = ColumnIndex(*objects_, col);
+    if (i >= 0) fill(row[size_t(i)]);
+  };
+  set("Id", [&](Value& v) { v.setInt(int32_t(tdef_page)); });
+  set("ParentId", [&](Value& v) { v.setInt(tables_parent_); });
+  set("Name", [&](Value& v) { v.setText() = name; });
+  set("Type", [&](Value& v) { v.setInt(object_type::kTable); });
+  set("DateCreate", [&](Value& v) { v.setDate(now); });
+  set("DateUpdate", [&](Value& v) { v.setDate(now); });
+  set("Flags", [&](Value& v) { v.setInt(0); });
+  set("Owner", [&](Value& v) { v.setBytes() = owner_; });
+  insertRow(objects_, std::move(row));
+
+  // Access refuses to open a table that has no access-control entry: give
+  // the new table full access for every account the Tables container lists.
+  auto aces = systemTable("MSysACEs");
+  if (!aces) return;
+  const int obj_col = ColumnIndex(*aces, "ObjectId"), sid_col = ColumnIndex(*aces, "SID");
+  const int acm_col = ColumnIndex(*aces, "ACM"), inh_col = ColumnIndex(*aces, "FInheritable");
+  if (obj_col < 0 || sid_col < 0 || acm_col < 0) return;
+  auto parents = FindRows(alloc_, aces, [&](const TableDef&, const std::vector<Value>& v) {
+    return IntAt(v, obj_col) == tables_parent_;
+  });
+  std::vector<std::vector<uint8_t>> sids;
+  for (const auto& p : parents)
+    if (p.values[size_t(sid_col)].kind == ValueKind::Bytes) sids.push_back(p.values[size_t(sid_col)].bytes);
+  if (sids.empty()) sids.push_back(kDefaultOwner);
+  TableWriter writer(alloc_, aces, &indexes_);
+  for (const auto& sid : sids) {
+    std::vector<Value> ace(aces->columns.size());
+    ace[size_t(acm_col)].setInt(kFullAccess);
+    if (inh_col >= 0) ace[size_t(inh_col)].setBool(false);
+    ace[size_t(obj_col)].setInt(int32_t(tdef_page));
+    ace[size_t(sid_col)].setBytes() = sid;
+    writer.insert(ace);
+  }
+  writer.finish();
+}
+
+void CatalogWriter::rename(const StoredRow& row, const std::string& new_name) {
+  std::vector<Value> values = row.values;
+  values[size_t(ColumnIndex(*objects_, "Name"))].setText() = new_name;
+  int upd = ColumnIndex(*objects_, "DateUpdate");
+  if (upd >= 0) values[size_t(upd)].setDate(NowAsOleDate());
+  DeleteStoredRow(alloc_, indexes_, *objects_, row);
+  insertRow(objects_, std::move(values));
+}
+
+void CatalogWriter::removeObject(const StoredRow& row) {
+  const int32_t id = idOf(row);
+  const bool query = typeOf(row) == object_type::kQuery;
+  DeleteStoredRow(alloc_, indexes_, *objects_, row);
+  auto removeWhere = [&](const char* table_name, const char* id_column) {
+    auto table = systemTable(table_name);
+    if (!table) return;
+    int col = ColumnIndex(*table, id_column);
+    if (col < 0) return;
+    auto rows = FindRows(alloc_, table, [&](const TableDef&, const std::vector<Value>& v) {
+      return IntAt(v, col) == id;
+    });
+    for (const auto& r : rows) DeleteStoredRow(alloc_, indexes_, *table, r);
+  };
+  removeWhere("MSysACEs", "ObjectId");
+  if (query) removeWhere("MSysQueries", "ObjectId");
+}
+
+}  // namespace accessdb::write

@@ -1,0 +1,220 @@
+// Layer: rows, write side (see row_encoder.h).
+#include "accessdb/write/row_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "accessdb/error.h"
+#include "accessdb/record/row_layout.h"
+#include "accessdb/write/layout.h"
+#include "accessdb/write/long_value_writer.h"
+
+namespace accessdb::write {
+namespace {
+
+// Decodes one UTF-8 code point; malformed bytes become U+FFFD.
+uint32_t NextCodePoint(const std::string& s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i++]);
+  if (c < 0x80) return c;
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  if (extra < 0 || i + size_t(extra) > s.size()) return 0xFFFD;
+  uint32_t cp = c & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  return cp;
+}
+
+void PutUnit(std::vector<uint8_t>& out, uint32_t u) {
+  out.push_back(uint8_t(u));
+  out.push_back(uint8_t(u >> 8));
+}
+
+void EncodeFixed(const ColumnDef& c, const Value& v, uint8_t* at) {
+  switch (c.type) {
+    case ColumnType::Byte: at[0] = uint8_t(v.integer); break;
+    case ColumnType::Integer: Put16(at, uint16_t(int16_t(v.integer))); break;
+    case ColumnType::Long:
+    case ColumnType::Complex: Put32(at, uint32_t(int32_t(v.integer))); break;
+    case ColumnType::BigInt: Put64(at, uint64_t(v.integer)); break;
+    case ColumnType::Currency: Put64(at, uint64_t(int64_t(v.unscaled))); break;
+    case ColumnType::Single: {
+      float f = float(v.real);
+      std::memcpy(at, &f, 4);
+      break;
+    }
+    case ColumnType::Double:
+    case ColumnType::DateTime: std::memcpy(at, &v.real, 8); break;
+    case ColumnType::Guid: {
+      // The first three groups are little-endian integers.
+      const auto& g = v.guid;
+      uint8_t b[16] = {g[3], g[2], g[1], g[0], g[5], g[4], g[7], g[6],
+                       g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]};
+      std::memcpy(at, b, 16);
+      break;
+    }
+    case ColumnType::Numeric: {
+      // Sign byte, then the unsigned 128-bit value as four 32-bit
+      // little-endian words, most significant word first.
+      __int128 u = v.unscaled < 0 ? -v.unscaled : v.unscaled;
+      at[0] = v.unscaled < 0 ? 0x80 : 0x00;
+      for (int w = 0; w < 4; ++w) Put32(at + 1 + 4 * w, uint32_t(uint64_t(u >> (32 * (3 - w)))));
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void EncodeUcs2(const std::string& utf8, std::vector<uint8_t>& out) {
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = NextCodePoint(utf8, i);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      PutUnit(out, 0xD800 + (cp >> 10));
+      PutUnit(out, 0xDC00 + (cp & 0x3FF));
+    } else {
+      PutUnit(out, cp);
+    }
+  }
+}
+
+void EncodeJet4Text(const std::string& utf8, bool compress, std::vector<uint8_t>& out) {
+  if (compress && !utf8.empty()) {
+    size_t at = out.size();
+    out.push_back(0xFF);
+    out.push_back(0xFE);
+    bool ok = true;
+    size_t chars = 0;
+    for (size_t i = 0; i < utf8.size() && ok;) {
+      uint32_t cp = NextCodePoint(utf8, i);
+      ok = cp >= 1 && cp <= 0xFF;
+      out.push_back(uint8_t(cp));
+      ++chars;
+    }
+    // Compression only pays from three characters on and is limited to 1024.
+    if (ok && chars > 2 && chars <= 1024) return;
+    out.resize(at);
+  }
+  EncodeUcs2(utf8, out);
+}
+
+void EncodeRow(const TableDef& table, const FormatInfo& format, const std::vector<Value>& values,
+               LongValueWriter& long_values, std::vector<uint8_t>& out) {
+  const Layout L = Layout::of(format);
+  const bool jet3 = format.isJet3();
+  const uint16_t max_cols = std::max<uint16_t>(table.max_columns, uint16_t(table.columns.size()));
+  const size_t mask_bytes = (max_cols + 7) / 8;
+  std::vector<uint8_t> mask(mask_bytes, 0);
+  auto setBit = [&](uint16_t n) { mask[n / 8] |= uint8_t(1u << (n % 8)); };
+
+  out.clear();
+  if (jet3) out.push_back(uint8_t(max_cols));
+  else PutUnit(out, max_cols);
+  const size_t fixed_start = out.size();
+
+  // Fixed part: every fixed column keeps its room, null or not.
+  size_t fixed_end = fixed_start;
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    const ColumnDef& c = table.columns[i];
+    if (!c.isFixed()) continue;
+    const Value& v = values[i];
+    if (c.type == ColumnType::Boolean) {
+      if (v.kind == ValueKind::Bool && v.boolean) setBit(c.number);
+      continue;
+    }
+    size_t size = FixedSize(c);
+    size_t at = fixed_start + c.fixed_offset;
+    if (out.size() < at + size) out.resize(at + size, 0);
+    fixed_end = std::max(fixed_end, at + size);
+    if (v.isNull()) continue;
+    setBit(c.number);
+    EncodeFixed(c, v, out.data() + at);
+  }
+  out.resize(fixed_end, 0);
+
+  // Variable part, in var-index order.
+  std::vector<const ColumnDef*> vars;
+  std::vector<size_t> var_value;
+  for (size_t i = 0; i < table.columns.size(); ++i)
+    if (!table.columns[i].isFixed()) {
+      vars.push_back(&table.columns[i]);
+      var_value.push_back(i);
+    }
+  std::vector<size_t> order(vars.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return vars[a]->var_index < vars[b]->var_index; });
+  const uint16_t var_slots = std::max<uint16_t>(table.var_column_count, uint16_t(vars.size()));
+  std::vector<uint16_t> offsets(var_slots + 1u, 0);
+  const size_t trailer = mask_bytes + (jet3 ? 1 + var_slots + 1 : 4 + 2u * var_slots);
+  size_t next_slot = 0;
+  std::vector<uint8_t> text;
+  for (size_t k : order) {
+    const ColumnDef& c = *vars[k];
+    const Value& v = values[var_value[k]];
+    while (next_slot <= c.var_index && next_slot < var_slots) offsets[next_slot++] = uint16_t(out.size());
+    if (v.isNull()) continue;
+    setBit(c.number);
+    switch (c.type) {
+      case ColumnType::Text:
+        text.clear();
+        if (jet3) {
+          for (unsigned char ch : v.text) text.push_back(ch);
+        } else {
+          EncodeJet4Text(v.text, c.isCompressedUnicode(), text);
+        }
+        out.insert(out.end(), text.begin(), text.end());
+        break;
+      case ColumnType::Binary: out.insert(out.end(), v.bytes.begin(), v.bytes.end()); break;
+      case ColumnType::Memo:
+      case ColumnType::Ole: {
+        text.clear();
+        if (c.type == ColumnType::Memo) {
+          if (jet3) text.assign(v.text.begin(), v.text.end());
+          else EncodeJet4Text(v.text, c.isCompressedUnicode(), text);
+        }
+        const std::vector<uint8_t>& bytes = c.type == ColumnType::Memo ? text : v.bytes;
+        size_t room = L.max_row_size > out.size() + trailer ? L.max_row_size - out.size() - trailer : 0;
+        long_values.write(c, bytes, room, out);
+        break;
+      }
+      default: {
+        size_t size = FixedSize(c);
+        size_t at = out.size();
+        out.resize(at + size, 0);
+        EncodeFixed(c, v, out.data() + at);
+      }
+    }
+  }
+  while (next_slot <= var_slots) offsets[next_slot++] = uint16_t(out.size());
+
+  if (var_slots > 0) {
+    if (jet3) {
+      // Jet 3: one byte per offset, plus a jump table for rows past 255 bytes.
+      const size_t body = out.size();
+      size_t total = body + trailer;
+      size_t jumps = total > 0 ? (total - 1) / 256 : 0;
+      std::vector<uint8_t> jt;
+      for (size_t j = 1; j <= jumps; ++j) {
+        uint8_t first = uint8_t(var_slots);
+        for (size_t s = 0; s <= var_slots; ++s)
+          if (offsets[s] >= j * 256) {
+            first = uint8_t(s);
+            break;
+          }
+        jt.push_back(first);
+      }
+      for (auto it = jt.rbegin(); it != jt.rend(); ++it) out.push_back(*it);
+      out.push_back(uint8_t(offsets[var_slots]));
+      for (size_t s = var_slots; s-- > 0;) out.push_back(uint8_t(offsets[s]));
+      out.push_back(uint8_t(var_slots));
+    } else {
+      PutUnit(out, offsets[var_slots]);  // end of the variable data
+      for (size_t s = var_slots; s-- > 0;) PutUnit(out, offsets[s]);
+      PutUnit(out, var_slots);
+    }
+  }
+  out.insert(out.end(), mask.begin(), mask.end());
+  if (out.size() > L.max_row_size) throw AccessError("Record is too large.", -1026);
+}
+
+}  // namespace accessdb::write

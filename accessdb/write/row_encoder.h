@@ -1,0 +1,33 @@
+// Layer: rows, write side. Builds the stored bytes of one row from its
+// values, the mirror of record/row_layout.h: column count, fixed part (each
+// fixed column at its offset, room kept for null ones), variable part, then
+// the end-of-data offset, the variable offsets in reverse, their count and
+// the null mask (a set bit means "holds a value"; Yes/No keep their value
+// there). Long values go through the LongValueWriter first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "accessdb/database.h"
+#include "accessdb/value.h"
+
+namespace accessdb::write {
+
+class LongValueWriter;
+
+// `values` holds one Value per column of `table.columns`, already of the
+// column's kind (the SQL layer converts). Throws AccessError when the row is
+// too large for a page ("Record is too large.").
+void EncodeRow(const TableDef& table, const FormatInfo& format, const std::vector<Value>& values,
+               LongValueWriter& long_values, std::vector<uint8_t>& out);
+
+// Text as a Jet 4 / ACE column stores it: UCS-2LE, or Access's Unicode
+// compression (FF FE, then one byte per character) when allowed and every
+// character is in U+0001..U+00FF.
+void EncodeJet4Text(const std::string& utf8, bool compress, std::vector<uint8_t>& out);
+// Names in a TDEF and text in Jet 3 files: see the implementation.
+void EncodeUcs2(const std::string& utf8, std::vector<uint8_t>& out);
+
+}  // namespace accessdb::write
