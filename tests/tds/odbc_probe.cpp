@@ -100,7 +100,7 @@ bool OdbcProbe::run(const std::string& sql) {
             } else {
               value.append(buf, got);
             }
-            if (g == SQL_SUCCESS) break;
+            if (g == SQL_SUCCESS || (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) <= room)) break;
           }
           if (null) {
             row.push_back(std::nullopt);

@@ -66,7 +66,7 @@ def parse_login7(payload):
     rec = LoginRecord()
     (_length, version, packet_size, _prog, _pid, _conn, _f1, f2, tflags, _f3, _tz, _lcid) = \
         struct.unpack_from("<IIIIIIBBBBiI", payload, 0)
-    rec.tds_version = struct.unpack(">I", struct.pack("<I", version))[0]
+    rec.tds_version = version
     rec.packet_size = packet_size
     rec.option_flags2 = f2
     rec.type_flags = tflags
