@@ -46,6 +46,48 @@ bool OdbcProbe::run(const std::string& sql) {
   SQLHSTMT st = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
   SQLRETURN r = SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
+  return drain(st, r);
+}
+
+bool OdbcProbe::tables() {
+  results_.clear();
+  diagnostics_.clear();
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
+  SQLRETURN r = SQLTables(st, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+  return drain(st, r);
+}
+
+bool OdbcProbe::insertRows(const std::string& sql, const std::vector<std::vector<std::optional<std::string>>>& rows,
+                           bool prepared) {
+  results_.clear();
+  diagnostics_.clear();
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
+  bool ok = true;
+  if (prepared) {
+    SQLRETURN p = SQLPrepare(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
+    collect(SQL_HANDLE_STMT, st);
+    if (!SQL_SUCCEEDED(p)) ok = false;
+  }
+  for (const auto& row : rows) {
+    if (!ok) break;
+    std::vector<SQLLEN> ind(row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+      ind[i] = row[i] ? static_cast<SQLLEN>(row[i]->size()) : SQL_NULL_DATA;
+      SQLBindParameter(st, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                       row[i] ? row[i]->size() + 1 : 1, 0, row[i] ? (SQLPOINTER)row[i]->c_str() : nullptr, 0, &ind[i]);
+    }
+    SQLRETURN r = prepared ? SQLExecute(st) : SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
+    collect(SQL_HANDLE_STMT, st);
+    if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) ok = false;
+    SQLFreeStmt(st, SQL_CLOSE);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return ok;
+}
+
+bool OdbcProbe::drain(SQLHSTMT st, SQLRETURN r) {
   collect(SQL_HANDLE_STMT, st);
   bool ok = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
   while (SQL_SUCCEEDED(r)) {

@@ -45,6 +45,12 @@ class OdbcProbe {
   // Runs one statement text (SQLExecDirect) and collects all its results.
   // False when SQLExecDirect or a later result failed; diagnostics() tell why.
   bool run(const std::string& sql);
+  // SQLTables with no criteria (what ADO's adSchemaTables asks).
+  bool tables();
+  // Binds each row's values as text parameters and executes sql once per row,
+  // through SQLPrepare/SQLExecute when prepared, else SQLExecDirect.
+  bool insertRows(const std::string& sql, const std::vector<std::vector<std::optional<std::string>>>& rows,
+                  bool prepared);
   bool setAutocommit(bool on);
   bool endTransaction(bool commit);
 
@@ -58,6 +64,7 @@ class OdbcProbe {
 
  private:
   void collect(SQLSMALLINT type, SQLHANDLE handle);
+  bool drain(SQLHSTMT st, SQLRETURN r);
 
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;

@@ -14,7 +14,7 @@ def _table(session, name):
     db = session.database_for(name)
     obj = session.find_object(db, name)
     if obj is None:
-        raise errors.invalid_object(name.text)
+        raise errors.invalid_object(name.plain)
     if obj.kind != "U":
         raise errors.SqlError(4405, "View or function '%s' is not updatable because the modification affects multiple base tables." % name.name, 16, 1)
     return db, obj

@@ -91,7 +91,8 @@ class Cursor:
             parts.insert(0, None)
         if len(parts) > 3:
             parts = parts[-3:]
-        return ast.ObjectName(database=parts[0], schema=parts[1], name=parts[2], text=text)
+        plain = ".".join(p for p in parts if p is not None)
+        return ast.ObjectName(database=parts[0], schema=parts[1], name=parts[2], text=text, plain=plain)
 
     def type_name(self):
         name = self.identifier(allow_keywords=True)

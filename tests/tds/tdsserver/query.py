@@ -65,7 +65,7 @@ def resolve_source(session, node, depth=0):
     if obj is None:
         sv = sysviews.find(name.schema, name.name)
         if sv is None:
-            raise errors.invalid_object(name.text)
+            raise errors.invalid_object(name.plain)
         cols, rows = sysviews.build(session, db, *sv)
         return Source([ScopeColumn(qual, n, i, t) for i, (n, t) in enumerate(cols)], [tuple(r) for r in rows])
     if obj.kind == "U":
