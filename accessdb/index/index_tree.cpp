@@ -218,7 +218,9 @@ void IndexTree::splitRoot(IndexPage& root, bool at_end) {
   if (overflows(root)) splitRoot(root, false);
 }
 
-IndexTree::Change IndexTree::insertAt(uint32_t page_no, const IndexEntry& entry, bool is_root) {
+IndexTree::Change IndexTree::insertAt(uint32_t page_no, const IndexEntry& entry, int depth) {
+  if (depth > kMaxDepth) Damaged(page_no, "the tree is too deep");
+  bool is_root = depth == 0;
   IndexPage& page = load(page_no);
   Change out;
   bool at_end = false;
@@ -239,7 +241,7 @@ IndexTree::Change IndexTree::insertAt(uint32_t page_no, const IndexEntry& entry,
     bool to_tail = pos == page.entries.size();
     bool last_child = to_tail || (page.tail == 0 && pos + 1 == page.entries.size());
     uint32_t child = childAt(page, pos);
-    Change below = insertAt(child, entry, false);
+    Change below = insertAt(child, entry, depth + 1);
     if (!below.found) {
       out.found = false;
       return out;
@@ -270,7 +272,9 @@ IndexTree::Change IndexTree::insertAt(uint32_t page_no, const IndexEntry& entry,
 }
 
 IndexTree::Change IndexTree::removeAt(uint32_t page_no, const std::vector<uint8_t>& key, RowPointer row,
-                                      bool is_root) {
+                                      int depth) {
+  if (depth > kMaxDepth) Damaged(page_no, "the tree is too deep");
+  bool is_root = depth == 0;
   IndexPage& page = load(page_no);
   Change out;
   if (page.leaf) {
@@ -293,7 +297,7 @@ IndexTree::Change IndexTree::removeAt(uint32_t page_no, const std::vector<uint8_
   bool to_tail = pos == page.entries.size();
   bool last_child = to_tail || (page.tail == 0 && pos + 1 == page.entries.size());
   uint32_t child = childAt(page, pos);
-  Change below = removeAt(child, key, row, false);
+  Change below = removeAt(child, key, row, depth + 1);
   if (!below.found) {
     out.found = false;
     return out;
@@ -332,7 +336,7 @@ IndexTree::Change IndexTree::removeAt(uint32_t page_no, const std::vector<uint8_
 
 bool IndexTree::insert(const IndexEntry& entry) {
   if (entry.row.page > 0xFFFFFF) throw AccessError("Index entry: row page number out of range.");
-  return insertAt(root_, entry, true).found;
+  return insertAt(root_, entry, 0).found;
 }
 
 bool IndexTree::findByRow(RowPointer row, std::vector<uint8_t>& key) {
@@ -347,10 +351,10 @@ bool IndexTree::findByRow(RowPointer row, std::vector<uint8_t>& key) {
 }
 
 bool IndexTree::remove(const std::vector<uint8_t>& key, RowPointer row) {
-  if (removeAt(root_, key, row, true).found) return true;
+  if (removeAt(root_, key, row, 0).found) return true;
   std::vector<uint8_t> stored;
   if (!findByRow(row, stored)) return false;
-  return removeAt(root_, stored, row, true).found;
+  return removeAt(root_, stored, row, 0).found;
 }
 
 bool IndexTree::containsKey(const std::vector<uint8_t>& key) {

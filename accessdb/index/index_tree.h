@@ -78,8 +78,8 @@ class IndexTree {
   IndexEntry lastEntryUnder(uint32_t page);
   IndexEntry refTo(uint32_t page);
 
-  Change insertAt(uint32_t page_no, const IndexEntry& entry, bool is_root);
-  Change removeAt(uint32_t page_no, const std::vector<uint8_t>& key, RowPointer row, bool is_root);
+  Change insertAt(uint32_t page_no, const IndexEntry& entry, int depth);
+  Change removeAt(uint32_t page_no, const std::vector<uint8_t>& key, RowPointer row, int depth);
   void normalizeTail(IndexPage& node);
   bool overflows(const IndexPage& page) const { return !FitsOnPage(page, layout_); }
   std::vector<IndexEntry> splitPage(IndexPage& page, bool at_end);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "accessdb/database.h"
 #include "accessdb/file/pager.h"
@@ -117,6 +118,32 @@ TEST(IndexPage, DamagedPagesAreReportedNotTrusted) {
   } catch (const AccessError& e) {
     EXPECT_NE(std::string(e.what()).find("page 3"), std::string::npos);
   }
+}
+
+TEST(IndexPage, RandomBytesNeverReadOutsideThePage) {
+  IndexPageLayout layout;
+  std::mt19937 rng(42);
+  size_t decoded = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<uint8_t> bytes(layout.page_size);
+    for (uint8_t& b : bytes) b = uint8_t(rng());
+    bytes[0] = round % 2 ? kIndexLeafPage : kIndexNodePage;
+    // Sparse masks make plausible entries; dense ones make many tiny ones.
+    if (round % 3 == 0) {
+      std::fill(bytes.begin() + layout.mask_offset, bytes.begin() + layout.entriesOffset(), 0);
+      for (uint32_t end = 10 + rng() % 30; end < layout.maxEntryBytes(); end += 9 + rng() % 40)
+        bytes[layout.mask_offset + end / 8] |= uint8_t(1 << (end % 8));
+    }
+    if (round % 4 == 0) bytes[24] = bytes[25] = 0;
+    try {
+      IndexPage page = DecodeIndexPage(bytes.data(), 7, layout);
+      ++decoded;
+      std::vector<uint8_t> again(layout.page_size);
+      if (FitsOnPage(page, layout)) EncodeIndexPage(page, layout, again.data());
+    } catch (const AccessError&) {
+    }
+  }
+  EXPECT_GT(decoded, 0u);
 }
 
 TEST(IndexPage, Jet3LayoutHasItsOwnOffsets) {

@@ -218,6 +218,14 @@ TEST(IndexTree, DamagedTreesAreReportedByTheWalk) {
   problems.clear();
   CheckIndexTree(third, kTdef, "t: ", problems);
   EXPECT_FALSE(problems.empty());
+  // A node that names itself as its child: changes stop with an error.
+  for (IndexEntry& e : root.entries) e.child = kRoot;
+  if (root.tail) root.tail = kRoot;
+  EncodeIndexPage(root, IndexPageLayout{}, pages.write(kRoot));
+  IndexTree looped(pages, IndexPageLayout{}, kRoot, kTdef);
+  EXPECT_THROW(looped.insert(Entry(1, 100)), AccessError);
+  EXPECT_THROW(looped.remove(Entry(1, 100).key, Entry(1, 100).row), AccessError);
+  EXPECT_THROW(looped.readAll(), AccessError);
 }
 
 }  // namespace
