@@ -20,12 +20,7 @@
 #include "transfer/form2.h"
 #include "transfer/next_action.h"
 
-// TEMPORARY until connect/sqlserver_connection.h is committed: without it
-// "Test Connection" has nothing to call.
-#if __has_include("connect/sqlserver_connection.h")
 #include "connect/sqlserver_connection.h"
-#define FERROLINK_HAVE_TEST_CONNECTION 1
-#endif
 
 namespace ferrolink {
 namespace {
@@ -254,9 +249,7 @@ void Form1::PushButton1_Click() {
 void Form1::PushButton2_Click() { NextAction(*this); }
 
 void Form1::PushButton3_Click() {
-#ifdef FERROLINK_HAVE_TEST_CONNECTION
   TestConnection(env_, *this, this);
-#endif
 }
 
 void Form1::PushButton5_Click() { ConnectionHelp(env_); }

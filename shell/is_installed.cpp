@@ -8,18 +8,7 @@
 
 #include "platform/env.h"
 
-// TEMPORARY until connect/access_connection_string.h is committed: a
-// clean checkout without it builds the provider string here.
-#if __has_include("connect/access_connection_string.h")
 #include "connect/access_connection_string.h"
-#else
-namespace ferrolink {
-static QString AccessConnectionString(const AccessSource& source) {
-  return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=") + source.path +
-         QStringLiteral(";Jet OLEDB:Database Password=") + source.password + QStringLiteral(";");
-}
-}  // namespace ferrolink
-#endif
 
 namespace ferrolink {
 

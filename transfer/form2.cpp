@@ -14,6 +14,7 @@
 #include "shell/program_end.h"
 #include "shell/settings_keys.h"
 #include "shell/twips.h"
+#include "manage/access_management.h"
 
 // TEMPORARY until the transfers and the delete/rename procedures are
 // committed: each button calls its procedure once its header is there.
@@ -24,10 +25,6 @@
 #if __has_include("transfer/sqlserver_to_access.h")
 #include "transfer/sqlserver_to_access.h"
 #define FERROLINK_HAVE_SEND_TO_ACCESS 1
-#endif
-#if __has_include("manage/access_management.h")
-#include "manage/access_management.h"
-#define FERROLINK_HAVE_ACCESS_MANAGEMENT 1
 #endif
 #if __has_include("manage/sqlserver_management.h")
 #include "manage/sqlserver_management.h"
@@ -244,15 +241,11 @@ void Form2::PushButton4_Click() {
 }
 
 void Form2::PushButton1_Click() {
-#ifdef FERROLINK_HAVE_ACCESS_MANAGEMENT
   DeleteAccessObjects(parts());
-#endif
 }
 
 void Form2::PushButton6_Click() {
-#ifdef FERROLINK_HAVE_ACCESS_MANAGEMENT
   RenameAccessObject(parts());
-#endif
 }
 
 void Form2::PushButton5_Click() {

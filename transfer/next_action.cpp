@@ -7,21 +7,8 @@
 #include "shell/main_helpers.h"
 #include "transfer/form2.h"
 
-// TEMPORARY until the two catalogs are committed.
-#if __has_include("connect/access_catalog.h")
 #include "connect/access_catalog.h"
-#else
-namespace ferrolink {
-static void AddTablesToAccessListbox(Env&, const LoginFields&, QListWidget* list1, const QString&) { list1->clear(); }
-}  // namespace ferrolink
-#endif
-#if __has_include("connect/sqlserver_catalog.h")
 #include "connect/sqlserver_catalog.h"
-#else
-namespace ferrolink {
-static void AddTablesToMSSQLListbox(Env&, const LoginFields&, QListWidget* list2) { list2->clear(); }
-}  // namespace ferrolink
-#endif
 
 namespace ferrolink {
 

@@ -7,16 +7,7 @@
 
 #include "connect/logins.h"
 
-// TEMPORARY until the catalogs and the login check are committed: a clean
-// checkout without their headers gets stand-ins that find nothing.
-#if __has_include("connect/sqlserver_connection.h")
 #include "connect/sqlserver_connection.h"
-#else
-namespace ferrolink {
-class Env;
-inline bool CanConnectSqlServer(Env&, const LoginFields&) { return false; }
-}  // namespace ferrolink
-#endif
 
 namespace ferrolink {
 

@@ -1,0 +1,191 @@
+// The transfer window: controls and positions, selection, "< Back", the two
+// options saved and restored by their rule, the height rule, help, closing,
+// and one operation at a time.
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "connect/object_kinds.h"
+#include "shell/operation_gate.h"
+#include "shell/program_end.h"
+#include "shell/twips.h"
+#include "tests/window/window_test_support.h"
+#include "transfer/form2.h"
+
+namespace ferrolink {
+namespace {
+
+QRect Twips(double l, double t, double w, double h) {
+  return QRect(TwipsToPixels(l), TwipsToPixels(t), TwipsToPixels(w), TwipsToPixels(h));
+}
+
+class Form2Test : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetProgramEnd(); }
+  Form2& load() {
+    form = std::make_unique<Form2>(env, logins, &back);
+    form->Form_Load();
+    return *form;
+  }
+  testing::TestEnv env;
+  FixedLoginFields logins{{}, {}};
+  QWidget back;
+  std::unique_ptr<Form2> form;
+};
+
+TEST_F(Form2Test, ControlsCaptionsAndPositions) {
+  Form2& f = load();
+  EXPECT_EQ(f.windowTitle(), "Ferrolink");
+  EXPECT_EQ(f.Frame1->title(), "Access Tables && Queries");  // shows one ampersand
+  EXPECT_EQ(f.Frame2->title(), "MS SQL Server Tables");
+  const std::pair<QAbstractButton*, QString> captions[] = {
+      {f.PushButton10, "Select All"},
+      {f.PushButton11, "Deselect All"},
+      {f.PushButton3, "Send Table/s To SQL Server"},
+      {f.Check15, "Send with data type customization"},
+      {f.PushButton1, "Delete Tables / Queries"},
+      {f.PushButton6, "Rename Table / Query"},
+      {f.PushButton8, "Select All"},
+      {f.PushButton9, "Deselect All"},
+      {f.PushButton4, "Send Table/s To Access"},
+      {f.Check16, "Send with data type customization"},
+      {f.PushButton5, "Delete Tables / Views"},
+      {f.PushButton7, "Rename Table / View"},
+      {f.PushButton2, "< Back"},
+      {f.PushButton12, "Help"}};
+  for (const auto& [control, caption] : captions) EXPECT_EQ(control->text(), caption);
+  EXPECT_EQ(f.Frame1->geometry(), Twips(120, 120, 3840, 4700));
+  EXPECT_EQ(f.Frame2->geometry(), Twips(4080, 120, 3840, 4700));
+  EXPECT_EQ(f.List1->geometry(), Twips(240, 360, 3330, 1635));
+  EXPECT_EQ(f.PushButton6->geometry(), Twips(225, 4100, 3330, 400));
+  EXPECT_EQ(f.PushButton8->geometry(), Twips(240, 2100, 1600, 405));
+  EXPECT_EQ(f.ProgressBar1->geometry(), Twips(120, 4940, 7800, 405));
+  EXPECT_EQ(f.PushButton12->geometry(), Twips(4080, 5460, 3840, 405));
+  EXPECT_EQ(f.ProgressBar1->minimum(), 0);
+  EXPECT_EQ(f.ProgressBar1->maximum(), 100);
+  EXPECT_EQ(f.width(), TwipsToPixels(8040));
+  for (QListWidget* list : {f.List1, f.List2}) {
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_FALSE(list->isSortingEnabled());
+  }
+}
+
+TEST_F(Form2Test, HeightRuleEndsTheWindow580TwipsBelowTheBottomButtons) {
+  Form2& f = load();
+  f.show();
+  EXPECT_EQ(f.frameGeometry().height(), TwipsToPixels(5460 + 405 + 580));
+}
+
+TEST_F(Form2Test, SelectAllAndDeselectAllPerList) {
+  Form2& f = load();
+  AppendEntry(f.List1, "Customers", kKindTable);
+  AppendEntry(f.List1, "Totals", kKindView);
+  AppendEntry(f.List2, "dbo_x", kKindTable);
+  f.PushButton10->click();
+  EXPECT_EQ(testing::SelectedItems(f.List1), QStringList({"Customers", "Totals"}));
+  EXPECT_TRUE(testing::SelectedItems(f.List2).isEmpty());
+  f.PushButton8->click();
+  EXPECT_EQ(testing::SelectedItems(f.List2), QStringList({"dbo_x"}));
+  f.PushButton11->click();
+  EXPECT_TRUE(testing::SelectedItems(f.List1).isEmpty());
+  EXPECT_EQ(testing::SelectedItems(f.List2), QStringList({"dbo_x"}));
+  f.PushButton9->click();
+  EXPECT_TRUE(testing::SelectedItems(f.List2).isEmpty());
+  f.List1->clear();
+  f.PushButton10->click();  // empty list: nothing, no message
+  EXPECT_TRUE(env.script().shown.empty());
+}
+
+TEST_F(Form2Test, BackShowsTheConnectionWindowAndKeepsTheLists) {
+  Form2& f = load();
+  AppendEntry(f.List1, "Customers", kKindTable);
+  f.List1->item(0)->setSelected(true);
+  f.show();
+  f.PushButton2->click();
+  EXPECT_TRUE(back.isVisible());
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(testing::Items(f.List1), QStringList({"Customers"}));
+  EXPECT_EQ(EntryKind(f.List1, 0), kKindTable);
+  EXPECT_TRUE(f.List1->item(0)->isSelected());
+  EXPECT_FALSE(ProgramEndRequested());
+}
+
+TEST_F(Form2Test, FirstStartBothOptionsClearNothingWritten) {
+  Form2& f = load();
+  EXPECT_FALSE(f.Check15->isChecked());
+  EXPECT_FALSE(f.Check16->isChecked());
+  EXPECT_FALSE(env.store().has("With Data Type Change 1"));
+  EXPECT_FALSE(env.store().has("With Data Type Change 2"));
+}
+
+TEST_F(Form2Test, StoredOptionTextsOtherThanZeroTickAndAreStoredAgain) {
+  env.store().put("With Data Type Change 1", "");
+  env.store().put("With Data Type Change 2", "0");
+  Form2& f = load();
+  EXPECT_TRUE(f.Check15->isChecked());
+  EXPECT_EQ(env.store().get("With Data Type Change 1"), "1");
+  EXPECT_FALSE(f.Check16->isChecked());
+  EXPECT_EQ(env.store().get("With Data Type Change 2"), "0");
+}
+
+TEST_F(Form2Test, EachBoxStoresUnderItsOwnKey) {
+  Form2& f = load();
+  f.Check16->click();
+  EXPECT_EQ(env.store().get("With Data Type Change 2"), "1");
+  EXPECT_FALSE(env.store().has("With Data Type Change 1"));
+  f.Check15->click();
+  EXPECT_EQ(env.store().get("With Data Type Change 1"), "1");
+  f.Check15->click();
+  EXPECT_EQ(env.store().get("With Data Type Change 1"), "0");
+  EXPECT_EQ(env.store().get("With Data Type Change 2"), "1");
+}
+
+TEST_F(Form2Test, HelpShowsTheContactSentence) {
+  Form2& f = load();
+  f.PushButton12->click();
+  ASSERT_EQ(env.script().messages().size(), 1);
+  EXPECT_TRUE(env.script().messages()[0].startsWith("Questions? Please contact Team Quarnel at "));
+}
+
+TEST_F(Form2Test, ClosingEndsTheProgramEvenWithTheConnectionWindowHidden) {
+  Form2& f = load();
+  back.hide();
+  f.show();
+  f.close();
+  EXPECT_TRUE(ProgramEndRequested());
+}
+
+TEST_F(Form2Test, PartsHandTheWindowsControlsToTheProcedures) {
+  Form2& f = load();
+  WindowParts parts = f.parts();
+  EXPECT_EQ(&parts.env, &env);
+  EXPECT_EQ(&parts.logins, &logins);
+  EXPECT_EQ(parts.window, &f);
+  EXPECT_EQ(parts.list1, f.List1);
+  EXPECT_EQ(parts.list2, f.List2);
+  EXPECT_EQ(parts.progress, f.ProgressBar1);
+  EXPECT_EQ(parts.check15, f.Check15);
+  EXPECT_EQ(parts.check16, f.Check16);
+}
+
+TEST_F(Form2Test, AClickDuringARunningOperationIsIgnored) {
+  Form2& f = load();
+  AppendEntry(f.List1, "Customers", kKindTable);
+  bool ran = false;
+  // An operation that lets events run; the user presses "Select All" and
+  // "< Back" meanwhile.
+  EXPECT_TRUE(f.gate().run([&] {
+    f.PushButton10->click();
+    f.PushButton2->click();
+    QTest::mouseClick(f.List1->viewport(), Qt::LeftButton, {}, f.List1->visualItemRect(f.List1->item(0)).center());
+    ran = true;
+  }));
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(testing::SelectedItems(f.List1).isEmpty());
+  EXPECT_FALSE(back.isVisible());
+  f.PushButton10->click();  // afterwards the window answers again
+  EXPECT_EQ(testing::SelectedItems(f.List1), QStringList({"Customers"}));
+}
+
+}  // namespace
+}  // namespace ferrolink
