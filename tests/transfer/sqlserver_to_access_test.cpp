@@ -1,0 +1,190 @@
+// "Send Table/s To Access" against fake back ends: statements, the trap with
+// its "sql: " line, values, overwrite, customization, failed CREATE.
+#include <gtest/gtest.h>
+
+#include "tests/transfer/transfer_fixture.h"
+#include "transfer/sqlserver_to_access.h"
+
+namespace ferrolink::testing {
+namespace {
+
+using data::Value;
+namespace ado = data::ado;
+using Rows = std::vector<std::vector<Value>>;
+
+class SqlServerToAccess : public ::testing::Test, public TransferFixture {
+ protected:
+  void addOrders() {
+    env.sql_server.addTable("Orders", {MakeField("ID", ado::kInteger), MakeField("Note", ado::kVarWChar, 50)},
+                            Rows{{Value{int64_t{1}}, Value{std::string("Bob's")}},
+                                 {Value{int64_t{2}}, Value{data::Null{}}}});
+  }
+};
+
+TEST_F(SqlServerToAccess, NoCurrentEntryAsksForATable) {
+  AppendEntry(&list2, "Orders", kKindTable);
+  SendTablesToAccess(parts());
+  EXPECT_EQ(env.script().messages(), QStringList{"Please select a table to send."});
+  EXPECT_TRUE(env.access.connection_strings.empty());
+}
+
+TEST_F(SqlServerToAccess, WorkedExampleThroughInsertStatements) {
+  addOrders();
+  env.access.supports_bulk = false;
+  addSelected(list2, "Orders");
+  SendTablesToAccess(parts());
+  EXPECT_TRUE(env.script().shown.empty());
+  const std::vector<std::string> expected{"CREATE TABLE `Orders`([ID] INT,[Note] TEXT);",
+                                          "INSERT INTO [Orders] VALUES('1', 'Bob''s')",
+                                          "INSERT INTO [Orders] VALUES('2', NULL)", "CLOSE"};
+  EXPECT_EQ(env.access.log, expected);
+  EXPECT_EQ(env.sql_server.statementsStartingWith("OPEN"), std::vector<std::string>{"OPEN SELECT * FROM [Orders]"});
+  EXPECT_EQ(entries(list1), QStringList{"Orders"});
+  EXPECT_EQ(EntryKind(&list1, 0), kKindTable);
+  EXPECT_EQ(env.access.connection_strings,
+            std::vector<std::string>{"PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/ferrolink-fake.mdb;"
+                                     "JET OLEDB:Database Password="});
+  EXPECT_EQ(env.sql_server.open_connections, 0);
+  EXPECT_EQ(env.access.open_connections, 0);
+}
+
+TEST_F(SqlServerToAccess, BulkPathStoresTypedValuesEmptyTextAsNull) {
+  env.sql_server.addTable("T",
+                          {MakeField("a", ado::kVarWChar, 10), MakeField("b", ado::kBoolean),
+                           MakeField("c", ado::kDouble), MakeField("d", ado::kVarWChar, 10)},
+                          Rows{{Value{std::string("True")}, Value{true}, Value{3.14}, Value{std::string("")}}});
+  addSelected(list2, "T");
+  SendTablesToAccess(parts());
+  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([a] TEXT,[b] BIT,[c] DOUBLE,[d] TEXT);"));
+  EXPECT_TRUE(env.access.logged("BULK T(a,b,c,d)"));
+  const Rows expected{{Value{std::string("True")}, Value{true}, Value{3.14}, Value{data::Null{}}}};
+  EXPECT_EQ(env.access.inserted["T"], expected);
+}
+
+TEST_F(SqlServerToAccess, AFailingRowIsReportedWithItsInsertAndTheCopyGoesOn) {
+  addOrders();
+  env.access.supports_bulk = false;
+  env.access.fail_when_contains = {"'Bob''s'"};
+  addSelected(list2, "Orders");
+  SendTablesToAccess(parts());
+  ASSERT_EQ(env.script().messages().size(), 1);
+  const QString report = env.script().messages()[0];
+  EXPECT_TRUE(report.startsWith("Fake failure: INSERT INTO [Orders] VALUES('1', 'Bob''s')\r\n"
+                                "in Duvexa11/7/2013.Form2.PushButton4_Click at line 140"))
+      << report.toStdString();
+  EXPECT_TRUE(report.endsWith("\r\rsql: INSERT INTO [Orders] VALUES('1', 'Bob''s')"));
+  EXPECT_EQ(env.script().shown[0].title, "Application Error");
+  EXPECT_TRUE(env.access.logged("INSERT INTO [Orders] VALUES('2', NULL)"));
+  EXPECT_EQ(entries(list1), QStringList{"Orders"});
+}
+
+TEST_F(SqlServerToAccess, AFailingBulkRowIsReportedWithItsInsertText) {
+  addOrders();
+  env.access.fail_bulk_row = 0;
+  addSelected(list2, "Orders");
+  SendTablesToAccess(parts());
+  ASSERT_EQ(env.script().messages().size(), 1);
+  EXPECT_TRUE(env.script().messages()[0].endsWith("sql: INSERT INTO [Orders] VALUES('1', 'Bob''s')"));
+  ASSERT_EQ(env.access.inserted["Orders"].size(), 1u);
+  EXPECT_EQ(env.access.inserted["Orders"][0][0], Value{int64_t{2}});
+}
+
+TEST_F(SqlServerToAccess, ATableWhoseCreateFailsGetsNoRows) {
+  addOrders();
+  env.sql_server.addTable("Other", {MakeField("x", ado::kInteger)}, Rows{{Value{int64_t{9}}}});
+  env.access.fail_when_contains = {"CREATE TABLE `Orders`"};
+  addSelected(list2, "Other");
+  addSelected(list2, "Orders");
+  SendTablesToAccess(parts());
+  ASSERT_EQ(env.script().messages().size(), 1);
+  EXPECT_TRUE(env.script().messages()[0].contains("at line 138"));
+  EXPECT_TRUE(env.script().messages()[0].endsWith("sql: CREATE TABLE `Orders`([ID] INT,[Note] TEXT);"));
+  EXPECT_TRUE(env.access.inserted["Orders"].empty());
+  EXPECT_TRUE(env.access.statementsStartingWith("BULK Orders").empty());
+  EXPECT_EQ(env.access.inserted["Other"].size(), 1u);  // the next table still goes
+  EXPECT_EQ(entries(list1), QStringList{"Other"});
+}
+
+TEST_F(SqlServerToAccess, OverwriteYesDropsAndRelistsNoSkips) {
+  addOrders();
+  env.sql_server.addTable("Skip", {MakeField("x", ado::kInteger)});
+  AppendEntry(&list1, "Orders", kKindTable);
+  AppendEntry(&list1, "ORDERS", kKindTable);
+  AppendEntry(&list1, "skip", kKindTable);
+  addSelected(list2, "Orders");
+  addSelected(list2, "Skip");
+  env.script().answerNo();   // Skip
+  env.script().answerYes();  // Orders
+  SendTablesToAccess(parts());
+  EXPECT_TRUE(env.sql_server.statementsStartingWith("OPEN SELECT * FROM [Skip]").empty());
+  ASSERT_GE(env.access.log.size(), 2u);
+  EXPECT_EQ(env.access.log[0], "DROP TABLE [Orders]");
+  EXPECT_EQ(env.access.log[1], "CREATE TABLE `Orders`([ID] INT,[Note] TEXT);");
+  EXPECT_EQ(entries(list1), QStringList({"ORDERS", "skip", "Orders"}));
+}
+
+TEST_F(SqlServerToAccess, AFailedDropIsReportedAndTheTableStillGoes) {
+  addOrders();
+  AppendEntry(&list1, "Orders", kKindTable);
+  addSelected(list2, "Orders");
+  env.script().answerYes();
+  env.access.fail_when_contains = {"DROP TABLE"};
+  SendTablesToAccess(parts());
+  ASSERT_EQ(env.script().messages().size(), 1);
+  EXPECT_TRUE(env.script().messages()[0].contains("at line 134"));
+  EXPECT_TRUE(env.access.logged("CREATE TABLE `Orders`([ID] INT,[Note] TEXT);"));
+  EXPECT_EQ(entries(list1), QStringList{"Orders"});
+}
+
+TEST_F(SqlServerToAccess, AMissingSourceTableIsReportedOnce) {
+  addSelected(list2, "Gone");
+  SendTablesToAccess(parts());
+  ASSERT_EQ(env.script().messages().size(), 1);
+  EXPECT_TRUE(env.script().messages()[0].contains("at line 118"));
+  EXPECT_TRUE(env.access.statementsStartingWith("CREATE").empty());
+}
+
+TEST_F(SqlServerToAccess, AnUnreachableServerIsReportedAndNothingIsSent) {
+  addOrders();
+  addSelected(list2, "Orders");
+  env.sql_server.fail_when_contains = {"OPEN CONNECTION"};
+  SendTablesToAccess(parts());
+  ASSERT_GE(env.script().messages().size(), 1);
+  EXPECT_TRUE(env.script().messages()[0].contains("at line 108"));
+  EXPECT_TRUE(env.access.statementsStartingWith("CREATE").empty());
+  EXPECT_FALSE(env.test_events().isBusy(nullptr));
+}
+
+TEST_F(SqlServerToAccess, CustomizedStatementEndsWithAParenthesis) {
+  env.sql_server.addTable("T", {MakeField("2013", ado::kInteger), MakeField("Name", ado::kVarWChar, 20)},
+                          Rows{{Value{int64_t{1}}, Value{std::string("abc")}}});
+  addSelected(list2, "T");
+  check16.setChecked(true);
+  QString type_seen;
+  OnNextForm3([&](Form3& f) {
+    type_seen = f.mType;
+    f.PushButton2->click();
+  });
+  SendTablesToAccess(parts());
+  EXPECT_EQ(type_seen, "ACCESS");
+  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([newfieldname0] INT,[Name] VARCHAR(3))")) << env.access.log[0];
+  EXPECT_TRUE(env.access.logged("BULK T(newfieldname0,Name)"));
+  EXPECT_TRUE(env.sql_server.logged("OPEN SELECT top 1 * FROM [T]"));
+  EXPECT_EQ(entries(list1), QStringList{"T"});
+}
+
+TEST_F(SqlServerToAccess, CancelledCustomizationSendsNothing) {
+  addOrders();
+  addSelected(list2, "Orders");
+  check16.setChecked(true);
+  OnNextForm3([](Form3& f) { f.close(); });
+  SendTablesToAccess(parts());
+  EXPECT_TRUE(env.access.statementsStartingWith("CREATE").empty());
+  EXPECT_EQ(env.access.open_connections, 0);
+  EXPECT_EQ(env.sql_server.open_connections, 0);
+  EXPECT_TRUE(env.script().shown.empty());
+  EXPECT_FALSE(env.test_events().isBusy(nullptr));
+}
+
+}  // namespace
+}  // namespace ferrolink::testing

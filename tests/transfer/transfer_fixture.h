@@ -1,0 +1,62 @@
+// A transfer window's parts without the window: lists, progress bar and the
+// two customization boxes, over a FakeDbEnv.
+#pragma once
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTimer>
+#include <functional>
+
+#include "connect/object_kinds.h"
+#include "customize/form3.h"
+#include "tests/transfer/fake_connection.h"
+#include "transfer/window_parts.h"
+
+namespace ferrolink::testing {
+
+struct TransferFixture {
+  FakeDbEnv env;
+  FixedLoginFields logins{SqlServerLogin{"srv", "1433", "sa", "pw", "db", false},
+                          AccessSource{"/tmp/ferrolink-fake.mdb", ""}};
+  QWidget window;
+  QListWidget list1{&window}, list2{&window};
+  QProgressBar progress{&window};
+  QCheckBox check15{&window}, check16{&window};
+
+  TransferFixture() {
+    list1.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list2.setSelectionMode(QAbstractItemView::ExtendedSelection);
+  }
+  WindowParts parts() {
+    return WindowParts{env, logins, &window, &list1, &list2, &progress, &check15, &check16};
+  }
+  // Adds an entry and selects it (making it the current one).
+  static void addSelected(QListWidget& list, const QString& name, const QString& kind = kKindTable) {
+    QListWidgetItem* item = AppendEntry(&list, name, kind);
+    item->setSelected(true);
+    list.setCurrentItem(item, QItemSelectionModel::Select);
+  }
+  static QStringList entries(const QListWidget& list) {
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
+    return out;
+  }
+};
+
+// Runs `script` on the next Form3 that a transfer shows modally.
+inline void OnNextForm3(std::function<void(Form3&)> script) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, script] {
+    if (auto* form = dynamic_cast<Form3*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      script(*form);
+    }
+  });
+  timer->start();
+}
+
+}  // namespace ferrolink::testing

@@ -1,0 +1,272 @@
+// Access to SQL Server transfer (see access_to_sqlserver.h).
+//
+// Rows are read from the Access engine as a stream and sent through the
+// connection's bulk path with their row numbers in the row-number column;
+// a connection without one gets the row-by-row record set of the original
+// program. Both give the same rows in the same order.
+#include "transfer/access_to_sqlserver.h"
+
+#include "connect/object_kinds.h"
+#include "customize/form3.h"
+#include "shell/error_report.h"
+#include "shell/list_helpers.h"
+#include "shell/main_helpers.h"
+#include "transfer/datatype.h"
+#include "transfer/sql_text.h"
+#include "transfer/temp_names.h"
+#include "transfer/transfer_support.h"
+
+namespace ferrolink {
+namespace {
+
+const QString kTitle = QStringLiteral("Ferrolink");
+
+// Where rows go: the bulk path, or one keyset record set per row.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void add(int64_t row_number, const data::Recordset& source) = 0;
+  virtual void finish() = 0;
+};
+
+class BulkSink final : public RowSink {
+ public:
+  explicit BulkSink(std::unique_ptr<data::BulkInserter> bulk) : bulk_(std::move(bulk)) {}
+  void add(int64_t row_number, const data::Recordset& source) override {
+    row_.resize(static_cast<size_t>(source.fieldCount()) + 1);
+    row_[0] = row_number;
+    for (int k = 0; k < source.fieldCount(); ++k) row_[static_cast<size_t>(k) + 1] = source.field(k).value;
+    bulk_->addRow(row_);
+  }
+  void finish() override { bulk_->finish(); }
+
+ private:
+  std::unique_ptr<data::BulkInserter> bulk_;
+  std::vector<data::Value> row_;
+};
+
+class RecordsetSink final : public RowSink {
+ public:
+  RecordsetSink(data::Connection& target, QString table, QString key)
+      : target_(target), table_(std::move(table)), key_(std::move(key)) {}
+  void add(int64_t row_number, const data::Recordset& source) override {
+    auto rs = target_.openRecordset(Utf8(PerRowTargetQuery(table_, key_, row_number)), data::kCursorKeyset,
+                                    data::kLockOptimistic);
+    rs->addNew();
+    rs->setValue(0, data::Value{row_number});
+    for (int k = 0; k < source.fieldCount(); ++k) rs->setValue(k + 1, source.field(k).value);
+    rs->update();
+    if (rs->state() != data::kStateClosed) rs->close();
+  }
+  void finish() override {}
+
+ private:
+  data::Connection& target_;
+  QString table_, key_;
+};
+
+std::unique_ptr<RowSink> OpenSink(data::Connection& target, const QString& table, const QString& key,
+                                  const std::vector<std::string>& columns) {
+  try {
+    return std::make_unique<BulkSink>(target.bulkInsert(Utf8(table), columns));
+  } catch (const data::DataError& e) {
+    if (e.number() != 3251) throw;  // "not supported": fall back; anything else is a real failure
+  }
+  return std::make_unique<RecordsetSink>(target, table, key);
+}
+
+class Transfer {
+ public:
+  explicit Transfer(const WindowParts& parts) : w_(parts), env_(parts.env) {}
+
+  // The whole click after the selection check. Throws on the first error.
+  void run() {
+    sql_ = env_.newConnection();
+    access_ = env_.newConnection();
+    sql_->setCursorLocation(data::kCursorServer);
+    sql_->open(SqlServerConnectionText(w_.logins));
+    access_->setCursorLocation(data::kCursorClient);
+    access_->setMode(data::kModeReadWrite);
+    access_->open(AccessConnectionText(w_.logins));
+
+    for (int i = w_.list1->count() - 1; i >= 0; --i) {
+      env_.events().processPendingEvents();
+      QListWidgetItem* item = w_.list1->item(i);
+      if (!item || !item->isSelected()) continue;
+      const QString name = item->text();
+      if (EntryKind(w_.list1, i) == kKindView) {
+        sendQuery(name);
+      } else if (!sendTable(name)) {
+        closeConnections();
+        return;  // customization cancelled: the click ends quietly
+      }
+    }
+    closeConnections();
+  }
+
+  // After a failure: undo the current table's work on the server.
+  QString rollBack() {
+    if (!in_transaction_) return QString();
+    in_transaction_ = false;
+    try {
+      sql_->rollbackTransaction();
+    } catch (...) {
+      return QStringLiteral("\r\nThe changes could not be undone: ") + DescribeException(std::current_exception());
+    }
+    return QString();
+  }
+
+ private:
+  // The overwrite question, when List2 already lists the name. nullopt: skip.
+  std::optional<bool> overwriteAnswer(const QString& name) {
+    if (!ListContains(w_.list2, name)) return false;
+    const bool yes = env_.dialogs().askYesNo(QStringLiteral("Would you like to overwrite ") + name + QLatin1Char('?'),
+                                             QStringLiteral("Overwrite?"), MessageIcon::None);
+    if (!yes) return std::nullopt;
+    return true;
+  }
+
+  void sendQuery(const QString& name) {
+    const std::optional<bool> overwrite = overwriteAnswer(name);
+    if (!overwrite) return;
+    // The text is read before anything is dropped, so a query that cannot
+    // be read leaves the existing view alone.
+    const QString text =
+        FromUtf8(env_.accessQueryText(Utf8(w_.logins.accessSource().path), Utf8(name))).trimmed();
+    begin();
+    if (*overwrite) sql_->execute(Utf8(DropViewStatement(name)));
+    sql_->execute(Utf8(CreateViewStatement(name, text)));
+    commit();
+    if (*overwrite) ListRemove(w_.list2, name);
+    AppendEntry(w_.list2, name, kKindView);
+  }
+
+  // False when the customization dialog was cancelled.
+  bool sendTable(const QString& name) {
+    const std::optional<bool> overwrite = overwriteAnswer(name);
+    if (!overwrite) return true;
+
+    auto source = access_->openRecordset(Utf8(SelectAllStatement(name)), data::kCursorStatic, data::kLockOptimistic);
+    QStringList field_names;
+    for (int k = 0; k < source->fieldCount(); ++k) field_names << FromUtf8(source->field(k).name);
+    const QString key = KeyColumnName(field_names);
+    const QString opening = SqlServerCreateOpening(name, key);
+    QString statement = opening;
+    QStringList old_names, new_names;
+
+    if (IsTicked(w_.check15)) {
+      CustomizationCancelled = true;
+      Form3 form3(env_, w_.logins, nullptr);
+      form3.mType = QStringLiteral("MSSQL");
+      form3.mSQL = statement;
+      form3.mOldFieldNames = QStringList();
+      form3.mNewFieldNames = QStringList();
+      form3.mTableName = name;
+      form3.showModal();
+      if (CustomizationCancelled) return false;
+      statement = form3.mSQL;
+      old_names = form3.mOldFieldNames;
+      new_names = form3.mNewFieldNames;
+    }
+    if (statement == opening) {
+      statement = defaultColumnList(*source, field_names, key, statement, old_names, new_names);
+    }
+
+    // Target column names in the order of the source fields: a numeric name
+    // stands under its generated name until the copy is done.
+    std::vector<std::string> columns{Utf8(key)};
+    qsizetype next_new = 0;
+    for (const QString& f : field_names)
+      columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
+
+    begin();
+    if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
+    ExecuteSql(*sql_, statement);
+    copyRows(*source, name, key, columns);
+    for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
+    commit();
+
+    if (*overwrite) ListRemove(w_.list2, name);
+    if (w_.progress) w_.progress->setValue(0);
+    source->close();
+    AppendEntry(w_.list2, name, kKindTable);
+    return true;
+  }
+
+  QString defaultColumnList(const data::Recordset& source, const QStringList& field_names, const QString& key,
+                            QString statement, QStringList& old_names, QStringList& new_names) {
+    for (int k = 0; k < source.fieldCount(); ++k) {
+      env_.events().processPendingEvents();
+      const data::Field& field = source.field(k);
+      const QString& fname = field_names[k];
+      QString column;
+      if (IsNumericName(fname)) {
+        const QString replacement = NewFieldName(field_names, QStringList(new_names) << key);
+        column = QuoteName(replacement);
+        old_names << fname;
+        new_names << replacement;
+      } else {
+        column = QuoteName(fname);
+      }
+      statement += column + SqlServerColumnPiece(AdoTypeName(field.type), ShapeOf(field));
+    }
+    return CloseColumnList(statement, QStringLiteral(")"));
+  }
+
+  void copyRows(data::Recordset& source, const QString& name, const QString& key,
+                const std::vector<std::string>& columns) {
+    const int64_t n = source.recordCount();
+    ProgressMeter meter(env_, w_.progress, n);
+    auto sink = OpenSink(*sql_, name, key, columns);
+    for (int64_t r = 0; !source.eof(); ++r) {
+      meter.beforeRow(r);
+      sink->add(r, source);
+      source.moveNext();
+    }
+    sink->finish();
+  }
+
+  void begin() {
+    sql_->beginTransaction();
+    in_transaction_ = true;
+  }
+  void commit() {
+    in_transaction_ = false;
+    sql_->commitTransaction();
+  }
+
+  void closeConnections() {
+    if (access_ && access_->state() != data::kStateClosed) access_->close();
+    if (sql_ && sql_->state() != data::kStateClosed) sql_->close();
+  }
+
+  const WindowParts& w_;
+  Env& env_;
+  std::unique_ptr<data::Connection> sql_, access_;
+  bool in_transaction_ = false;
+};
+
+}  // namespace
+
+void SendTablesToSqlServer(const WindowParts& parts) {
+  Env& env = parts.env;
+  if (!parts.list1 || parts.list1->currentRow() == -1) {
+    env.dialogs().message(QStringLiteral("Please select a table"), kTitle, MessageIcon::None);
+    return;
+  }
+  env.events().setBusy(parts.window, true);
+  env.events().processPendingEvents();
+  Transfer transfer(parts);
+  try {
+    transfer.run();
+    env.events().setBusy(parts.window, false);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    const QString undo_failure = transfer.rollBack();
+    env.events().setBusy(parts.window, false);
+    if (parts.progress) parts.progress->setValue(0);
+    env.dialogs().message(DescribeException(error) + undo_failure, kTitle, MessageIcon::Warning);
+  }
+}
+
+}  // namespace ferrolink

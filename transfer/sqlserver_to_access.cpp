@@ -1,0 +1,248 @@
+// SQL Server to Access transfer (see sqlserver_to_access.h).
+//
+// Rows are read from SQL Server as a stream and appended through the Access
+// engine's bulk path as typed values; a connection without one gets one
+// INSERT statement per row. Both store the same values: Null and the empty
+// text as NULL, Booleans as Booleans, everything else as its own type. The
+// INSERT text of a failing row is what the error report shows either way.
+#include "transfer/sqlserver_to_access.h"
+
+#include "connect/object_kinds.h"
+#include "customize/form3.h"
+#include "shell/error_report.h"
+#include "shell/list_helpers.h"
+#include "shell/main_helpers.h"
+#include "transfer/datatype.h"
+#include "transfer/sql_text.h"
+#include "transfer/temp_names.h"
+#include "transfer/transfer_support.h"
+
+namespace ferrolink {
+namespace {
+
+const QString kTitle = QStringLiteral("Ferrolink");
+
+class Transfer {
+ public:
+  explicit Transfer(const WindowParts& parts)
+      : w_(parts), env_(parts.env), trap_(parts.env, QStringLiteral("Form2.PushButton4_Click")) {
+    trap_.setSqlSource([this] { return statementText(); });
+  }
+
+  void run() {
+    trap_.step(100, [&] {
+      sql_ = env_.newConnection();
+      access_ = env_.newConnection();
+    });
+    if (trap_.test(102, [&] { return !w_.list2 || w_.list2->currentRow() == -1; })) {
+      trap_.step(104, [&] {
+        env_.dialogs().message(QStringLiteral("Please select a table to send."), kTitle, MessageIcon::None);
+      });
+      return;
+    }
+    trap_.step(106, [&] {
+      env_.events().setBusy(w_.window, true);
+      env_.events().processPendingEvents();
+    });
+    trap_.step(108, [&] {
+      live(sql_).setCursorLocation(data::kCursorClient);
+      live(sql_).open(SqlServerConnectionText(w_.logins));
+    });
+    trap_.step(110, [&] {
+      live(access_).setCursorLocation(data::kCursorServer);
+      live(access_).setMode(data::kModeReadWrite);
+      live(access_).open(AccessConnectionText(w_.logins));
+    });
+    const int count = w_.list2 ? w_.list2->count() : 0;
+    for (int i = count - 1; i >= 0; --i) {
+      QListWidgetItem* item = w_.list2->item(i);
+      if (!trap_.test(112, [&] { return item && item->isSelected(); })) continue;
+      if (!sendTable(item->text())) return;
+    }
+    trap_.step(144, [&] {
+      env_.events().setBusy(w_.window, false);
+      closeConnections();
+    });
+  }
+
+ private:
+  static data::Connection& live(const std::unique_ptr<data::Connection>& c) {
+    if (!c) throw data::DataError("Object variable or With block variable not set", 91);
+    return *c;
+  }
+  data::Recordset& source() {
+    if (!source_) throw data::DataError("Operation is not allowed when the object is closed.", 3704);
+    return *source_;
+  }
+
+  // The statement last built: the CREATE, or the INSERT of the current row.
+  QString statementText() const {
+    if (row_pending_) return AccessInsertStatement(table_, row_);
+    return statement_;
+  }
+
+  // False when the customization dialog was cancelled (the click ends).
+  bool sendTable(const QString& name) {
+    table_ = name;
+    bool overwrite = false;
+    if (trap_.test(114, [&] { return ListContains(w_.list1, name); })) {
+      bool yes = false;
+      trap_.step(116, [&] {
+        yes = env_.dialogs().askYesNo(QStringLiteral("Would you like to overwrite ") + name + QLatin1Char('?'),
+                                      QStringLiteral("Overwrite?"), MessageIcon::None);
+      });
+      if (!yes) return true;
+      overwrite = true;
+    }
+    source_.reset();
+    trap_.step(118, [&] { source_ = live(sql_).openRecordset(Utf8(SelectAllStatement(name))); });
+    // Without its rows there is nothing to create the table from.
+    if (!source_) return true;
+
+    const QString opening = AccessCreateOpening(name);
+    trap_.step(120, [&] { statement_ = opening; });
+    QStringList new_names;
+    if (trap_.test(122, [&] { return IsTicked(w_.check16); })) {
+      CustomizationCancelled = true;
+      QStringList dialog_new_names;
+      trap_.step(124, [&] {
+        Form3 form3(env_, w_.logins, nullptr);
+        form3.mType = QStringLiteral("ACCESS");
+        form3.mSQL = statement_;
+        form3.mOldFieldNames = QStringList();
+        form3.mNewFieldNames = QStringList();
+        form3.mTableName = name;
+        form3.showModal();
+        dialog_sql_ = form3.mSQL;
+        dialog_new_names = form3.mNewFieldNames;
+      });
+      if (trap_.test(126, [&] { return CustomizationCancelled; })) {
+        trap_.step(126, [&] {
+          closeConnections();
+          env_.events().setBusy(w_.window, false);
+        });
+        return false;
+      }
+      trap_.step(128, [&] {
+        statement_ = dialog_sql_;
+        new_names = dialog_new_names;
+      });
+    }
+    if (statement_ == opening) trap_.step(130, [&] { defaultFieldList(); });
+
+    if (trap_.test(132, [&] { return overwrite; })) {
+      trap_.step(134, [&] { live(access_).execute(Utf8(DropTableStatement(name))); });
+      trap_.step(136, [&] { ListRemove(w_.list1, name); });
+    }
+    bool created = false;
+    trap_.step(138, [&] {
+      ExecuteSql(live(access_), statement_);
+      created = true;
+    });
+    // A table that could not be created gets no rows: whatever already
+    // stands under that name is not the user's to fill.
+    if (!created) {
+      trap_.step(142, [&] {
+        if (w_.progress) w_.progress->setValue(0);
+        source().close();
+      });
+      return true;
+    }
+    copyRows(name, new_names);
+    trap_.step(142, [&] {
+      if (w_.progress) w_.progress->setValue(0);
+      source().close();
+      AppendEntry(w_.list1, name, kKindTable);
+    });
+    return true;
+  }
+
+  void defaultFieldList() {
+    data::Recordset& rs = source();
+    for (int k = 0; k < rs.fieldCount(); ++k) {
+      env_.events().processPendingEvents();
+      const data::Field& field = rs.field(k);
+      statement_ += QuoteName(FromUtf8(field.name)) + AccessColumnPiece(AdoTypeName(field.type), ShapeOf(field));
+    }
+    statement_ = CloseColumnList(statement_, QStringLiteral(");"));
+  }
+
+  void copyRows(const QString& name, const QStringList& new_names) {
+    int64_t n = 0;
+    std::unique_ptr<data::BulkInserter> bulk;
+    bool statements = false;
+    trap_.step(140, [&] {
+      n = source().recordCount();
+      std::vector<std::string> columns;
+      qsizetype next_new = 0;
+      for (int k = 0; k < source().fieldCount(); ++k) {
+        const QString f = FromUtf8(source().field(k).name);
+        columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
+      }
+      try {
+        bulk = live(access_).bulkInsert(Utf8(name), columns);
+      } catch (const data::DataError& e) {
+        if (e.number() != 3251) throw;
+        statements = true;  // no bulk path: one INSERT per row
+      }
+    });
+    if (!bulk && !statements) return;  // reported above
+    ProgressMeter meter(env_, w_.progress, n);
+    int64_t r = 0;
+    while (trap_.loopTest(140, [&] { return !source().eof(); })) {
+      meter.beforeRow(r++);
+      trap_.step(140, [&] {
+        const data::Recordset& rs = source();
+        row_.resize(static_cast<size_t>(rs.fieldCount()));
+        for (int k = 0; k < rs.fieldCount(); ++k) {
+          const data::Value& v = rs.field(k).value;
+          const auto* text = std::get_if<std::string>(&v);
+          row_[static_cast<size_t>(k)] = text && text->empty() ? data::Value{data::Null{}} : v;
+        }
+        row_pending_ = true;
+        if (bulk) {
+          bulk->addRow(row_);
+        } else {
+          statement_ = AccessInsertStatement(name, row_);
+          ExecuteSql(live(access_), statement_);
+        }
+        row_pending_ = false;
+      });
+      row_pending_ = false;
+      bool moved = false;
+      trap_.step(140, [&] {
+        source().moveNext();
+        moved = true;
+      });
+      if (!moved) break;  // a reader that cannot move on would repeat its row for ever
+    }
+    if (bulk) {
+      row_pending_ = true;  // a failure surfacing now belongs to the last rows sent
+      trap_.step(140, [&] { bulk->finish(); });
+      row_pending_ = false;
+    }
+  }
+
+  void closeConnections() {
+    if (access_ && access_->state() != data::kStateClosed) access_->close();
+    if (sql_ && sql_->state() != data::kStateClosed) sql_->close();
+  }
+
+  const WindowParts& w_;
+  Env& env_;
+  ErrorTrap trap_;
+  std::unique_ptr<data::Connection> sql_, access_;
+  std::unique_ptr<data::Recordset> source_;
+  QString table_, statement_, dialog_sql_;
+  std::vector<data::Value> row_;
+  bool row_pending_ = false;
+};
+
+}  // namespace
+
+void SendTablesToAccess(const WindowParts& parts) {
+  Transfer transfer(parts);
+  transfer.run();
+}
+
+}  // namespace ferrolink
