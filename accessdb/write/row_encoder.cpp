@@ -187,7 +187,9 @@ void EncodeRow(const TableDef& table, const FormatInfo& format, const std::vecto
   }
   while (next_slot <= var_slots) offsets[next_slot++] = uint16_t(out.size());
 
-  if (var_slots > 0) {
+  // Jet 4 rows carry the end-of-data offset and the (zero) count even without
+  // variable columns; readers locate the null mask and the var table from them.
+  if (var_slots > 0 || !jet3) {
     if (jet3) {
       // Jet 3: one byte per offset, plus a jump table for rows past 255 bytes.
       const size_t body = out.size();

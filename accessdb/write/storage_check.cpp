@@ -95,7 +95,7 @@ StorageCheckResult CheckStorage(Database& db) {
     try {
       uint64_t live = db.countRows(*def);
       if (live != def->row_count)
-        r.problems.push_back(who + ": stores a row count of " + std::to_string(def->row_count) + " but holds " +
+        (e.isSystem() || e.name.rfind("MSys", 0) == 0 ? r.notes : r.problems).push_back(who + ": stores a row count of " + std::to_string(def->row_count) + " but holds " +
                              std::to_string(live) + " rows");
     } catch (const std::exception& ex) {
       r.problems.push_back(who + ": rows unreadable (" + ex.what() + ")");

@@ -4,7 +4,8 @@
 // table (data pages owned by its TDEF, long-value pages marked LVAL, index
 // pages owned by its TDEF); no page is claimed twice or marked free in the
 // global page map while in use; every catalog table points to a TDEF whose
-// row count matches its live rows. Changes nothing.
+// row count matches its live rows (Access itself lets the counts of
+// its system tables drift: those are notes, not problems). Changes nothing.
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@ namespace accessdb::write {
 
 struct StorageCheckResult {
   std::vector<std::string> problems;  // empty when sound
+  std::vector<std::string> notes;     // oddities Access itself leaves (system tables' row counts)
   size_t tables_checked = 0;
   size_t pages_checked = 0;
 };

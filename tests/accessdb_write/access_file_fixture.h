@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/file/pager.h"
 #include "accessdb/index/index_check.h"
 #include "accessdb/sql/executor.h"
 #include "accessdb/value.h"
@@ -72,6 +73,7 @@ class AccessCopy {
   // its message ("" when all succeeded).
   std::string run(const std::vector<std::string>& statements) {
     auto db = openForWrite();
+    db->pager().setSyncMode(SyncMode::Normal);  // kill-safe; power-cut safety is the pager suite's
     sql::Executor ex(*db);
     for (const auto& s : statements) {
       try {
