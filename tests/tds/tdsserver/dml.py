@@ -76,10 +76,13 @@ def insert(session, st, reply):
         fillers.append((i, c))
     identity_next = table.identity_next
     new_rows = []
+    raw = getattr(st, "raw", False)
     for r in source_rows:
         row = [None] * width
         for i, t, e in zip(targets, target_types, r):
-            if type(e) is _Literal:
+            if raw:
+                v = e
+            elif type(e) is _Literal:
                 v = e.value
             else:
                 if compiler is None:

@@ -67,10 +67,10 @@ class LexError(Exception):
         self.text = text
 
 
-def tokenize(sql):
+def tokenize(sql, start=0):
     out = []
     append = out.append
-    pos = 0
+    pos = start
     n = len(sql)
     match = _PATTERN.match
     while pos < n:

@@ -2,6 +2,7 @@
 # (ast.py). A syntax error anywhere fails the whole batch before any of it
 # runs, as SQL Server compiles a batch before running it.
 from . import syntax as ast
+from . import bulk_values
 from . import errors
 from . import lexer
 from .lexer import IDENT, QIDENT, OP, EOF, VAR
@@ -13,20 +14,34 @@ _STATEMENT_WORDS = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "A
 
 
 def parse_batch(sql):
-    try:
-        tokens = lexer.tokenize(sql)
-    except lexer.LexError as e:
-        if e.text.startswith("Unclosed"):
-            raise errors.SqlError(105, e.text, 15, 1, True)
-        raise errors.SqlError(102, e.text, 15, 1, True)
-    p = Parser(tokens, sql)
-    return p.batch()
+    # Literal-only multi-row INSERTs (the bulk path) are read by a fast
+    # scanner; the first statement it cannot take goes to the general parser
+    # together with the rest of the batch.
+    statements = []
+    pos = 0
+    while True:
+        fast = bulk_values.try_parse(sql, pos)
+        if fast is None:
+            break
+        node, pos = fast
+        if len(node.rows) > 1000:
+            raise errors.SqlError(10738, "The number of row value expressions in the INSERT statement exceeds the maximum allowed number of 1000 row values.", 15, 1, True)
+        statements.append(node)
+    if sql[pos:].strip():
+        try:
+            tokens = lexer.tokenize(sql, pos)
+        except lexer.LexError as e:
+            if e.text.startswith("Unclosed"):
+                raise errors.SqlError(105, e.text, 15, 1, True)
+            raise errors.SqlError(102, e.text, 15, 1, True)
+        p = Parser(tokens, sql)
+        statements.extend(p.batch(first=not statements))
+    return statements
 
 
 class Parser(Cursor):
-    def batch(self):
+    def batch(self, first=True):
         statements = []
-        first = True
         while self.tok.kind != EOF:
             if self.accept_op(";"):
                 continue

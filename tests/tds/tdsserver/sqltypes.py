@@ -226,16 +226,50 @@ def _parse_number(text):
         return None
 
 
+class _LazyTypeWord:
+    """The source type's name, worked out only when a message needs it."""
+    __slots__ = ("value",)
+
+    def __init__(self, value):
+        self.value = value
+
+    def __str__(self):
+        return type_word(self.value)
+
+    def __eq__(self, other):
+        return str(self) == other
+
+    def __hash__(self):
+        return hash(str(self))
+
+
 def convert(value, target, explicit=False):
     """Converts value to target. explicit: CAST/CONVERT rules (strings cut
     silently); otherwise assignment rules (a longer string fails with 8152)."""
     if value is None:
         return None
     n = target.name
-    src = type_word(value)
+    # Fast paths for the common exact matches of bulk inserts.
+    vt = type(value)
+    if vt is int:
+        if n in INT_RANGES:
+            lo, hi = INT_RANGES[n]
+            if lo <= value <= hi:
+                return value
+        elif n == "float":
+            return float(value)
+    elif vt is NStr or vt is str:
+        if n == "nvarchar" or (n == "varchar" and value.isascii()):
+            if target.length == MAX or len(value) <= target.length:
+                return value if (vt is NStr) == (n == "nvarchar") else (NStr(value) if n == "nvarchar" else str(value))
+    elif vt is float and n == "float":
+        return value
+    elif vt is decimal.Decimal and n == "float":
+        return float(value)
+    src = _LazyTypeWord(value)
     if isinstance(value, Variant) and n != "sql_variant":
         value = value.value
-        src = type_word(value)
+        src = _LazyTypeWord(value)
     if n in INT_RANGES:
         if isinstance(value, bool):
             v = int(value)

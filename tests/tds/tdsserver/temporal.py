@@ -90,7 +90,27 @@ _MONTHS = {m: i + 1 for i, m in enumerate(
 _MON_FORM = re.compile(r"^([A-Za-z]{3})[a-z]*\s+(\d{1,2})\s+(\d{4})")
 
 
+_CANONICAL = re.compile(r"(\d{4})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d)(?::(\d\d)(?:\.(\d{1,7}))?)?)?$")
+
+
 def parse(text):
+    m = _CANONICAL.match(text)
+    if m:
+        try:
+            d = datetime.date(int(m.group(1)), int(m.group(2)), int(m.group(3)))
+        except ValueError:
+            return None
+        if m.group(4) is None:
+            return Moment(d, 0)
+        h, mi, sec = int(m.group(4)), int(m.group(5)), int(m.group(6) or 0)
+        if h > 23 or mi > 59 or sec > 59:
+            return None
+        frac = m.group(7) or ""
+        return Moment(d, ((h * 60 + mi) * 60 + sec) * TICKS_PER_SECOND + int((frac + "0000000")[:7]))
+    return _parse_general(text)
+
+
+def _parse_general(text):
     """Parses SQL Server's common date/time string forms into a Moment.
 
     Returns None when the text is not a date/time. A time-only text gives a

@@ -1,0 +1,99 @@
+# The fast path for the bulk inserts the program sends: an
+# INSERT INTO name [(columns)] VALUES (...),(...) statement whose values are
+# all plain literals is read straight from the text with one pattern per
+# value, skipping the general tokenizer. Anything else (expressions, CAST,
+# comments) returns None and the general parser takes the statement.
+import decimal
+import re
+
+from . import syntax as ast
+from .sqltypes import NStr
+
+_HEAD = re.compile(
+    r"""\s*INSERT\s+(?:INTO\s+)?
+        (?P<name>(?:(?:\[(?:[^\]]|\]\])*\]|[A-Za-z_#][\w@#$]*)\s*\.\s*){0,2}(?:\[(?:[^\]]|\]\])*\]|[A-Za-z_#][\w@#$]*))
+        \s*(?:\((?P<cols>[^()]*)\))?\s*VALUES\s*""", re.I | re.X)
+_VALUE = re.compile(
+    r"""\s*(?:(?P<n>[Nn])?'(?P<s>(?:[^']|'')*)'
+        |(?P<null>NULL)(?![\w@#$])
+        |(?P<num>[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)
+        |(?P<bin>0[xX][0-9A-Fa-f]*))
+        \s*(?P<sep>[,)])""", re.X | re.I)
+_ROW_START = re.compile(r"\s*\(")
+_ROW_SEP = re.compile(r"\s*(,)")
+_END = re.compile(r"\s*(?:;|$|(?=[A-Za-z]))")
+_NAME_PART = re.compile(r"\[((?:[^\]]|\]\])*)\]|([A-Za-z_#][\w@#$]*)")
+
+_D = decimal.Decimal
+
+
+def _names(text):
+    return [(m.group(1).replace("]]", "]") if m.group(1) is not None else m.group(2)) for m in _NAME_PART.finditer(text)]
+
+
+def _number(text):
+    if "e" in text or "E" in text:
+        return float(text)
+    if "." in text:
+        return _D(text)
+    v = int(text)
+    if v >= 2**31 or v < -2**31:
+        return _D(v)
+    return v
+
+
+def try_parse(sql, pos):
+    """(Insert node, end position) for a literal-only INSERT ... VALUES at pos, else None."""
+    head = _HEAD.match(sql, pos)
+    if head is None:
+        return None
+    name_parts = _names(head.group("name"))
+    if not name_parts or len(name_parts) > 3:
+        return None
+    columns = None
+    if head.group("cols") is not None:
+        cols_text = head.group("cols")
+        columns = _names(cols_text)
+        if len(columns) != cols_text.count(",") + 1:
+            return None
+    p = head.end()
+    rows = []
+    value_match = _VALUE.match
+    while True:
+        m = _ROW_START.match(sql, p)
+        if m is None:
+            return None
+        p = m.end()
+        row = []
+        while True:
+            m = value_match(sql, p)
+            if m is None:
+                return None
+            p = m.end()
+            s = m.group("s")
+            if s is not None:
+                s = s.replace("''", "'") if "''" in s else s
+                row.append(NStr(s) if m.group("n") else s)
+            elif m.group("null") is not None:
+                row.append(None)
+            elif m.group("num") is not None:
+                row.append(_number(m.group("num")))
+            else:
+                digits = m.group("bin")[2:]
+                row.append(bytes.fromhex(digits if len(digits) % 2 == 0 else "0" + digits))
+            if m.group("sep") == ")":
+                break
+        rows.append(row)
+        m = _ROW_SEP.match(sql, p)
+        if m is None:
+            break
+        p = m.end()
+    end = _END.match(sql, p)
+    if end is None:
+        return None
+    parts = [None] * (3 - len(name_parts)) + name_parts
+    name = ast.ObjectName(database=parts[0], schema=parts[1], name=parts[2], text=head.group("name").strip(),
+                          plain=".".join(x for x in name_parts))
+    node = ast.Insert(table=name, columns=columns, rows=rows, raw=True, select=None, default_values=False)
+    node.text = sql[pos:p].strip()
+    return node, end.end()
