@@ -1,19 +1,374 @@
-// Office crypto for .accdb files (see office_crypto.h).
+// Office crypto for .accdb files (see office_crypto.h). Hashes and AES come
+// from OpenSSL's libcrypto; RC4 is the engine's own (format/rc4.h).
 #include "accessdb/format/office_crypto.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <random>
 
 #include "accessdb/format/bytes.h"
 #include "accessdb/format/header.h"
+#include "accessdb/format/rc4.h"
 
 namespace accessdb {
 
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+[[noreturn]] void BadPassword() { throw AccessError("Not a valid password.", -1905); }
+
+// The password as the schemes hash it: UTF-16LE, at most 255 characters.
+Bytes PasswordBytes(const std::string& utf8) {
+  Bytes out;
+  size_t i = 0, chars = 0;
+  while (i < utf8.size() && chars < 255) {
+    uint32_t cp = uint8_t(utf8[i]);
+    int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+    cp &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+    ++i;
+    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) cp = (cp << 6) | (uint8_t(utf8[i]) & 0x3F);
+    auto put = [&](uint32_t u) { out.push_back(uint8_t(u)); out.push_back(uint8_t(u >> 8)); };
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(0xD800 + (cp >> 10));
+      put(0xDC00 + (cp & 0x3FF));
+    } else {
+      put(cp);
+    }
+    ++chars;
+  }
+  return out;
+}
+
+const EVP_MD* Digest(const std::string& name) {
+  if (name == "SHA1" || name == "SHA-1") return EVP_sha1();
+  if (name == "SHA256") return EVP_sha256();
+  if (name == "SHA384") return EVP_sha384();
+  if (name == "SHA512") return EVP_sha512();
+  if (name == "MD5") return EVP_md5();
+  return nullptr;
+}
+
+Bytes Hash(const EVP_MD* md, const Bytes& a, const Bytes& b = {}) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, md, nullptr);
+  EVP_DigestUpdate(ctx, a.data(), a.size());
+  if (!b.empty()) EVP_DigestUpdate(ctx, b.data(), b.size());
+  EVP_DigestFinal_ex(ctx, out, &n);
+  EVP_MD_CTX_free(ctx);
+  return Bytes(out, out + n);
+}
+
+Bytes FixLength(Bytes b, size_t n, uint8_t pad) {
+  b.resize(n, pad);
+  return b;
+}
+
+Bytes Le32Bytes(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+// The block key of a page: the encoding key XOR the page number.
+Bytes BlockKey(uint32_t encoding_key, uint32_t page) { return Le32Bytes(encoding_key ^ page); }
+
+const EVP_CIPHER* Aes(size_t key_bytes) {
+  switch (key_bytes) {
+    case 16: return EVP_aes_128_cbc();
+    case 24: return EVP_aes_192_cbc();
+    case 32: return EVP_aes_256_cbc();
+    default: return nullptr;
+  }
+}
+
+bool AesCbc(bool encrypt, const Bytes& key, const Bytes& iv, const uint8_t* in, size_t n, uint8_t* out) {
+  const EVP_CIPHER* c = Aes(key.size());
+  if (!c || n % 16 != 0 || iv.size() < 16) return false;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int len = 0, fin = 0;
+  bool ok = EVP_CipherInit_ex(ctx, c, nullptr, key.data(), iv.data(), encrypt ? 1 : 0) == 1 &&
+            EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, out, &len, in, int(n)) == 1 &&
+            EVP_CipherFinal_ex(ctx, out + len, &fin) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  return ok;
+}
+
+// ---- RC4 CryptoAPI ---------------------------------------------------------
+
+class Rc4CryptoApiCodec final : public PageCodec {
+ public:
+  Rc4CryptoApiCodec(Bytes base_hash, size_t key_bytes, uint32_t encoding_key)
+      : base_(std::move(base_hash)), key_bytes_(key_bytes), encoding_key_(encoding_key) {}
+  Bytes keyFor(const Bytes& block) const {
+    Bytes k = FixLength(Hash(EVP_sha1(), base_, block), key_bytes_, 0);
+    if (key_bytes_ == 5) k.resize(16, 0);  // 40-bit keys are used zero-padded to 128 bits
+    return k;
+  }
+  void decode(uint32_t page, uint8_t* data, size_t size) override {
+    Bytes k = keyFor(BlockKey(encoding_key_, page));
+    Rc4(k.data(), k.size()).apply(data, size);
+  }
+  void encode(uint32_t page, uint8_t* data, size_t size) override { decode(page, data, size); }
+
+ private:
+  Bytes base_;
+  size_t key_bytes_;
+  uint32_t encoding_key_;
+};
+
+std::unique_ptr<PageCodec> OpenRc4CryptoApi(ByteView v, size_t pos, uint32_t encoding_key, const Bytes& pwd,
+                                            const std::string& path) {
+  // flags (copy), header length, header, then the verifier.
+  if (!v.has(pos, 8)) ThrowCorrupt(path, "crypto header");
+  pos += 4;
+  const uint32_t header_len = Le32(v.data + pos);
+  pos += 4;
+  if (!v.has(pos, header_len) || header_len < 32) ThrowCorrupt(path, "crypto header");
+  const uint8_t* h = v.data + pos;
+  const uint32_t alg = Le32(h + 8), key_bits_raw = Le32(h + 16);
+  if (alg != 0 && alg != 0x6801) {
+    throw AccessError("Cannot open '" + path + "': its encryption (AES standard) is not supported.", -1610);
+  }
+  uint32_t key_bits = key_bits_raw ? key_bits_raw : 40;
+  if (key_bits < 40 || key_bits > 512 || key_bits % 8) ThrowCorrupt(path, "crypto key size");
+  pos += header_len;
+  if (!v.has(pos, 4)) ThrowCorrupt(path, "crypto verifier");
+  const uint32_t salt_size = Le32(v.data + pos);
+  pos += 4;
+  if (salt_size != 16 || !v.has(pos, 16 + 16 + 4 + 20)) ThrowCorrupt(path, "crypto verifier");
+  Bytes salt(v.data + pos, v.data + pos + 16);
+  Bytes enc_verifier(v.data + pos + 16, v.data + pos + 32);
+  const uint32_t hash_size = Le32(v.data + pos + 32);
+  Bytes enc_hash(v.data + pos + 36, v.data + pos + 56);
+  auto codec = std::make_unique<Rc4CryptoApiCodec>(Hash(EVP_sha1(), salt, pwd), key_bits / 8, encoding_key);
+  // The verifier and its hash are one RC4 stream under the key of block 0.
+  Bytes k = codec->keyFor(Le32Bytes(0));
+  Rc4 rc4(k.data(), k.size());
+  rc4.apply(enc_verifier.data(), enc_verifier.size());
+  rc4.apply(enc_hash.data(), enc_hash.size());
+  Bytes expect = Hash(EVP_sha1(), enc_verifier);
+  if (hash_size > 20 || std::memcmp(expect.data(), enc_hash.data(), hash_size ? hash_size : 20) != 0) BadPassword();
+  return codec;
+}
+
+// ---- Agile -----------------------------------------------------------------
+
+const uint8_t kVerifierInputBlock[8] = {0xfe, 0xa7, 0xd2, 0x76, 0x3b, 0x4b, 0x9e, 0x79};
+const uint8_t kVerifierValueBlock[8] = {0xd7, 0xaa, 0x0f, 0x6d, 0x30, 0x61, 0x34, 0x4e};
+const uint8_t kKeyValueBlock[8] = {0x14, 0x6e, 0x0b, 0xe7, 0xab, 0xac, 0xd0, 0xd6};
+
+// The attributes of the first XML element whose tag ends with `tag`.
+std::string Attr(const std::string& xml, const std::string& tag, const std::string& name) {
+  size_t at = 0;
+  for (;;) {
+    at = xml.find(tag, at);
+    if (at == std::string::npos) return {};
+    const char before = at > 0 ? xml[at - 1] : ' ';
+    const char after = at + tag.size() < xml.size() ? xml[at + tag.size()] : ' ';
+    if ((before == '<' || before == ':') && (after == ' ' || after == '/' || after == '>')) break;
+    at += tag.size();
+  }
+  const size_t end = xml.find('>', at);
+  const std::string element = xml.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  const std::string key = " " + name + "=\"";
+  size_t p = element.find(key);
+  if (p == std::string::npos) return {};
+  p += key.size();
+  return element.substr(p, element.find('"', p) - p);
+}
+
+Bytes Base64(const std::string& s) {
+  if (s.empty() || s.size() % 4) return {};
+  Bytes out(s.size() / 4 * 3);
+  int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(s.data()), int(s.size()));
+  if (n < 0) return {};
+  size_t pad = 0;
+  if (s[s.size() - 1] == '=') ++pad;
+  if (s[s.size() - 2] == '=') ++pad;
+  out.resize(size_t(n) - pad);
+  return out;
+}
+
+std::string ToBase64(const Bytes& b) {
+  std::string out(4 * ((b.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), b.data(), int(b.size()));
+  out.resize(size_t(n));
+  return out;
+}
+
+struct AgileParams {
+  const EVP_MD* md = nullptr;
+  Bytes salt;
+  size_t block_size = 16;
+  size_t key_bytes = 32;
+};
+
+Bytes IterateHash(const EVP_MD* md, Bytes h, uint32_t spins) {
+  for (uint32_t i = 0; i < spins; ++i) h = Hash(md, Le32Bytes(i), h);
+  return h;
+}
+
+Bytes DeriveKey(const AgileParams& p, const Bytes& pwd, uint32_t spins, const uint8_t* block8) {
+  Bytes h = IterateHash(p.md, Hash(p.md, p.salt, pwd), spins);
+  return FixLength(Hash(p.md, h, Bytes(block8, block8 + 8)), p.key_bytes, 0x36);
+}
+
+class AgileCodec final : public PageCodec {
+ public:
+  AgileCodec(AgileParams data, Bytes key, uint32_t encoding_key)
+      : data_(std::move(data)), key_(std::move(key)), encoding_key_(encoding_key) {}
+  void decode(uint32_t page, uint8_t* buf, size_t size) override { run(false, page, buf, size); }
+  void encode(uint32_t page, uint8_t* buf, size_t size) override { run(true, page, buf, size); }
+
+ private:
+  void run(bool encrypt, uint32_t page, uint8_t* buf, size_t size) {
+    Bytes iv = FixLength(Hash(data_.md, data_.salt, BlockKey(encoding_key_, page)), data_.block_size, 0x36);
+    Bytes out(size);
+    if (!AesCbc(encrypt, key_, iv, buf, size - size % 16, out.data()))
+      throw AccessError("Unrecognized database format (page decryption failed).", -1610);
+    std::memcpy(buf, out.data(), size - size % 16);
+  }
+  AgileParams data_;
+  Bytes key_;
+  uint32_t encoding_key_;
+};
+
+std::unique_ptr<PageCodec> OpenAgile(ByteView v, size_t pos, uint32_t encoding_key, const Bytes& pwd,
+                                     const std::string& path) {
+  if (!v.has(pos, 4) || Le32(v.data + pos) != 0x40) ThrowCorrupt(path, "agile reserved");
+  pos += 4;
+  const std::string xml(reinterpret_cast<const char*>(v.data + pos), v.size - pos);
+  AgileParams data, pw;
+  data.md = Digest(Attr(xml, "keyData", "hashAlgorithm"));
+  data.salt = Base64(Attr(xml, "keyData", "saltValue"));
+  data.block_size = size_t(std::atoi(Attr(xml, "keyData", "blockSize").c_str()));
+  data.key_bytes = size_t(std::atoi(Attr(xml, "keyData", "keyBits").c_str())) / 8;
+  pw.md = Digest(Attr(xml, "encryptedKey", "hashAlgorithm"));
+  pw.salt = Base64(Attr(xml, "encryptedKey", "saltValue"));
+  pw.block_size = size_t(std::atoi(Attr(xml, "encryptedKey", "blockSize").c_str()));
+  pw.key_bytes = size_t(std::atoi(Attr(xml, "encryptedKey", "keyBits").c_str())) / 8;
+  const long spins = std::atol(Attr(xml, "encryptedKey", "spinCount").c_str());
+  const Bytes enc_input = Base64(Attr(xml, "encryptedKey", "encryptedVerifierHashInput"));
+  const Bytes enc_value = Base64(Attr(xml, "encryptedKey", "encryptedVerifierHashValue"));
+  const Bytes enc_key = Base64(Attr(xml, "encryptedKey", "encryptedKeyValue"));
+  if (Attr(xml, "keyData", "cipherAlgorithm") != "AES" || Attr(xml, "encryptedKey", "cipherAlgorithm") != "AES")
+    throw AccessError("Cannot open '" + path + "': its encryption algorithm is not supported.", -1610);
+  if (!data.md || !pw.md || data.salt.empty() || pw.salt.size() < 16 || data.block_size != 16 ||
+      pw.block_size != 16 || !Aes(data.key_bytes) || !Aes(pw.key_bytes) || spins < 0 || spins > 10000000 ||
+      enc_input.empty() || enc_value.empty() || enc_key.empty() || enc_input.size() % 16 ||
+      enc_value.size() % 16 || enc_key.size() % 16)
+    ThrowCorrupt(path, "agile descriptor");
+  auto decrypt = [&](const uint8_t* block, const Bytes& in) {
+    Bytes k = DeriveKey(pw, pwd, uint32_t(spins), block);
+    Bytes out(in.size());
+    if (!AesCbc(false, k, pw.salt, in.data(), in.size(), out.data())) ThrowCorrupt(path, "agile key");
+    return out;
+  };
+  Bytes input = decrypt(kVerifierInputBlock, enc_input);
+  input.resize(pw.salt.size());
+  Bytes value = decrypt(kVerifierValueBlock, enc_value);
+  Bytes expect = Hash(pw.md, input);
+  if (value.size() < expect.size() || std::memcmp(value.data(), expect.data(), expect.size()) != 0) BadPassword();
+  Bytes key = decrypt(kKeyValueBlock, enc_key);
+  key.resize(data.key_bytes);
+  return std::make_unique<AgileCodec>(std::move(data), std::move(key), encoding_key);
+}
+
+Bytes RandomBytes(std::mt19937& rng, size_t n) {
+  Bytes b(n);
+  for (auto& x : b) x = uint8_t(rng());
+  return b;
+}
+
+}  // namespace
+
 bool IsOfficeEncrypted(const std::vector<uint8_t>& page0) {
-  // An ACE file keeps a zero database key unless it is encrypted.
+  // An ACE file keeps a zero encoding key unless it is encrypted.
   return page0.size() > header::kDatabaseKey + 4 && Le32(&page0[header::kDatabaseKey]) != 0;
 }
 
-std::unique_ptr<PageCodec> MakeOfficeCodec(const std::vector<uint8_t>&, const FormatInfo&,
-                                           const std::string&, const std::string& path) {
-  throw AccessError("Cannot open '" + path + "': the database is encrypted with a scheme this engine does not read.", -1610);
+std::unique_ptr<PageCodec> MakeOfficeCodecFromInfo(const uint8_t* info, size_t length, uint32_t encoding_key,
+                                                   const std::string& password, const std::string& path) {
+  ByteView v{info, length};
+  if (!v.has(0, 4)) ThrowCorrupt(path, "crypto version");
+  const uint16_t major = Le16(info), minor = Le16(info + 2);
+  const Bytes pwd = PasswordBytes(password);
+  if (major == 4 && minor == 4) return OpenAgile(v, 4, encoding_key, pwd, path);
+  if ((major == 2 || major == 3 || major == 4) && minor == 2) return OpenRc4CryptoApi(v, 4, encoding_key, pwd, path);
+  throw AccessError("Cannot open '" + path + "': its encryption (version " + std::to_string(major) + "." +
+                        std::to_string(minor) + ") is not supported.",
+                    -1610);
+}
+
+std::unique_ptr<PageCodec> MakeOfficeCodec(const std::vector<uint8_t>& page0, const FormatInfo&,
+                                           const std::string& password, const std::string& path) {
+  if (page0.size() < kOfficeCryptInfoOffset + 2) ThrowCorrupt(path, "crypto info");
+  const uint16_t len = Le16(&page0[kOfficeCryptInfoOffset]);
+  if (kOfficeCryptInfoOffset + 2 + len > page0.size()) ThrowCorrupt(path, "crypto info");
+  return MakeOfficeCodecFromInfo(&page0[kOfficeCryptInfoOffset + 2], len, Le32(&page0[header::kDatabaseKey]),
+                                 password, path);
+}
+
+std::vector<uint8_t> BuildRc4CryptoApiInfo(const std::string& password, uint32_t seed, int key_bits) {
+  std::mt19937 rng(seed);
+  Bytes out = {4, 0, 2, 0};
+  auto put32 = [&](uint32_t x) { Bytes b = Le32Bytes(x); out.insert(out.end(), b.begin(), b.end()); };
+  put32(0x04);  // flags: CryptoAPI
+  const char16_t csp[] = u"Microsoft Enhanced Cryptographic Provider v1.0";
+  const uint32_t csp_bytes = uint32_t(sizeof csp);
+  put32(32 + csp_bytes);
+  put32(0x04); put32(0); put32(0x6801); put32(0x8004); put32(uint32_t(key_bits)); put32(1); put32(0); put32(0);
+  for (char16_t ch : csp) { out.push_back(uint8_t(ch)); out.push_back(uint8_t(ch >> 8)); }
+  const Bytes salt = RandomBytes(rng, 16);
+  Rc4CryptoApiCodec codec(Hash(EVP_sha1(), salt, PasswordBytes(password)), size_t(key_bits) / 8, 0);
+  Bytes verifier = RandomBytes(rng, 16);
+  Bytes hash = Hash(EVP_sha1(), verifier);
+  Bytes k = codec.keyFor(Le32Bytes(0));
+  Rc4 rc4(k.data(), k.size());
+  rc4.apply(verifier.data(), verifier.size());
+  rc4.apply(hash.data(), hash.size());
+  put32(16);
+  out.insert(out.end(), salt.begin(), salt.end());
+  out.insert(out.end(), verifier.begin(), verifier.end());
+  put32(20);
+  out.insert(out.end(), hash.begin(), hash.end());
+  return out;
+}
+
+std::vector<uint8_t> BuildAgileInfo(const std::string& password, uint32_t seed, int spin_count) {
+  std::mt19937 rng(seed);
+  AgileParams data{EVP_sha512(), RandomBytes(rng, 16), 16, 32};
+  AgileParams pw{EVP_sha512(), RandomBytes(rng, 16), 16, 32};
+  const Bytes pwd = PasswordBytes(password);
+  auto encrypt = [&](const uint8_t* block, Bytes in) {
+    in.resize((in.size() + 15) / 16 * 16, 0);
+    Bytes k = DeriveKey(pw, pwd, uint32_t(spin_count), block);
+    Bytes out(in.size());
+    AesCbc(true, k, pw.salt, in.data(), in.size(), out.data());
+    return out;
+  };
+  const Bytes input = RandomBytes(rng, 16);
+  const Bytes secret = RandomBytes(rng, 32);
+  const std::string sp = std::to_string(spin_count);
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
+      "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
+      "<keyData saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\" cipherAlgorithm=\"AES\" "
+      "cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"" + ToBase64(data.salt) + "\"/>"
+      "<keyEncryptors><keyEncryptor uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
+      "<p:encryptedKey spinCount=\"" + sp + "\" saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\" "
+      "cipherAlgorithm=\"AES\" cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"" +
+      ToBase64(pw.salt) + "\" encryptedVerifierHashInput=\"" + ToBase64(encrypt(kVerifierInputBlock, input)) +
+      "\" encryptedVerifierHashValue=\"" + ToBase64(encrypt(kVerifierValueBlock, Hash(pw.md, input))) +
+      "\" encryptedKeyValue=\"" + ToBase64(encrypt(kKeyValueBlock, secret)) +
+      "\"/></keyEncryptor></keyEncryptors></encryption>";
+  Bytes out = {4, 0, 4, 0, 0x40, 0, 0, 0};
+  out.insert(out.end(), xml.begin(), xml.end());
+  // Pages are encrypted with the secret key; a caller that encrypts pages
+  // builds its codec with MakeOfficeCodecFromInfo(out, ..., password).
+  return out;
 }
 
 }  // namespace accessdb

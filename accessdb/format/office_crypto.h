@@ -1,9 +1,11 @@
-// Office crypto of password-protected .accdb files: the RC4 CryptoAPI and
-// the AES "agile" schemes. The encryption info block sits in the header
-// page; each page above 0 is encrypted with a key derived from the
-// password and the page number.
+// Office crypto of password-protected .accdb files: the RC4 CryptoAPI
+// scheme (Access 2007) and the AES "agile" scheme (Access 2010 and later).
 //
-// Layer: format.
+// Layer: format. The header page keeps a non-zero encoding key at 0x3E and,
+// at 0x299, a 16-bit length followed by the EncryptionInfo block (version,
+// then the scheme's header and password verifier). Every page above 0 is
+// encrypted on its own: its block key is the encoding key XOR the page
+// number. A wrong password fails the verifier with "Not a valid password.".
 #pragma once
 
 #include <cstdint>
@@ -16,12 +18,24 @@
 
 namespace accessdb {
 
+inline constexpr size_t kOfficeCryptInfoOffset = 0x299;
+
 // True when a decoded ACE header says that the pages are encrypted.
 bool IsOfficeEncrypted(const std::vector<uint8_t>& page0);
 
-// Builds the page codec for an encrypted .accdb. Throws "Not a valid
-// password." when the password does not match the stored verifier.
+// Builds the page codec for an encrypted .accdb from its decoded header.
+// Throws "Not a valid password." for a wrong password and the format error
+// for an EncryptionInfo block it cannot read.
 std::unique_ptr<PageCodec> MakeOfficeCodec(const std::vector<uint8_t>& page0, const FormatInfo& format,
                                            const std::string& password, const std::string& path);
+
+// The same from the EncryptionInfo bytes and the encoding key.
+std::unique_ptr<PageCodec> MakeOfficeCodecFromInfo(const uint8_t* info, size_t length, uint32_t encoding_key,
+                                                   const std::string& password, const std::string& path);
+
+// EncryptionInfo blocks for a password, as Access writes them (used when a
+// password is set, and by the tests). `salt` bytes are taken from `seed`.
+std::vector<uint8_t> BuildRc4CryptoApiInfo(const std::string& password, uint32_t seed, int key_bits = 128);
+std::vector<uint8_t> BuildAgileInfo(const std::string& password, uint32_t seed, int spin_count = 100000);
 
 }  // namespace accessdb

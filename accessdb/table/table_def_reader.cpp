@@ -102,7 +102,7 @@ std::shared_ptr<TableDef> ReadTableDef(Pager& pager, const FormatInfo& f, uint32
 
   t->real_indexes.resize(num_real_idx);
   for (uint32_t i = 0; i < num_real_idx; ++i) {
-    if (!jet3) r.skip(4);
+    r.skip(4);  // 8 bytes per real index in Jet3, 12 in Jet4+
     t->real_indexes[i].number = i;
     t->real_indexes[i].entry_count = r.u32();
     if (!jet3) r.skip(4);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "accessdb/database.h"
+#include "accessdb/query/query_sql.h"
 #include "accessdb/table/column_types.h"
 #include "accessdb/table/schema_tables.h"
 #include "platform/access/access_connection_string.h"
@@ -246,16 +247,18 @@ class AccessConnection final : public Connection {
 std::unique_ptr<Connection> NewAccessConnection() { return std::make_unique<AccessConnection>(); }
 
 std::string ReadAccessQueryText(const std::string& access_file, const std::string& query_name) {
-  // The object interface opens the file by path alone, without a password.
+  // The object interface opens the file by path alone, without a password,
+  // and hands back the query's SQL with leading and trailing blanks removed.
   try {
     auto db = accessdb::Database::open(access_file, {});
-    const accessdb::CatalogEntry* e = db->findObject(query_name);
-    if (!e || e->type != accessdb::object_type::kQuery)
-      throw DataError("Item not found in this collection.", 3265);
+    std::string sql = accessdb::StoredQuerySql(*db, query_name);
+    const char* blanks = " \t\r\n";
+    const size_t first = sql.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return sql.substr(first, sql.find_last_not_of(blanks) - first + 1);
   } catch (const accessdb::AccessError& e) {
     Rethrow(e);
   }
-  throw DataError("Reading the SQL text of query '" + query_name + "' needs the engine's query layer, which is not built yet.", kAdoProviderError);
 }
 
 }  // namespace ferrolink::data

@@ -129,3 +129,16 @@ TEST(AccessdbReadAdapter, ErrorsCarryTheEnginesWords) {
   EXPECT_THROW(d->execute("CREATE TABLE x (a INT)"), DataError);
   EXPECT_THROW(d->openRecordset("SELECT a, b FROM [x] WHERE 1"), DataError);
 }
+
+TEST(AccessdbReadAdapter, QueryTextComesFromTheStoredDefinition) {
+  const std::string file = SharedData("V2007/queryTestV2007.accdb");
+  const std::string sql = ReadAccessQueryText(file, "SelectQuery");
+  EXPECT_EQ(sql.rfind("SELECT", 0), 0u) << sql;
+  EXPECT_NE(sql.back(), '\n');
+  try {
+    ReadAccessQueryText(file, "NoSuchQuery");
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_STREQ(e.what(), "Item not found in this collection.");
+  }
+}

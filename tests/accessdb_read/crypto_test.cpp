@@ -1,0 +1,105 @@
+// Password-protected .accdb files (Office crypto): a copy of a sample is
+// encrypted page by page with the RC4 CryptoAPI and the agile AES schemes
+// and must read back like the plain file; a wrong password fails with
+// Access's text.
+#include <gtest/gtest.h>
+
+#include "accessdb/database.h"
+#include "accessdb/format/header.h"
+#include "accessdb/format/office_crypto.h"
+#include "read_test_support.h"
+
+using namespace accessdb;
+using namespace accessdb_read_test;
+
+namespace {
+
+std::string EncryptedCopy(const std::string& source, const std::vector<uint8_t>& info, const std::string& password,
+                          const std::string& name) {
+  auto bytes = ReadFile(source);
+  const uint32_t key = 0x5A17C0DE;
+  const auto& mask = HeaderMask();
+  for (size_t i = 0; i < 4; ++i)
+    bytes[header::kDatabaseKey + i] = uint8_t(((key >> (8 * i)) & 0xFF) ^ mask[header::kDatabaseKey - header::kMaskedOffset + i]);
+  bytes[kOfficeCryptInfoOffset] = uint8_t(info.size());
+  bytes[kOfficeCryptInfoOffset + 1] = uint8_t(info.size() >> 8);
+  std::copy(info.begin(), info.end(), bytes.begin() + kOfficeCryptInfoOffset + 2);
+  auto codec = MakeOfficeCodecFromInfo(info.data(), info.size(), key, password, source);
+  for (size_t pg = 1; pg < bytes.size() / 4096; ++pg) codec->encode(uint32_t(pg), &bytes[pg * 4096], 4096);
+  const std::string out = TempPath(name);
+  WriteFile(out, bytes);
+  return out;
+}
+
+void ExpectSameTables(const std::string& plain_file, const std::string& encrypted, const std::string& password) {
+  auto a = Database::open(plain_file);
+  auto b = Database::open(encrypted, {password});
+  EXPECT_TRUE(b->format().office_encrypted);
+  int rows = 0;
+  for (const char* t : {"Table1", "Table2", "Table3"}) {
+    auto ca = a->scan(a->table(t));
+    auto cb = b->scan(b->table(t));
+    while (ca->next()) {
+      ASSERT_TRUE(cb->next());
+      for (size_t i = 0; i < ca->row().size(); ++i) EXPECT_EQ(FormatValue(ca->row()[i]), FormatValue(cb->row()[i]));
+      ++rows;
+    }
+    EXPECT_FALSE(cb->next());
+  }
+  EXPECT_GT(rows, 0);
+}
+
+void ExpectWrongPasswordRejected(const std::string& file) {
+  for (const char* wrong : {"", "secret", "Secret!"}) {
+    try {
+      Database::open(file, {wrong});
+      ADD_FAILURE() << "opened with '" << wrong << "'";
+    } catch (const AccessError& e) {
+      EXPECT_STREQ(e.what(), "Not a valid password.");
+    }
+  }
+}
+
+}  // namespace
+
+TEST(AccessdbReadCrypto, Rc4CryptoApiEncryptedAccdbReads) {
+  const std::string plain = SharedData("V2010/testV2010.accdb");
+  const std::string file = EncryptedCopy(plain, BuildRc4CryptoApiInfo("Secret", 1), "Secret", "rc4.accdb");
+  ExpectSameTables(plain, file, "Secret");
+  ExpectWrongPasswordRejected(file);
+}
+
+TEST(AccessdbReadCrypto, FortyBitRc4KeysArePaddedTo128Bits) {
+  const std::string plain = SharedData("V2010/testV2010.accdb");
+  const std::string file = EncryptedCopy(plain, BuildRc4CryptoApiInfo("p;w", 2, 40), "p;w", "rc4-40.accdb");
+  ExpectSameTables(plain, file, "p;w");
+}
+
+TEST(AccessdbReadCrypto, AgileAesEncryptedAccdbReads) {
+  const std::string plain = SharedData("V2010/testV2010.accdb");
+  // A small spin count keeps the test fast; Access writes 100000.
+  const std::string file = EncryptedCopy(plain, BuildAgileInfo("Secret", 3, 1000), "Secret", "agile.accdb");
+  ExpectSameTables(plain, file, "Secret");
+  ExpectWrongPasswordRejected(file);
+}
+
+TEST(AccessdbReadCrypto, DamagedEncryptionInfoIsAnErrorNotACrash) {
+  const std::string plain = SharedData("V2010/testV2010.accdb");
+  auto info = BuildAgileInfo("x", 4, 10);
+  const std::string file = EncryptedCopy(plain, info, "x", "agile-damaged.accdb");
+  const auto original = ReadFile(file);
+  auto bytes = original;
+  bytes[kOfficeCryptInfoOffset] = 20;  // the descriptor cut short
+  bytes[kOfficeCryptInfoOffset + 1] = 0;
+  WriteFile(file, bytes);
+  EXPECT_THROW(Database::open(file, {"x"}), AccessError);
+  bytes = original;
+  bytes[kOfficeCryptInfoOffset + 2] = 9;  // an unknown version
+  WriteFile(file, bytes);
+  EXPECT_THROW(Database::open(file, {"x"}), AccessError);
+  bytes = original;
+  bytes[kOfficeCryptInfoOffset] = 0xFF;  // a length past the page
+  bytes[kOfficeCryptInfoOffset + 1] = 0xFF;
+  WriteFile(file, bytes);
+  EXPECT_THROW(Database::open(file, {"x"}), AccessError);
+}
