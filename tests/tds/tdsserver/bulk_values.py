@@ -17,7 +17,9 @@ _VALUE = re.compile(
     r"""\s*(?:(?P<n>[Nn])?'(?P<s>(?:[^']|'')*)'
         |(?P<null>NULL)(?![\w@#$])
         |(?P<num>[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)
-        |(?P<bin>0[xX][0-9A-Fa-f]*))
+        |(?P<bin>0[xX][0-9A-Fa-f]*)
+        |CAST\s*\(\s*(?P<cn>[Nn])?'(?P<cs>(?:[^']|'')*)'\s+AS\s+
+            (?P<ctype>[A-Za-z_][A-Za-z0-9_]*)\s*(?:\(\s*(?P<ca1>\d+|max)\s*(?:,\s*(?P<ca2>\d+)\s*)?\))?\s*\))
         \s*(?P<sep>[,)])""", re.X | re.I)
 _ROW_START = re.compile(r"\s*\(")
 _ROW_SEP = re.compile(r"\s*(,)")
@@ -25,6 +27,21 @@ _END = re.compile(r"\s*(?:;|$|(?=[A-Za-z]))")
 _NAME_PART = re.compile(r"\[((?:[^\]]|\]\])*)\]|([A-Za-z_#][\w@#$]*)")
 
 _D = decimal.Decimal
+
+
+class CastLiteral:
+    """CAST('text' AS type) of a bulk row, converted when the row is stored
+    so that a bad value fails its statement, not the whole batch."""
+    __slots__ = ("text", "type_name", "args")
+
+    def __init__(self, text, type_name, args):
+        self.text = text
+        self.type_name = type_name
+        self.args = args
+
+    def value(self):
+        from . import sqltypes
+        return sqltypes.convert(self.text, sqltypes.resolve(self.type_name, self.args), explicit=True)
 
 
 def _names(text):
@@ -78,9 +95,13 @@ def try_parse(sql, pos):
                 row.append(None)
             elif m.group("num") is not None:
                 row.append(_number(m.group("num")))
-            else:
+            elif m.group("bin") is not None:
                 digits = m.group("bin")[2:]
                 row.append(bytes.fromhex(digits if len(digits) % 2 == 0 else "0" + digits))
+            else:
+                text = m.group("cs").replace("''", "'")
+                args = [a for a in (m.group("ca1"), m.group("ca2")) if a is not None]
+                row.append(CastLiteral(NStr(text) if m.group("cn") else text, m.group("ctype"), args))
             if m.group("sep") == ")":
                 break
         rows.append(row)

@@ -5,6 +5,7 @@ from . import errors
 from . import query
 from . import sqltypes
 from . import syntax as ast
+from .bulk_values import CastLiteral
 from .evaluate import Compiler, Scope
 
 _Literal = ast.Literal
@@ -81,7 +82,7 @@ def insert(session, st, reply):
         row = [None] * width
         for i, t, e in zip(targets, target_types, r):
             if raw:
-                v = e
+                v = e.value() if type(e) is CastLiteral else e
             elif type(e) is _Literal:
                 v = e.value
             else:

@@ -1,0 +1,51 @@
+# Unit tests of the bulk INSERT fast path: what it takes, what it leaves to
+# the general parser, and that both give the same rows.
+import decimal
+import unittest
+
+from tdsserver import bulk_values, catalog, executor, reply, tokens
+from tdsserver.parser import parse_batch
+from tdsserver.sqltypes import NStr
+
+
+class FastPath(unittest.TestCase):
+    def test_literal_rows_are_taken(self):
+        node, end = bulk_values.try_parse("INSERT INTO [dbo].[T] ([a],[b c]) VALUES (1,N'x''y'),(NULL,-2.5E+00);", 0)
+        self.assertEqual(node.table.plain, "dbo.T")
+        self.assertEqual(node.columns, ["a", "b c"])
+        self.assertEqual(node.rows, [[1, NStr("x'y")], [None, -2.5]])
+
+    def test_cast_literals_are_taken(self):
+        node, _ = bulk_values.try_parse("INSERT INTO T (a) VALUES (CAST('2013-01-02T03:04:05.0000000' AS datetime2(7)))", 0)
+        self.assertEqual(node.rows[0][0].value().text(7), "2013-01-02 03:04:05.0000000")
+
+    def test_expressions_go_to_the_general_parser(self):
+        self.assertIsNone(bulk_values.try_parse("INSERT INTO T (a) VALUES (1+1)", 0))
+        self.assertIsNone(bulk_values.try_parse("INSERT INTO T SELECT 1", 0))
+
+    def test_mixed_batch_keeps_statement_order(self):
+        st = parse_batch("INSERT INTO T (a) VALUES (1); SELECT 2; INSERT INTO T (a) VALUES (3)")
+        self.assertEqual([type(s).__name__ for s in st], ["Insert", "Select", "Insert"])
+
+
+class SameRowsEitherWay(unittest.TestCase):
+    def run_batch(self, session, sql):
+        r = reply.Reply(tokens.TDS74)
+        session.execute_batch(sql, r)
+        return r
+
+    def test_fast_and_general_paths_store_the_same_values(self):
+        srv = catalog.Server()
+        db = srv.add_database("master")
+        s = executor.Session(srv, db, "u", 51)
+        self.run_batch(s, "CREATE TABLE T (a INT, b NUMERIC(10,2), c VARCHAR(5), d DATETIME, e FLOAT)")
+        self.run_batch(s, "INSERT INTO T (a,b,c,d,e) VALUES (1, 2.345, N'Żx', '2013-01-02 03:04:05.001', 1.5E+00)")
+        self.run_batch(s, "INSERT INTO T (a,b,c,d,e) VALUES (1+0, 2.345, N'Żx', '2013-01-02 03:04:05.001', 1.5E+00)")
+        rows = db.find("dbo", "T").rows
+        self.assertEqual(rows[0], rows[1])
+        self.assertEqual(rows[0][1], decimal.Decimal("2.35"))
+        self.assertEqual(rows[0][2], "?x")
+
+
+if __name__ == "__main__":
+    unittest.main()
