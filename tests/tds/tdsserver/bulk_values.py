@@ -87,22 +87,23 @@ def try_parse(sql, pos):
             if m is None:
                 return None
             p = m.end()
-            s = m.group("s")
-            if s is not None:
-                s = s.replace("''", "'") if "''" in s else s
-                row.append(NStr(s) if m.group("n") else s)
-            elif m.group("null") is not None:
+            n, text, null, num, binary, cn, cs, ctype, ca1, ca2, sep = m.groups()
+            if text is not None:
+                if "''" in text:
+                    text = text.replace("''", "'")
+                row.append(NStr(text) if n else text)
+            elif num is not None:
+                row.append(_number(num))
+            elif null is not None:
                 row.append(None)
-            elif m.group("num") is not None:
-                row.append(_number(m.group("num")))
-            elif m.group("bin") is not None:
-                digits = m.group("bin")[2:]
+            elif binary is not None:
+                digits = binary[2:]
                 row.append(bytes.fromhex(digits if len(digits) % 2 == 0 else "0" + digits))
             else:
-                text = m.group("cs").replace("''", "'")
-                args = [a for a in (m.group("ca1"), m.group("ca2")) if a is not None]
-                row.append(CastLiteral(NStr(text) if m.group("cn") else text, m.group("ctype"), args))
-            if m.group("sep") == ")":
+                cs = cs.replace("''", "'")
+                args = [a for a in (ca1, ca2) if a is not None]
+                row.append(CastLiteral(NStr(cs) if cn else cs, ctype, args))
+            if sep == ")":
                 break
         rows.append(row)
         m = _ROW_SEP.match(sql, p)

@@ -45,7 +45,10 @@ class Parser(Cursor):
         while self.tok.kind != EOF:
             if self.accept_op(";"):
                 continue
-            statements.append(self.statement(first))
+            st = self.statement(first)
+            if isinstance(st, ast.CreateView) and not first:
+                raise errors.SqlError(111, "'CREATE VIEW' must be the first statement in a query batch.", 15, 1, True)
+            statements.append(st)
             first = False
         return statements
 
