@@ -230,7 +230,9 @@ class Persistence(unittest.TestCase):
             r = RecordingReply()
             s.execute_batch("CREATE DATABASE Shop", r)
             s.use("Shop", r)
-            s.execute_batch("CREATE TABLE T (a NVARCHAR(5)); INSERT INTO T (a) VALUES (N'Żx'); CREATE VIEW V AS SELECT * FROM T", r)
+            s.execute_batch("CREATE TABLE T (a NVARCHAR(5)); INSERT INTO T (a) VALUES (N'Żx')", r)
+            s.execute_batch("CREATE VIEW V AS SELECT * FROM T", r)
+            self.assertEqual(r.errors, [])
             for db in server.databases.values():
                 store.save(db)
             again = catalog.Server()
