@@ -12,6 +12,7 @@
 // that ignores nulls) and a unique index repeats no key.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,12 @@ namespace accessdb {
 // Walks one index tree from its root and checks its structure: page types,
 // owner TDEF page, uniform leaf depth, node entries equal to the last entry
 // under their child, the leaf chain, strictly increasing entries. Problems go
-// to `problems` (each prefixed with `where`); returns the leaf entries in
-// order.
+// to `problems` (each prefixed with `where`). Pages are read as stored (not
+// from the tree's cache) and not kept: `visit` sees each leaf entry in order.
+void WalkIndexTree(IndexTree& tree, const std::string& where, std::vector<std::string>& problems,
+                   const std::function<void(const IndexEntry&)>& visit);
+
+// The same, collecting the leaf entries.
 std::vector<IndexEntry> CheckIndexTree(IndexTree& tree, uint32_t tdef_page, const std::string& where,
                                        std::vector<std::string>& problems);
 

@@ -60,6 +60,9 @@ class IndexTree {
   // The decoded page (read on first use, then cached with any changes).
   const IndexPage& page(uint32_t number) { return load(number); }
   uint32_t rootPage() const { return root_; }
+  uint32_t tdefPage() const { return tdef_page_; }
+  IndexPageIO& io() { return io_; }
+  const IndexPageLayout& layout() const { return layout_; }
 
  private:
   struct Change {

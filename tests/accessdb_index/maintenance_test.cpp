@@ -194,6 +194,43 @@ TEST_F(IndexMaintenance, RolledBackStatementLeavesTheIndexesAsTheyWere) {
   EXPECT_TRUE(CheckAllIndexes(*db_).problems.empty());
 }
 
+TEST_F(IndexMaintenance, CheckNamesTheRowAnIndexLacksOrHasTooMany) {
+  Pager& pager = db_->pager();
+  AppendingAllocator allocator(pager);
+  IndexPageLayout layout = IndexPageLayout::forFormat(db_->format());
+  struct WritePages final : IndexPageIO {
+    WritePages(Pager& p, AppendingAllocator& a) : pager(p), alloc(a) {}
+    const uint8_t* read(uint32_t n) override { return pager.page(n); }
+    uint8_t* write(uint32_t n) override { return pager.pageForWrite(n); }
+    uint32_t allocate() override { return pager.appendPage(); }
+    void release(uint32_t) override {}
+    Pager& pager;
+    AppendingAllocator& alloc;
+  } io(pager, allocator);
+  const RealIndexDef& first = table_->real_indexes.front();
+  pager.begin();
+  IndexTree tree(io, layout, first.first_page, table_->tdef_page);
+  std::vector<IndexEntry> all = tree.readAll();
+  ASSERT_FALSE(all.empty());
+  ASSERT_TRUE(tree.remove(all.front().key, all.front().row));
+  IndexEntry stray = all.back();
+  stray.row = {9999, 1};
+  ASSERT_TRUE(tree.insert(stray));
+  tree.flush();
+  pager.commit();
+  reopen(false);
+  IndexCheckResult result = CheckAllIndexes(*db_);
+  ASSERT_EQ(result.problems.size(), 2u);
+  EXPECT_NE(result.problems[0].find("1 row(s) missing from the index, first row " +
+                                    std::to_string(all.front().row.page) + ":" +
+                                    std::to_string(all.front().row.row)),
+            std::string::npos)
+      << result.problems[0];
+  EXPECT_NE(result.problems[1].find("without a matching row, first row 9999:1"), std::string::npos)
+      << result.problems[1];
+  EXPECT_EQ(result.problems[0].rfind("Table 'Table1', index '", 0), 0u);
+}
+
 TEST_F(IndexMaintenance, CatalogNameIndexOrdersNamesAsAccessDoes) {
   std::shared_ptr<const TableDef> objects = db_->tableAtPage(2, "MSysObjects");
   Pager& pager = db_->pager();
