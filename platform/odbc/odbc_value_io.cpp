@@ -29,9 +29,12 @@ bool GetWide(SQLHSTMT stmt, SQLUSMALLINT column, WideString& out) {
     CheckGet(rc, stmt);
     if (indicator == SQL_NULL_DATA) return false;
     const SQLLEN room = capacity - static_cast<SQLLEN>(sizeof(SQLWCHAR));  // the driver adds a terminator
-    const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
+    const bool complete = indicator != SQL_NO_TOTAL && indicator <= room;
+    const SQLLEN got = complete ? indicator : room;
     out.append(buffer.data(), static_cast<size_t>(got) / sizeof(SQLWCHAR));
-    if (rc == SQL_SUCCESS) break;
+    // A value that fitted is complete whatever the return code says:
+    // FreeTDS keeps answering SQL_SUCCESS_WITH_INFO for sql_variant.
+    if (rc == SQL_SUCCESS || complete) break;
   }
   return true;
 }
@@ -46,9 +49,10 @@ bool GetBytes(SQLHSTMT stmt, SQLUSMALLINT column, Bytes& out) {
     if (rc == SQL_NO_DATA) break;
     CheckGet(rc, stmt);
     if (indicator == SQL_NULL_DATA) return false;
-    const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > capacity) ? capacity : indicator;
+    const bool complete = indicator != SQL_NO_TOTAL && indicator <= capacity;
+    const SQLLEN got = complete ? indicator : capacity;
     out.insert(out.end(), buffer.begin(), buffer.begin() + got);
-    if (rc == SQL_SUCCESS) break;
+    if (rc == SQL_SUCCESS || complete) break;
   }
   return true;
 }
