@@ -243,34 +243,71 @@ ExecuteResult Executor::execute(const std::string& text) {
   return result;
 }
 
-void Executor::appendRows(const std::string& table, std::vector<std::vector<Value>>& rows) {
-  auto def = tableDef(table);
-  if (!def) throw AccessError("Could not find output table '" + table + "'.", -1305);
-  for (auto& row : rows) {
-    if (row.size() != def->columns.size())
-      throw AccessError("Number of query values and destination fields are not the same.", -3520);
-    for (size_t i = 0; i < row.size(); ++i) {
-      const ColumnDef& c = def->columns[i];
-      if (row[i].isNull() && !c.isNullable() && !c.isAutoNumber() && c.type != ColumnType::Boolean)
-        throw AccessError("The field '" + def->name + "." + c.name +
-                              "' cannot contain a Null value because the Required property for this field is "
-                              "set to True. Enter a value in this field.",
-                          -3314);
-      if (c.type == ColumnType::Text && row[i].kind == ValueKind::Text &&
-          Utf16Length(row[i].text) > c.sizeInUnits(db_.format().isJet3()))
-        throw AccessError(kFieldTooSmall, -1605);
-    }
+void Executor::checkRow(const TableDef& def, const std::vector<Value>& row) const {
+  if (row.size() != def.columns.size())
+    throw AccessError("Number of query values and destination fields are not the same.", -3520);
+  for (size_t i = 0; i < row.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    if (row[i].isNull() && !c.isNullable() && !c.isAutoNumber() && c.type != ColumnType::Boolean)
+      throw AccessError("The field '" + def.name + "." + c.name +
+                            "' cannot contain a Null value because the Required property for this field is "
+                            "set to True. Enter a value in this field.",
+                        -3314);
+    if (c.type == ColumnType::Text && row[i].kind == ValueKind::Text &&
+        Utf16Length(row[i].text) > c.sizeInUnits(db_.format().isJet3()))
+      throw AccessError(kFieldTooSmall, -1605);
   }
+}
+
+void Executor::appendRows(const std::string& table, std::vector<std::vector<Value>>& rows) {
+  BulkAppend bulk(*this, table);
+  for (auto& row : rows) bulk.add(row);
+  bulk.commit();
+}
+
+struct Executor::BulkAppend::State {
+  State(Database& db, std::shared_ptr<const TableDef> def) : statement(db), writer(statement.alloc, def, &statement.indexes) {}
+  Statement statement;
+  write::TableWriter writer;
+};
+
+Executor::BulkAppend::BulkAppend(Executor& executor, const std::string& table) : executor_(executor) {
+  def_ = executor_.tableDef(table);
+  if (!def_) throw AccessError("Could not find output table '" + table + "'.", -1305);
+  state_ = std::make_unique<State>(executor_.db_, def_);
+}
+
+Executor::BulkAppend::~BulkAppend() {
+  if (state_) {
+    state_.reset();  // rolls the statement back
+    executor_.forget();
+  }
+}
+
+void Executor::BulkAppend::add(std::vector<Value>& row) {
+  if (!state_) throw AccessError("Operation is not supported for this type of object.", -3251);
   try {
-    Statement st(db_);
-    write::TableWriter writer(st.alloc, def, &st.indexes);
-    for (auto& row : rows) writer.insert(row);
-    writer.finish();
-    st.finish();
+    executor_.checkRow(*def_, row);
+    state_->writer.insert(row);
+    ++rows_;
   } catch (...) {
-    forget();  // a rolled-back statement may have left cached state behind
+    state_.reset();
+    executor_.forget();
     throw;
   }
+}
+
+void Executor::BulkAppend::commit() {
+  if (!state_) throw AccessError("Operation is not supported for this type of object.", -3251);
+  try {
+    state_->writer.finish();
+    state_->statement.finish();
+  } catch (...) {
+    state_.reset();
+    executor_.forget();
+    throw;
+  }
+  state_.reset();
 }
 
 void Executor::rename(const std::string& old_name, const std::string& new_name) {

@@ -53,6 +53,27 @@ class Executor {
   // are checked as for INSERT.
   void appendRows(const std::string& table, std::vector<std::vector<Value>>& rows);
 
+  // Streams rows into a table as one atomic statement: add() each row, then
+  // commit(); destroying it uncommitted (or a failing add()) leaves the file
+  // as it was. Rows are checked as appendRows() checks them. While it is
+  // open, the Executor runs no other statement.
+  class BulkAppend {
+   public:
+    BulkAppend(Executor& executor, const std::string& table);
+    ~BulkAppend();
+    const TableDef& table() const { return *def_; }
+    void add(std::vector<Value>& row);
+    void commit();
+    uint64_t rows() const { return rows_; }
+
+   private:
+    struct State;
+    Executor& executor_;
+    std::shared_ptr<const TableDef> def_;
+    std::unique_ptr<State> state_;
+    uint64_t rows_ = 0;
+  };
+
   // Gives a table or stored query a new name in place, keeping its
   // definition, rows and id. Fails with "Table '<new>' already exists." when
   // another object has that name.
@@ -69,6 +90,7 @@ class Executor {
  private:
   struct Statement;
   void forget();
+  void checkRow(const TableDef& def, const std::vector<Value>& row) const;
 
   Database& db_;
   std::map<std::string, std::shared_ptr<const TableDef>> tables_;  // upper-case name -> definition
