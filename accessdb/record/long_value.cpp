@@ -58,11 +58,12 @@ void ReadLongValue(Pager& pager, const FormatInfo& format, const uint8_t* field,
     AppendLvalRow(pager, format, first, false, total, out);
     return;
   }
-  // Chain: at most one row per page of the file, which bounds a looping chain.
+  // Chain: every row of a sound chain adds at least one byte and there is at
+  // most one row per slot of the file, which bounds a looping chain.
   const size_t start = out.size();
   RowPointer at = first;
-  uint32_t hops = 0;
-  const uint32_t max_hops = pager.pageCount() * 256u;
+  uint64_t hops = 0;
+  const uint64_t max_hops = std::min<uint64_t>(uint64_t(pager.pageCount()) * 256u, uint64_t(total) + 1);
   while (!at.isNull() && out.size() - start < total) {
     if (++hops > max_hops) ThrowCorrupt(pager.path(), "long value loop");
     const size_t remaining = total - (out.size() - start);

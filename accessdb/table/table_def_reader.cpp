@@ -51,7 +51,8 @@ std::string ReadName(Reader& r, const FormatInfo& f) {
 std::vector<uint8_t> ReadTableDefBytes(Pager& pager, const FormatInfo& f, uint32_t tdef_page) {
   std::vector<uint8_t> buf;
   uint32_t pg = tdef_page;
-  const uint32_t max_pages = pager.pageCount();
+  // 255 columns and 32 indexes fit in a few pages; a longer chain is a loop.
+  const uint32_t max_pages = 128;
   uint32_t visited = 0;
   while (pg != 0) {
     if (pg >= pager.pageCount() || ++visited > max_pages) ThrowCorrupt(pager.path(), "tdef chain");

@@ -11,6 +11,7 @@
 
 #include "accessdb/database.h"
 #include "accessdb/query/query_sql.h"
+#include "accessdb/sql/executor.h"
 #include "accessdb/table/column_types.h"
 #include "accessdb/table/schema_tables.h"
 #include "platform/access/access_connection_string.h"
@@ -175,35 +176,45 @@ class TableRecordset final : public Recordset {
 
 class AccessConnection final : public Connection {
  public:
+  ~AccessConnection() override { sql_.reset(); }
+
   void open(const std::string& connection_string) override {
     if (db_) throw DataError("Operation is not allowed when the object is open.", 3705);
     auto parts = ParseAccessConnectionString(connection_string);
     if (!parts) throw DataError("Provider cannot be found. It may not be properly installed.", 3706);
+    path_ = parts->data_source;
+    password_ = parts->password;
     try {
-      accessdb::OpenOptions options;
-      options.password = parts->password;
-      db_ = std::shared_ptr<accessdb::Database>(accessdb::Database::open(parts->data_source, options));
+      // Read-only until the first statement that may write: the file may be
+      // read-only on disk, and reading needs no write lock.
+      reopen(false);
     } catch (const accessdb::AccessError& e) {
       Rethrow(e);
     }
   }
 
-  void execute(const std::string&) override {
+  void execute(const std::string& sql) override {
     live();
-    // Statements other than the table reads belong to the engine's SQL layer.
-    throw DataError(kInvalidSql, kAdoProviderError, "-3500");
+    try {
+      runStatement(sql);
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
   }
 
   std::unique_ptr<Recordset> openRecordset(const std::string& sql, int, int) override {
     accessdb::Database& db = live();
-    auto sel = ParseTableSelect(sql);
-    if (!sel) throw DataError(kInvalidSql, kAdoProviderError, "-3500");
     try {
-      const accessdb::CatalogEntry* e = db.findObject(sel->table);
-      if (!e) throw accessdb::AccessError(db.missingObjectMessage(sel->table), -1305);
-      if (e->type != accessdb::object_type::kTable)
-        throw accessdb::AccessError("Reading the rows of '" + e->name + "' needs the engine's query layer, which cannot run it yet.", -3500);
-      return std::make_unique<TableRecordset>(db_, db.table(e->name), sel->top);
+      if (auto sel = ParseTableSelect(sql)) {
+        // The program's own table reads, served without the SQL layer.
+        const accessdb::CatalogEntry* e = db.findObject(sel->table);
+        if (!e) throw accessdb::AccessError(db.missingObjectMessage(sel->table), -1305);
+        if (e->type == accessdb::object_type::kTable)
+          return std::make_unique<TableRecordset>(db_, db.table(e->name), sel->top);
+      }
+      accessdb::sql::ExecuteResult r = runStatement(sql);
+      if (!r.returns_rows || !r.table) throw accessdb::AccessError(kInvalidSql, -3500);
+      return std::make_unique<TableRecordset>(db_, r.table, r.top);
     } catch (const accessdb::AccessError& err) {
       Rethrow(err);
     }
@@ -231,6 +242,7 @@ class AccessConnection final : public Connection {
   int state() const override { return db_ ? kStateOpen : kStateClosed; }
   void close() override {
     if (!db_) throw DataError("Operation is not allowed when the object is closed.", 3704);
+    sql_.reset();
     db_.reset();
   }
 
@@ -239,7 +251,33 @@ class AccessConnection final : public Connection {
     if (!db_) throw DataError("Operation is not allowed when the object is closed.", 3704);
     return *db_;
   }
+
+  void reopen(bool writable) {
+    sql_.reset();
+    db_.reset();
+    accessdb::OpenOptions options;
+    options.password = password_;
+    options.read_write = writable;
+    db_ = std::shared_ptr<accessdb::Database>(accessdb::Database::open(path_, options));
+    writable_ = writable;
+  }
+
+  // Statements go to the engine's SQL layer on a writable handle; after a
+  // change of the schema the handle is opened afresh so that the catalog
+  // and definitions read by later calls are current.
+  accessdb::sql::ExecuteResult runStatement(const std::string& sql) {
+    if (!writable_) reopen(true);
+    if (!sql_) sql_ = std::make_unique<accessdb::sql::Executor>(*db_);
+    accessdb::sql::ExecuteResult r = sql_->execute(sql);
+    if (r.schema_changed) reopen(true);
+    return r;
+  }
+
+  std::string path_;
+  std::string password_;
   std::shared_ptr<accessdb::Database> db_;
+  bool writable_ = false;
+  std::unique_ptr<accessdb::sql::Executor> sql_;
 };
 
 }  // namespace

@@ -126,8 +126,32 @@ TEST(AccessdbReadAdapter, ErrorsCarryTheEnginesWords) {
   } catch (const DataError& e) {
     EXPECT_NE(std::string(e.what()).find("cannot find the input table or query 'Nope'"), std::string::npos);
   }
-  EXPECT_THROW(d->execute("CREATE TABLE x (a INT)"), DataError);
-  EXPECT_THROW(d->openRecordset("SELECT a, b FROM [x] WHERE 1"), DataError);
+}
+
+TEST(AccessdbReadAdapter, StatementsGoToTheEnginesSqlLayer) {
+  const std::string file = CopyToTemp(SharedData("templates/empty2003.mdb"), "statements.mdb");
+  auto c = NewConnection();
+  c->setCursorLocation(kCursorServer);
+  c->setMode(kModeReadWrite);
+  c->open(JetString(file));
+  c->execute("CREATE TABLE `Items`([Name] TEXT,[Qty] INT);");
+  c->execute("INSERT INTO [Items] VALUES('bolt', '12')");
+  auto rs = c->openRecordset("SELECT * FROM [Items]", kCursorStatic, kLockOptimistic);
+  ASSERT_EQ(rs->recordCount(), 1);
+  EXPECT_EQ(std::get<std::string>(rs->field(0).value), "bolt");
+  EXPECT_EQ(std::get<int64_t>(rs->field(1).value), 12);
+  auto schema = c->openSchemaTables();
+  bool listed = false;
+  for (; !schema->eof(); schema->moveNext())
+    listed |= std::get<std::string>(schema->field(2).value) == "Items";
+  EXPECT_TRUE(listed);
+  EXPECT_THROW(c->execute("FROB x"), DataError);
+  c->close();
+  // mdbtools reads what the engine wrote.
+  int status = 0;
+  const std::string csv = RunCommand("mdb-export " + ShellQuote(file) + " Items", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(csv, "Name,Qty\n\"bolt\",12\n");
 }
 
 TEST(AccessdbReadAdapter, QueryTextComesFromTheStoredDefinition) {
