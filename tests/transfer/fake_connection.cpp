@@ -126,7 +126,18 @@ class FakeConnection final : public data::Connection {
     const bool top1 = sql.find("top 1") != std::string::npos;
     return std::make_unique<FakeRecordset>(*db_, name, it->second, top1, false);
   }
-  std::unique_ptr<data::Recordset> openSchemaTables() override { throw DataError("not faked"); }
+  std::unique_ptr<data::Recordset> openSchemaTables() override {
+    FakeTable schema;
+    for (const char* f : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"})
+      schema.fields.push_back(MakeField(f, data::ado::kVarWChar, 128));
+    for (const auto& [name, table] : live().tables)
+      schema.rows.push_back({data::Value{std::string()}, data::Value{std::string("dbo")}, data::Value{name},
+                             data::Value{std::string("TABLE")}});
+    for (const auto& view : db_->views)
+      schema.rows.push_back({data::Value{std::string()}, data::Value{std::string("dbo")}, data::Value{view},
+                             data::Value{std::string("VIEW")}});
+    return std::make_unique<FakeRecordset>(*db_, "", schema, false, false);
+  }
   void beginTransaction() override { live().log.push_back("BEGIN TRANSACTION"); }
   void commitTransaction() override { live().log.push_back("COMMIT"); }
   void rollbackTransaction() override { live().log.push_back("ROLLBACK"); }

@@ -22,6 +22,7 @@ struct FakeTable {
 // One database as all connections to it see it.
 struct FakeDatabase {
   std::map<std::string, FakeTable> tables;
+  std::vector<std::string> views;  // listed by the schema as "VIEW"
   // Everything sent, in order: statements as sent, "OPEN <sql>" for record
   // sets, "BEGIN TRANSACTION" / "COMMIT" / "ROLLBACK", "BULK <table>(<cols>)",
   // "FINISH <table>", "CLOSE".
