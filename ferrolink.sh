@@ -6,4 +6,5 @@ cd "$(dirname "$0")"
 ferrolink_install_missing $FERROLINK_BUILD_PACKAGES
 ferrolink_configure
 cmake --build build -j"$(nproc)" --target ferrolink ferrolink-access
+ferrolink_install_desktop_entry "$(pwd)/build/ferrolink" || true
 exec build/ferrolink "$@"

@@ -113,7 +113,7 @@ class QtSettingsStore final : public SettingsStore {
  private:
   std::unique_ptr<QSettings> Open(const QString& application) const {
     if (!file_path_.isEmpty()) return std::make_unique<QSettings>(file_path_, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, application,
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, application,
                                        QStringLiteral("Ferrolink"));
   }
   // Creates the file empty and private before QSettings first writes to it,

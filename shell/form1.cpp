@@ -75,6 +75,8 @@ QFont ArialBold(double points) {
   return f;
 }
 
+// Labels and the check box draw nothing behind their text, so they show the
+// white of their frame (or the skin's colour once ApplySkin has run).
 void WhiteBackground(QWidget* w) {
   QPalette p = w->palette();
   p.setColor(QPalette::Window, Qt::white);
@@ -106,7 +108,6 @@ void Form1::buildControls() {
     auto* lbl = new QLabel(text, parent);
     lbl->setObjectName(QString::fromLatin1(name));
     lbl->setFont(field_font);
-    WhiteBackground(lbl);
     PlaceTwips(lbl, l, t, w, 285);
     return lbl;
   };
@@ -149,7 +150,6 @@ void Form1::buildControls() {
   Check6 = new QCheckBox(QStringLiteral("Local Connection"), Frame1);
   Check6->setObjectName(QStringLiteral("Check6"));
   Check6->setFont(field_font);
-  WhiteBackground(Check6);
   PlaceTwips(Check6, 240, 2580, 3600, 330);
 
   // Frame2: the Access source.

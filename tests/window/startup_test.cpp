@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "connect/object_kinds.h"
+#include "shell/app_icon.h"
 #include "shell/error_report.h"
 #include "shell/form1.h"
 #include "shell/pointer_convention.h"
@@ -57,6 +58,8 @@ TEST_F(StartupTest, FirstStartWithAnEmptyStore) {
   EXPECT_TRUE(IsAccessOpen(env.db.opens.back()));
   EXPECT_TRUE(env.script().shown.empty());
   EXPECT_EQ(form.windowTitle(), "Ferrolink");
+  EXPECT_FALSE(form.windowIcon().isNull());
+  EXPECT_EQ(form.windowIcon().cacheKey(), ApplicationIcon().cacheKey());
 }
 
 TEST_F(StartupTest, SavedLoginButTheAccessFileWasMoved) {
