@@ -8,10 +8,13 @@
 #include "platform/access/access_connection.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 
 #include "accessdb/database.h"
 #include "accessdb/query/query_sql.h"
 #include "accessdb/sql/executor.h"
+#include "accessdb/sql/literal_convert.h"
 #include "accessdb/table/column_types.h"
 #include "accessdb/table/schema_tables.h"
 #include "platform/access/access_connection_string.h"
@@ -174,6 +177,117 @@ class TableRecordset final : public Recordset {
   int state_ = kStateOpen;
 };
 
+// Typed values of the data-access seam as the literals the SQL layer
+// converts, so that bulk rows get exactly the conversions of INSERT.
+accessdb::sql::Literal ToLiteral(const Value& v) {
+  using K = accessdb::sql::Literal::Kind;
+  accessdb::sql::Literal lit;
+  char buf[64];
+  if (std::holds_alternative<Null>(v)) {
+    lit.kind = K::Null;
+  } else if (const bool* b = std::get_if<bool>(&v)) {
+    lit.kind = K::Boolean;
+    lit.boolean = *b;
+  } else if (const int64_t* i = std::get_if<int64_t>(&v)) {
+    lit.kind = K::Number;
+    lit.text = std::to_string(*i);
+  } else if (const double* d = std::get_if<double>(&v)) {
+    lit.kind = K::Number;
+    auto r = std::to_chars(buf, buf + sizeof buf, *d);
+    lit.text.assign(buf, r.ptr);
+  } else if (const std::string* t = std::get_if<std::string>(&v)) {
+    lit.kind = K::Text;
+    lit.text = *t;
+  } else if (const Decimal* dec = std::get_if<Decimal>(&v)) {
+    lit.kind = K::Number;
+    lit.text = accessdb::FormatScaled(dec->unscaled, dec->scale);
+  } else if (const DateTime* dt = std::get_if<DateTime>(&v)) {
+    lit.kind = K::Date;
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", dt->year, dt->month, dt->day, dt->hour,
+                  dt->minute, dt->second);
+    lit.text = buf;
+    if (dt->nanosecond >= 1000000) {
+      std::snprintf(buf, sizeof buf, ".%03u", dt->nanosecond / 1000000);
+      lit.text = lit.text.replace(10, 1, "T") + buf;
+    }
+  } else if (const Guid* g = std::get_if<Guid>(&v)) {
+    const auto& x = g->bytes;
+    std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", x[0],
+                  x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8], x[9], x[10], x[11], x[12], x[13], x[14], x[15]);
+    lit.kind = K::Text;
+    lit.text = buf;
+  }
+  return lit;
+}
+
+// The fast path for appending rows: one atomic engine statement for the
+// whole batch (all rows or none), values converted as INSERT converts them.
+class AccessBulkInserter final : public BulkInserter {
+ public:
+  AccessBulkInserter(accessdb::sql::Executor& sql, const std::string& table, const std::vector<std::string>& columns,
+                     bool jet3)
+      : append_(sql, table), jet3_(jet3) {
+    const accessdb::TableDef& def = append_.table();
+    for (const auto& name : columns) {
+      const accessdb::ColumnDef* c = def.findColumn(name);
+      if (!c)
+        throw accessdb::AccessError("The INSERT INTO statement contains the following unknown field name: '" + name +
+                                        "'. Make sure you have typed the name correctly, and try the operation again.",
+                                    -3127);
+      target_.push_back(size_t(c - def.columns.data()));
+    }
+    row_.resize(def.columns.size());
+  }
+
+  void addRow(const std::vector<Value>& row) override {
+    try {
+      const accessdb::TableDef& def = append_.table();
+      if (row.size() != target_.size())
+        throw accessdb::AccessError("Number of query values and destination fields are not the same.", -3520);
+      for (auto& v : row_) {
+        v.setNull();
+      }
+      for (size_t i = 0; i < def.columns.size(); ++i)
+        if (def.columns[i].type == accessdb::ColumnType::Boolean) row_[i].setBool(false);
+      for (size_t k = 0; k < row.size(); ++k) {
+        const accessdb::ColumnDef& col = def.columns[target_[k]];
+        accessdb::Value& out = row_[target_[k]];
+        const Bytes* bytes = std::get_if<Bytes>(&row[k]);
+        if (bytes && (col.type == accessdb::ColumnType::Binary || col.type == accessdb::ColumnType::Ole)) {
+          out.setBytes() = *bytes;
+        } else if (bytes) {
+          Value hex = std::string();
+          static const char* digits = "0123456789ABCDEF";
+          for (uint8_t b : *bytes) {
+            std::get<std::string>(hex).push_back(digits[b >> 4]);
+            std::get<std::string>(hex).push_back(digits[b & 15]);
+          }
+          accessdb::sql::ConvertLiteral(ToLiteral(hex), col, jet3_, out);
+        } else {
+          accessdb::sql::ConvertLiteral(ToLiteral(row[k]), col, jet3_, out);
+        }
+      }
+      append_.add(row_);
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
+  }
+
+  void finish() override {
+    try {
+      append_.commit();
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
+  }
+
+ private:
+  accessdb::sql::Executor::BulkAppend append_;
+  std::vector<size_t> target_;
+  std::vector<accessdb::Value> row_;
+  bool jet3_;
+};
+
 class AccessConnection final : public Connection {
  public:
   ~AccessConnection() override { sql_.reset(); }
@@ -237,6 +351,20 @@ class AccessConnection final : public Connection {
       Rethrow(e);
     }
     return std::make_unique<ListRecordset>(std::move(fields), std::move(rows));
+  }
+
+  // Valid while this connection stays open; the engine runs no other
+  // statement on it until the inserter is finished or destroyed.
+  std::unique_ptr<BulkInserter> bulkInsert(const std::string& table,
+                                           const std::vector<std::string>& columns) override {
+    live();
+    try {
+      if (!writable_) reopen(true);
+      if (!sql_) sql_ = std::make_unique<accessdb::sql::Executor>(*db_);
+      return std::make_unique<AccessBulkInserter>(*sql_, table, columns, db_->format().isJet3());
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
   }
 
   int state() const override { return db_ ? kStateOpen : kStateClosed; }

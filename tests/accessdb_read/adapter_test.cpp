@@ -166,3 +166,35 @@ TEST(AccessdbReadAdapter, QueryTextComesFromTheStoredDefinition) {
     EXPECT_STREQ(e.what(), "Item not found in this collection.");
   }
 }
+
+TEST(AccessdbReadAdapter, BulkInsertAppendsTypedRowsAtomically) {
+  const std::string file = CopyToTemp(SharedData("templates/empty2010.accdb"), "bulk.accdb");
+  auto c = NewConnection();
+  c->open(AceString(file));
+  c->execute("CREATE TABLE `B`([Name] TEXT(10),[N] INT,[D] DATETIME,[C] CURRENCY,[Y] BIT);");
+  {
+    auto bulk = c->bulkInsert("B", {"N", "Name", "D", "C", "Y"});
+    bulk->addRow({int64_t(1), std::string("one"), DateTime{2024, 3, 1, 13, 45, 10, 0, 0}, Decimal{12345, 19, 4}, true});
+    bulk->addRow({Null{}, std::string("two"), Null{}, Null{}, false});
+    bulk->finish();
+  }
+  {
+    // A failing row leaves the table as it was: no row of the batch stays.
+    auto bulk = c->bulkInsert("B", {"Name"});
+    bulk->addRow({std::string("ok")});
+    EXPECT_THROW(bulk->addRow({std::string("far too long for ten")}), DataError);
+  }
+  auto rs = c->openRecordset("SELECT * FROM [B]");
+  ASSERT_EQ(rs->recordCount(), 2);
+  EXPECT_EQ(std::get<std::string>(rs->field(0).value), "one");
+  EXPECT_EQ(std::get<int64_t>(rs->field(1).value), 1);
+  EXPECT_EQ(std::get<DateTime>(rs->field(2).value), (DateTime{2024, 3, 1, 13, 45, 10, 0, 0}));
+  EXPECT_EQ(std::get<Decimal>(rs->field(3).value).unscaled, 12345);
+  EXPECT_EQ(std::get<bool>(rs->field(4).value), true);
+  c->close();
+  int status = 0;
+  const std::string csv = RunCommand("mdb-export -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' " + ShellQuote(file) + " B", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ParseCsv(csv).size(), 3u) << csv;
+  EXPECT_NE(csv.find("\"one\",1,\"2024-03-01 13:45:10\",1.2345,1"), std::string::npos) << csv;
+}
