@@ -161,6 +161,7 @@ class ViewsAndRenames(Base):
         self.assertEqual(self.error("CREATE VIEW V1 AS SELECT DISTINCTROW Id FROM Orders;")[0], 207)
         self.assertEqual(self.error("CREATE VIEW V2 AS SELECT Format(Total, 'x') FROM Orders;")[0], 195)
         self.assertEqual(self.error("CREATE VIEW V3 AS SELECT * FROM Orders WHERE Id = #1/1/2000#;")[0], 102)
+        self.assertEqual(self.error("CREATE VIEW V4 AS SELECT Total & ' EUR' FROM Orders;")[0], 402)
 
     def test_view_must_start_its_batch(self):
         self.assertEqual(self.error("SELECT 1; CREATE VIEW V AS SELECT * FROM Orders")[0], 111)

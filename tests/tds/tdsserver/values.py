@@ -103,6 +103,9 @@ def arithmetic(op, a, b):
         return NStr(r) if isinstance(a, NStr) or isinstance(b, NStr) else r
     if op == "+" and isinstance(a, (bytes, bytearray)) and isinstance(b, (bytes, bytearray)):
         return bytes(a) + bytes(b)
+    if op in ("&", "|", "^") and not (isinstance(a, int) and isinstance(b, int)):
+        raise errors.SqlError(402, "The data types %s and %s are incompatible in the '%s' operator." % (
+            sqltypes.type_word(a), sqltypes.type_word(b), op), 16, 1)
     if isinstance(a, Moment) or isinstance(b, Moment):
         raise errors.SqlError(8117, "Operand data type %s is invalid for %s operator." % (
             sqltypes.type_word(a if isinstance(a, Moment) else b), {"+": "add", "-": "subtract", "*": "multiply", "/": "divide", "%": "modulo"}.get(op, op)), 16, 1)
