@@ -32,10 +32,12 @@ class Server:
         self._log_lock = threading.Lock()
         self._spids = 51
         self._stop = threading.Event()
+        self.last_request = 0.0
 
     def count_round_trip(self):
         with self._log_lock:
             self.catalog.round_trips += 1
+            self.last_request = time.monotonic()
 
     def log(self, text):
         if self._log is None:
@@ -56,9 +58,20 @@ class Server:
                     db.dirty = False
 
     def flusher(self):
-        while not self._stop.wait(0.5):
+        # Writing a large database takes a while under the lock, so it waits
+        # for a pause between requests (or at most a few seconds).
+        dirty_since = None
+        while not self._stop.wait(0.2):
+            if not any(db.dirty for db in list(self.catalog.databases.values())):
+                dirty_since = None
+                continue
+            now = time.monotonic()
+            dirty_since = dirty_since or now
+            if now - self.last_request < 0.3 and now - dirty_since < 5.0:
+                continue
             try:
                 self.flush()
+                dirty_since = None
             except Exception as e:  # keep serving; the next pass retries
                 print("flush failed: %s" % e, file=sys.stderr)
 

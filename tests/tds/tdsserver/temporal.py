@@ -18,6 +18,9 @@ class Moment:
         self.ticks = ticks
         self.offset = offset
 
+    def __reduce__(self):
+        return (Moment, (self.date, self.ticks, self.offset))
+
     def key(self):
         if self.offset is None:
             return (self.date or datetime.date.min, self.ticks)
