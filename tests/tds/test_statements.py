@@ -202,6 +202,41 @@ class Transactions(Base):
         self.assertEqual(self.rows("SELECT COUNT(*) FROM T"), [(0,)])
 
 
+class Parameters(Base):
+    def test_sp_executesql_binds_by_position_and_name(self):
+        self.ok("CREATE TABLE T (a INT, b NVARCHAR(10))")
+        r = RecordingReply()
+        procedures.run(self.session, "sp_executesql", [
+            procedures.Param(None, NStr("INSERT INTO T (a, b) VALUES (@P1, @P2)")),
+            procedures.Param(None, NStr("@P1 int,@P2 nvarchar(10)")),
+            procedures.Param("@P2", NStr("x")), procedures.Param("@P1", 5)], r)
+        self.assertEqual(r.errors, [])
+        self.assertEqual(r.counts, [1])
+        self.assertEqual(self.rows("SELECT a, b FROM T"), [(5, "x")])
+
+    def test_parameter_that_does_not_fit_its_type_is_8114(self):
+        r = RecordingReply()
+        procedures.run(self.session, "sp_executesql", [
+            procedures.Param(None, NStr("SELECT @P1")), procedures.Param(None, NStr("@P1 int")),
+            procedures.Param(None, NStr("abc"))], r)
+        self.assertEqual(r.errors, [(8114, "Error converting data type nvarchar to int.")])
+
+    def test_prepared_statement_runs_again_by_handle(self):
+        self.ok("CREATE TABLE T (a INT)")
+        r = RecordingReply()
+        procedures.run(self.session, "sp_prepare", [
+            procedures.Param(None, None, None, True), procedures.Param(None, NStr("@P1 int")),
+            procedures.Param(None, NStr("INSERT INTO T (a) VALUES (@P1)")), procedures.Param(None, 1)], r)
+        handle = max(self.session.prepared)
+        for v in (1, 2):
+            procedures.run(self.session, "sp_execute", [procedures.Param(None, handle), procedures.Param(None, v)], r)
+        self.assertEqual(self.rows("SELECT COUNT(*) FROM T"), [(2,)])
+        procedures.run(self.session, "sp_unprepare", [procedures.Param(None, handle)], r)
+        r2 = RecordingReply()
+        procedures.run(self.session, "sp_execute", [procedures.Param(None, handle), procedures.Param(None, 3)], r2)
+        self.assertEqual(r2.errors[0][0], 8179)
+
+
 class Catalog(Base):
     def test_sp_tables_order_and_kinds(self):
         self.ok("CREATE SCHEMA sales; CREATE TABLE sales.Leads (a INT); CREATE TABLE Orders (a INT)")

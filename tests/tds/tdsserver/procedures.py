@@ -126,7 +126,13 @@ def _bind(declarations, params):
                 ",".join("%s %s" % (n, t.declaration()) for n, t, _ in declarations)[:60], name), 16, 1)
         value = p.value
         if value is not None:
-            value = sqltypes.convert(value, typ)
+            try:
+                value = sqltypes.convert(value, typ)
+            except errors.SqlError as e:
+                if e.number in (8152,):
+                    raise
+                # SQL Server reports a parameter that does not fit its declared type so
+                raise errors.error_converting(sqltypes.type_word(value), typ.name)
         bound[name.lower()] = [typ, value]
     return bound
 
