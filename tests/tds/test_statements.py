@@ -94,7 +94,9 @@ class TablesAndSchemas(Base):
                          (3701, "Cannot drop the table 'dbo.Nope', because it does not exist or you do not have permission."))
         self.assertEqual(self.error("DROP VIEW T"),
                          (3705, "Cannot use DROP VIEW with 'T' because 'T' is a table. Use DROP TABLE."))
-        self.assertEqual(self.error("CREATE TABLE W (a MEMO)")[0], 2715)
+        self.assertEqual(self.error("CREATE TABLE W (a INT, b MEMO)"),
+                         (2715, "Column, parameter, or variable #2: Cannot find data type MEMO."))
+        self.assertEqual(self.error("CREATE TABLE W ( [tempid0] INT NOT NULL,[c] )"), (102, "Incorrect syntax near ')'."))
 
     def test_syntax_error_runs_nothing_of_the_batch(self):
         r = self.run_sql("CREATE TABLE T (a INT); SELECT FROM")
@@ -181,6 +183,14 @@ class ViewsAndRenames(Base):
         self.ok("ALTER TABLE Orders DROP COLUMN Total")
         self.assertEqual(self.rows("SELECT * FROM Orders"), [(1,), (2,)])
         self.assertEqual(self.error("ALTER TABLE Orders DROP COLUMN Id")[0], 4923)
+
+
+class Variants(Base):
+    def test_sql_variant_keeps_the_type_of_what_was_stored(self):
+        self.ok("CREATE TABLE V (v SQL_VARIANT)")
+        self.ok("INSERT INTO V (v) VALUES (CAST('2013-01-02' AS datetime)), (N'x'), (1.5)")
+        types = [row[0].type.name for row in self.db.find("dbo", "V").rows]
+        self.assertEqual(types[:3], ["datetime", "nvarchar", "numeric"])
 
 
 class Transactions(Base):

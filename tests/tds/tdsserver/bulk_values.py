@@ -39,9 +39,13 @@ class CastLiteral:
         self.type_name = type_name
         self.args = args
 
+    def type(self):
+        from . import sqltypes
+        return sqltypes.resolve(self.type_name, self.args)
+
     def value(self):
         from . import sqltypes
-        return sqltypes.convert(self.text, sqltypes.resolve(self.type_name, self.args), explicit=True)
+        return sqltypes.convert(self.text, self.type(), explicit=True)
 
 
 def _names(text):

@@ -169,7 +169,8 @@ def _drop_database(session, name, if_exists):
         raise errors.SqlError(3701, "Cannot drop the database '%s', because it does not exist or you do not have permission." % n, 11, 1)
     if db.name.lower() in ("master", "tempdb", "model", "msdb"):
         raise errors.SqlError(3708, "Cannot drop the database '%s' because it is a system database." % db.name, 16, 1)
-    if session.database is db:
+    in_use = session.database is db or any(s.database is db for s in getattr(session.server, "sessions", []))
+    if in_use:
         raise errors.SqlError(3702, "Cannot drop database \"%s\" because it is currently in use." % db.name, 16, 4)
     del session.server.databases[db.name.lower()]
     if session.storage is not None:

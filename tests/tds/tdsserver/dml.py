@@ -81,16 +81,25 @@ def insert(session, st, reply):
     for r in source_rows:
         row = [None] * width
         for i, t, e in zip(targets, target_types, r):
+            static = None  # the expression's own type, kept by sql_variant
             if raw:
-                v = e.value() if type(e) is CastLiteral else e
+                if type(e) is CastLiteral:
+                    v = e.value()
+                    static = e.type()
+                else:
+                    v = e
             elif type(e) is _Literal:
                 v = e.value
             else:
                 if compiler is None:
                     compiler = Compiler(Scope([]), session, subquery=lambda s: query.run_select(session, s)[1])
-                v = compiler.compile(e)[0](())
+                f, static = compiler.compile(e)
+                v = f(())
             if v is not None:
-                v = convert(v, t)
+                if static is not None and t.name == "sql_variant" and not isinstance(v, sqltypes.Variant):
+                    v = sqltypes.Variant(static, v)
+                else:
+                    v = convert(v, t)
             row[i] = v
         for i, c in fillers:
             if c.identity:

@@ -28,6 +28,7 @@ class Server:
         self.storage = storage.Storage(data_dir)
         self.storage.load(self.catalog)
         self.sessions = []
+        self.catalog.sessions = self.sessions  # DROP DATABASE checks who is using it
         self._log = open(log_path, "a", encoding="utf-8", buffering=1) if log_path else None
         self._log_lock = threading.Lock()
         self._spids = 51

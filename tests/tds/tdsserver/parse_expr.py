@@ -94,7 +94,7 @@ class Cursor:
         plain = ".".join(p for p in parts if p is not None)
         return ast.ObjectName(database=parts[0], schema=parts[1], name=parts[2], text=text, plain=plain)
 
-    def type_name(self):
+    def type_name(self, ordinal=1):
         name = self.identifier(allow_keywords=True)
         lowered = name.lower()
         if lowered in ("double",) and self.accept_word("PRECISION"):
@@ -114,7 +114,7 @@ class Cursor:
                 if self.accept_op(")"):
                     break
                 self.expect_op(",")
-        return sqltypes.resolve(name, args)
+        return sqltypes.resolve(name, args, ordinal)
 
     # --- expressions -------------------------------------------------------
     def expression(self):

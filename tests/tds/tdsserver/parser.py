@@ -376,7 +376,7 @@ class Parser(Cursor):
                 if pk:
                     primary_key = pk
             else:
-                columns.append(self.column_def())
+                columns.append(self.column_def(len(columns) + 1))
             if self.accept_op(")"):
                 break
             self.expect_op(",")
@@ -401,9 +401,9 @@ class Parser(Cursor):
         self.expect_op(")")
         return (cname, cols) if kind == "PRIMARY" else None
 
-    def column_def(self):
+    def column_def(self, ordinal=1):
         name = self.identifier()
-        typ = self.type_name()
+        typ = self.type_name(ordinal)
         col = ast.ColumnDef(name=name, type=typ, nullable=None, identity=None, default=None, primary_key=None)
         while True:
             if self.accept_word("NOT"):

@@ -85,16 +85,16 @@ KNOWN = FIXED | {"decimal", "numeric", "float", "time", "datetime2", "datetimeof
                  "nchar", "nvarchar", "binary", "varbinary", "sysname"}
 
 
-def resolve(name, args):
+def resolve(name, args, ordinal=1):
     """Type from its name and argument texts ('max' or digits). Raises SqlError."""
     n = ALIASES.get(name.lower(), name.lower())
     if n not in KNOWN:
-        raise errors.SqlError(2715, "Column, parameter, or variable #%d: Cannot find data type %s." % (1, name), 16, 6)
+        raise errors.SqlError(2715, "Column, parameter, or variable #%d: Cannot find data type %s." % (ordinal, name), 16, 6)
     if n == "sysname":
         return SqlType("nvarchar", 128)
     if n in FIXED:
         if args:
-            raise errors.SqlError(2716, "Column, parameter, or variable #1: Cannot specify a column width on data type %s." % n, 16, 1)
+            raise errors.SqlError(2716, "Column, parameter, or variable #%d: Cannot specify a column width on data type %s." % (ordinal, n), 16, 1)
         if n == "timestamp":
             return SqlType("timestamp", 8)
         return SqlType(n)
@@ -130,7 +130,7 @@ def resolve(name, args):
         if s > 7:
             raise errors.SqlError(1002, "Line 1: Specified scale %d is invalid." % s, 15, 1, True)
         return SqlType(n, 0, 0, s)
-    raise errors.SqlError(2715, "Column, parameter, or variable #1: Cannot find data type %s." % name, 16, 6)
+    raise errors.SqlError(2715, "Column, parameter, or variable #%d: Cannot find data type %s." % (ordinal, name), 16, 6)
 
 
 # --- what a value is -------------------------------------------------------
