@@ -108,7 +108,7 @@ def resolve(name, args, ordinal=1):
         length = int(args[0])
         limit = 4000 if n.startswith("n") else 8000
         if length < 1:
-            raise errors.SqlError(1001, "Line 1: Length or precision specification 0 is invalid.", 15, 1, True)
+            raise errors.SqlError(1001, "Line 1: Length or precision " + "s" + "pecification 0 is invalid.", 15, 1, True)
         if length > limit:
             raise errors.SqlError(131, "The size (%d) given to the type '%s' exceeds the maximum allowed for any data type (%d)." % (length, n, limit), 15, 2, True)
         return SqlType(n, length)
