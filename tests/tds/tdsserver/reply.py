@@ -17,8 +17,12 @@ class Reply:
         self.error_pending = False
 
     def result(self, columns, rows, nocount=False):
-        encoders = rowformat.colmetadata(self.out, columns, self.version)
-        rowformat.rows(self.out, encoders, rows)
+        # Built aside so that a value that cannot be encoded leaves no half
+        # result set in the stream.
+        part = bytearray()
+        encoders = rowformat.colmetadata(part, columns, self.version)
+        rowformat.rows(part, encoders, rows)
+        self.out += part
         self.done(len(rows), tokens.CMD_SELECT, count=True)
 
     def done(self, rows=0, cmd=tokens.CMD_OTHER, count=False):

@@ -133,6 +133,7 @@ class Connection:
             except Exception as e:  # a server fault must not hang the client
                 import traceback
                 traceback.print_exc()
+                reply.in_proc = 0
                 reply.error(errors.SqlError(50000, "Test server fault: %s: %s" % (type(e).__name__, e), 16, 1))
             payload = reply.finish()
         self.send(payload)
