@@ -4,7 +4,11 @@
 // error texts.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/odbc/odbc_value_text.h"
 #include "tests/sqlserver/sqlserver_server_fixture.h"
@@ -68,6 +72,32 @@ TEST_F(OdbcLogin, OperationsOnAClosedConnectionSayItIsClosed) {
   c->close();
   EXPECT_EQ(c->state(), data::kStateClosed);
   EXPECT_THROW(c->execute("SELECT 1"), DataError);
+}
+
+TEST_F(OdbcLogin, FreeTdsNamedByItsLibraryPathLogsInToo) {
+  auto c = data::NewConnection();
+  c->open("Driver={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=" + serverText() +
+          ";Database=master;Uid=" + server().user() + ";Pwd=" + server().password() + ";");
+  EXPECT_EQ(c->state(), data::kStateOpen);
+}
+
+TEST_F(OdbcLogin, WithNoDriverRegisteredTheFreeTdsLibraryStandsInForSqlServer) {
+  // unixODBC reads odbcinst.ini from ODBCSYSINI: point it at an empty folder.
+  char folder[] = "/tmp/ferrolink-odbcinst-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char* previous = std::getenv("ODBCSYSINI");
+  const std::string saved = previous ? previous : "";
+  setenv("ODBCSYSINI", folder, 1);
+  std::string error;
+  try {
+    connect();
+  } catch (const DataError& e) {
+    error = e.what();
+  }
+  if (previous) setenv("ODBCSYSINI", saved.c_str(), 1);
+  else unsetenv("ODBCSYSINI");
+  rmdir(folder);
+  EXPECT_EQ(error, "");
 }
 
 class OdbcTypes : public SqlServerSuite {};
