@@ -147,6 +147,30 @@ class Inserting(Base):
         self.assertEqual(self.rows("SELECT COUNT(*) FROM (SELECT * FROM T WHERE id > 1) AS c"), [(2,)])
 
 
+class ChangingRows(Base):
+    def setUp(self):
+        super().setUp()
+        self.ok("CREATE TABLE T (id INT IDENTITY(1,1) NOT NULL, name NVARCHAR(10) NOT NULL, PRIMARY KEY (id))")
+        self.ok("INSERT INTO T (name) VALUES (N'a'), (N'b'), (N'c')")
+
+    def test_identity_numbers_rows_and_refuses_explicit_values(self):
+        self.assertEqual(self.rows("SELECT id FROM T"), [(1,), (2,), (3,)])
+        self.assertEqual(self.rows("SELECT @@IDENTITY"), [(3,)])
+        self.assertEqual(self.error("INSERT INTO T (id, name) VALUES (9, N'x')")[0], 544)
+
+    def test_update_and_delete_count_their_rows(self):
+        self.assertEqual(self.ok("UPDATE T SET name = name + N'!' WHERE id >= 2").counts, [2])
+        self.assertEqual(self.rows("SELECT name FROM T WHERE id = 3"), [("c!",)])
+        self.assertEqual(self.error("UPDATE T SET name = NULL")[0], 515)
+        self.assertEqual(self.ok("DELETE FROM T WHERE name LIKE N'%!'").counts, [2])
+        self.assertEqual(self.rows("SELECT COUNT(*) FROM T"), [(1,)])
+
+    def test_insert_select_copies_rows(self):
+        self.ok("CREATE TABLE U (n NVARCHAR(10))")
+        self.assertEqual(self.ok("INSERT INTO U (n) SELECT name FROM T WHERE id < 3").counts, [2])
+        self.assertEqual(self.rows("SELECT n FROM U ORDER BY n DESC"), [("b",), ("a",)])
+
+
 class ViewsAndRenames(Base):
     def setUp(self):
         super().setUp()

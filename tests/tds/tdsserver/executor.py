@@ -2,6 +2,7 @@
 # variables, SET options, transaction) and the running of each parsed
 # statement, writing result sets, counts and messages into the reply. DDL and
 # DML live in ddl.py and dml.py; system procedures in procedures.py.
+import decimal
 import struct
 
 from . import catalog
@@ -83,7 +84,7 @@ class Session:
         table = {
             "@@TRANCOUNT": (lambda: self.trancount, INT),
             "@@ROWCOUNT": (lambda: self.rowcount, INT),
-            "@@IDENTITY": (lambda: self.last_identity, SqlType("numeric", 0, 38, 0)),
+            "@@IDENTITY": (lambda: None if self.last_identity is None else decimal.Decimal(self.last_identity), SqlType("numeric", 0, 38, 0)),
             "@@SPID": (lambda: self.spid, SqlType("smallint")),
             "@@ERROR": (lambda: self.error_number, INT),
             "@@VERSION": (lambda: NStr("Microsoft SQL Server 2022 (RTM-CU12) (KB5033663) - 16.0.4218.1 (X64) \n\tFerrolink test server\n"), SqlType("nvarchar", 300)),

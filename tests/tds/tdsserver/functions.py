@@ -170,7 +170,7 @@ def compile_call(compiler, e):
     if name in ("SUSER_SNAME", "SUSER_NAME", "SYSTEM_USER", "ORIGINAL_LOGIN"):
         return (lambda row: NStr(session.user)), SqlType("nvarchar", 128)
     if name == "SCOPE_IDENTITY" or name == "IDENT_CURRENT":
-        return (lambda row: session.last_identity), SqlType("numeric", 0, 38, 0)
+        return (lambda row: None if session.last_identity is None else decimal.Decimal(session.last_identity)), SqlType("numeric", 0, 38, 0)
     if name == "SERVERPROPERTY":
         _argcount(e, 1)
         props = {"productversion": "16.0.4218.1", "edition": "Developer Edition (64-bit)", "servername": "FERROLINKTEST",

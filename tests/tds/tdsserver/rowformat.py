@@ -5,9 +5,10 @@
 # nvarchar before 7.3).
 import datetime
 import struct
+from decimal import Decimal as _Decimal
 
 from . import tokens
-from .sqltypes import MAX, SqlType, Variant, NStr, type_of
+from .sqltypes import MAX, SqlType, Variant, NStr, type_of, _text_of
 from .temporal import Moment, TICKS_PER_DAY, TICKS_PER_SECOND
 from .tokens import COLLATION, TDS72, TDS73
 
@@ -77,6 +78,8 @@ def _utc(m):
 
 
 def _decimal_bytes(value, precision, scale):
+    if not isinstance(value, _Decimal):
+        value = _Decimal(value)
     size = 5 if precision <= 9 else 9 if precision <= 19 else 13 if precision <= 28 else 17
     unscaled = int(value.scaleb(scale))
     sign = 1 if unscaled >= 0 else 0
@@ -115,7 +118,7 @@ def column_codec(col, version):
                 out.append(0)
             else:
                 out += prefix
-                out += pack(v)
+                out += pack(v if type(v) is int else int(v))
     elif n == "bit":
         info += bytes([0x68, 1])
 
@@ -142,7 +145,7 @@ def column_codec(col, version):
             if v is None:
                 out.append(0)
                 return
-            units = int(v.scaleb(4))
+            units = int(_Decimal(v).scaleb(4))
             if size == 8:
                 out += b"\x08" + struct.pack("<iI", units >> 32, units & 0xFFFFFFFF)
             else:
@@ -158,7 +161,7 @@ def column_codec(col, version):
                 out.append(0)
             else:
                 out += prefix
-                out += pack(v)
+                out += pack(v if type(v) is float else float(v))
     elif n in ("datetime", "smalldatetime"):
         size = 8 if n == "datetime" else 4
         info += bytes([0x6F, size])
@@ -236,6 +239,8 @@ def column_codec(col, version):
                 return bytes(v)
             if src_type.name in ("date", "time", "datetime2", "datetimeoffset"):
                 v = _temporal_text(v, src_type)
+            elif not isinstance(v, str):
+                v = _text_of(v)
             return v.encode("utf-16-le") if unicode else v.encode("cp1252", errors="replace")
 
         if maxlen == 0xFFFF:
