@@ -11,12 +11,8 @@
 #include "shell/form1.h"
 #include "shell/program_end.h"
 #include "transfer/form2.h"
-
-// TEMPORARY until transfer/headless.h is committed.
-#if __has_include("transfer/headless.h")
 #include "transfer/headless.h"
-#define FERROLINK_HAVE_HEADLESS 1
-#endif
+
 
 namespace {
 
@@ -39,11 +35,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Quarnel"));
   QApplication::setDesktopFileName(QStringLiteral("ferrolink"));
   if (headless) {
-#ifdef FERROLINK_HAVE_HEADLESS
     return ferrolink::RunHeadless(QApplication::arguments());
-#else
-    return 2;
-#endif
   }
   // Windows hide and show as the user moves between them; only closing the
   // connection or the transfer window ends the program.

@@ -15,17 +15,11 @@
 #include "shell/settings_keys.h"
 #include "shell/twips.h"
 #include "manage/access_management.h"
-
-// TEMPORARY until the transfers and the delete/rename procedures are
-// committed: each button calls its procedure once its header is there.
-#if __has_include("transfer/access_to_sqlserver.h")
 #include "transfer/access_to_sqlserver.h"
-#define FERROLINK_HAVE_SEND_TO_SQLSERVER 1
-#endif
-#if __has_include("transfer/sqlserver_to_access.h")
 #include "transfer/sqlserver_to_access.h"
-#define FERROLINK_HAVE_SEND_TO_ACCESS 1
-#endif
+
+// TEMPORARY until the SQL Server delete/rename procedures are committed:
+// their buttons call them once the header is there.
 #if __has_include("manage/sqlserver_management.h")
 #include "manage/sqlserver_management.h"
 #define FERROLINK_HAVE_SQLSERVER_MANAGEMENT 1
@@ -229,15 +223,11 @@ void Form2::PushButton2_Click() {
 }
 
 void Form2::PushButton3_Click() {
-#ifdef FERROLINK_HAVE_SEND_TO_SQLSERVER
   SendTablesToSqlServer(parts());
-#endif
 }
 
 void Form2::PushButton4_Click() {
-#ifdef FERROLINK_HAVE_SEND_TO_ACCESS
   SendTablesToAccess(parts());
-#endif
 }
 
 void Form2::PushButton1_Click() {
