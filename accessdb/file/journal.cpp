@@ -14,7 +14,8 @@
 namespace accessdb::journal {
 namespace {
 
-constexpr uint8_t kMagic[8] = {'F', 'L', 'J', 'R', 'N', 'L', 0x01, 0x00};
+constexpr uint8_t kMagic[8] = {'F', 'L', 'J', 'R', 'N', 'L', 0x02, 0x00};
+constexpr size_t kFixedHeader = 48;  // up to the page list
 
 void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
 void Put64(uint8_t* p, uint64_t v) { for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i)); }
@@ -29,16 +30,18 @@ uint64_t Mix(uint64_t h, uint64_t v) {
 }
 
 uint32_t HashBytes(uint64_t seed, const uint8_t* bytes, size_t size) {
-  uint64_t h = seed;
+  // Four independent lanes keep the multiplier pipeline busy on whole pages.
+  uint64_t h[4] = {seed, seed ^ 0x9E3779B97F4A7C15ull, seed + 0x632BE59BD9B4E019ull, ~seed};
   size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t v;
-    std::memcpy(&v, bytes + i, 8);
-    h = Mix(h, v);
+  for (; i + 32 <= size; i += 32) {
+    uint64_t v[4];
+    std::memcpy(v, bytes + i, 32);
+    for (int k = 0; k < 4; ++k) h[k] = (h[k] ^ v[k]) * 0xFF51AFD7ED558CCDull + (h[k] >> 29);
   }
-  for (; i < size; ++i) h = Mix(h, bytes[i]);
-  h = Mix(h, size);
-  return uint32_t(h ^ (h >> 32));
+  uint64_t r = Mix(Mix(Mix(h[0], h[1]), h[2]), h[3]);
+  for (; i < size; ++i) r = Mix(r, bytes[i]);
+  r = Mix(r, size);
+  return uint32_t(r ^ (r >> 32));
 }
 
 [[noreturn]] void IoError() { throw AccessError("Disk or network error.", -1022); }
@@ -82,13 +85,29 @@ void SyncDirectoryOf(const std::string& path) {
   ::close(fd);
 }
 
-void EncodeHeader(const Header& header, uint8_t out[kHeaderSize]) {
-  std::memset(out, 0, kHeaderSize);
-  std::memcpy(out, kMagic, 8);
-  Put32(out + 8, header.page_size);
-  Put32(out + 12, header.nonce);
-  Put64(out + 16, header.original_size);
-  Put32(out + 24, HashBytes(0x4A524E4Cu, out, 24));
+void EncodeHeader(const Header& header, std::vector<uint8_t>& out) {
+  size_t at = out.size();
+  out.resize(at + kFixedHeader + 8 * header.pages.size() + 4, 0);
+  uint8_t* h = out.data() + at;
+  std::memcpy(h, kMagic, 8);
+  Put32(h + 8, header.page_size);
+  Put32(h + 12, header.nonce);
+  Put64(h + 16, header.original_size);
+  Put32(h + 24, header.flags);
+  Put64(h + 28, header.new_size);
+  Put32(h + 36, 0);
+  Put32(h + 40, uint32_t(header.pages.size()));
+  Put32(h + 44, 0);
+  for (size_t i = 0; i < header.pages.size(); ++i) {
+    Put32(h + kFixedHeader + 8 * i, header.pages[i]);
+    Put32(h + kFixedHeader + 8 * i + 4, i < header.page_hashes.size() ? header.page_hashes[i] : 0);
+  }
+  size_t body = kFixedHeader + 8 * header.pages.size();
+  Put32(h + body, HashBytes(0x4A524E4Cu, h, body));
+}
+
+uint32_t PageHash(uint32_t nonce, uint32_t page, const uint8_t* bytes, size_t size) {
+  return HashBytes((uint64_t(page) << 32) ^ nonce ^ 0x5A5A5A5Aull, bytes, size);
 }
 
 uint32_t RecordChecksum(uint32_t nonce, uint32_t page, const uint8_t* bytes, size_t size) {
@@ -104,20 +123,61 @@ void AppendRecord(uint32_t nonce, uint32_t page, const uint8_t* bytes, size_t si
   std::memcpy(out.data() + at + kRecordHeaderSize, bytes, size);
 }
 
+JournalState Classify(const HotJournal& hot, int db_fd) {
+  const Header& hd = hot.header;
+  if (!(hd.flags & kPostImage)) return JournalState::Interrupted;
+  struct stat st {};
+  if (::fstat(db_fd, &st) != 0) return JournalState::Interrupted;
+  const uint64_t size = uint64_t(st.st_size);
+  if (size < hd.original_size || size > hd.new_size) return JournalState::Stale;
+  std::vector<uint8_t> buf(hd.page_size);
+  bool all_new = size == hd.new_size;
+  for (size_t i = 0; i < hd.pages.size(); ++i) {
+    const uint64_t offset = uint64_t(hd.pages[i]) * hd.page_size;
+    const Record* old = nullptr;
+    for (const Record& r : hot.records)
+      if (r.page == hd.pages[i]) old = &r;
+    if (offset + hd.page_size > size) {
+      // An appended page not written yet: only possible when interrupted.
+      if (old) return JournalState::Stale;
+      all_new = false;
+      continue;
+    }
+    ReadAll(db_fd, buf.data(), hd.page_size, offset);
+    if (PageHash(hd.nonce, hd.pages[i], buf.data(), hd.page_size) == hd.page_hashes[i]) continue;
+    all_new = false;
+    bool is_old = old ? std::memcmp(old->bytes.data(), buf.data(), hd.page_size) == 0
+                      : offset >= hd.original_size;  // appended page: any bytes are the statement's
+    if (!is_old) return JournalState::Stale;
+  }
+  return all_new ? JournalState::Completed : JournalState::Interrupted;
+}
+
 std::optional<HotJournal> ReadHot(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < kHeaderSize) return std::nullopt;
-  uint8_t head[kHeaderSize];
-  ReadAll(fd, head, kHeaderSize, 0);
+  if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < kFixedHeader + 4) return std::nullopt;
+  uint8_t head[kFixedHeader];
+  ReadAll(fd, head, kFixedHeader, 0);
   if (std::memcmp(head, kMagic, 8) != 0) return std::nullopt;
-  if (Get32(head + 24) != HashBytes(0x4A524E4Cu, head, 24)) return std::nullopt;
   HotJournal hot;
   hot.header.page_size = Get32(head + 8);
   hot.header.nonce = Get32(head + 12);
   hot.header.original_size = Get64(head + 16);
+  hot.header.flags = Get32(head + 24);
+  hot.header.new_size = Get64(head + 28);
+  const uint32_t count = Get32(head + 40);
   if (hot.header.page_size == 0 || hot.header.page_size > 65536) return std::nullopt;
+  const uint64_t body = kFixedHeader + 8ull * count;
+  if (body + 4 > uint64_t(st.st_size)) return std::nullopt;
+  std::vector<uint8_t> whole(body + 4);
+  ReadAll(fd, whole.data(), whole.size(), 0);
+  if (Get32(whole.data() + body) != HashBytes(0x4A524E4Cu, whole.data(), body)) return std::nullopt;
+  for (uint32_t i = 0; i < count; ++i) {
+    hot.header.pages.push_back(Get32(whole.data() + kFixedHeader + 8 * i));
+    hot.header.page_hashes.push_back(Get32(whole.data() + kFixedHeader + 8 * i + 4));
+  }
   uint64_t size = uint64_t(st.st_size);
-  uint64_t at = kHeaderSize;
+  uint64_t at = body + 4;
   const size_t record_size = kRecordHeaderSize + hot.header.page_size;
   std::vector<uint8_t> buf(record_size);
   while (at + record_size <= size) {

@@ -60,12 +60,14 @@ class FilePager final : public Pager {
   ~FilePager() override {
     try {
       if (in_statement_) rollback();
+      // The last statement is committed; make it durable before its journal
+      // goes away.
+      if (mode_ == OpenMode::ReadWrite && wrote_since_sync_) ::fdatasync(fd_);
       if (journal_fd_ >= 0) {
         ::close(journal_fd_);
         journal_fd_ = -1;
-        if (!journal_hot_) ::unlink(JournalPath(path_).c_str());  // retired: nothing in it is needed
+        if (!journal_hot_) ::unlink(JournalPath(path_).c_str());
       }
-      if (mode_ == OpenMode::ReadWrite && wrote_since_sync_) ::fdatasync(fd_);
     } catch (...) {
       // A failing rollback leaves a hot journal, which the next open plays back.
     }
@@ -130,7 +132,7 @@ class FilePager final : public Pager {
 
   uint32_t appendPage() override {
     requireStatement();
-    if (dirty_bytes_ >= g_spill_bytes) flush();
+    if (dirty_bytes_ >= g_spill_bytes) flush(/*final=*/false);
     uint32_t n = page_count_++;
     dirty_[n].assign(page_size_, 0);
     dirty_bytes_ += page_size_;
@@ -140,7 +142,12 @@ class FilePager final : public Pager {
   void commit() override {
     requireStatement();
     try {
-      if (!dirty_.empty()) flush();
+      // Written in one go without a sync per statement, the journal carries
+      // the post-image and needs no retiring; a statement that spilled, or
+      // one that must survive a power cut (where a torn page could pass for
+      // another program's change), retires its journal explicitly.
+      const bool retire = journal_started_ || sync_ == SyncMode::Full;
+      if (!dirty_.empty()) flush(/*final=*/!retire);
       for (auto& [n, bytes] : dirty_) {
         if (cache_.size() >= kCacheLimit) evict();
         cache_[n] = std::move(bytes);
@@ -149,7 +156,7 @@ class FilePager final : public Pager {
       dirty_bytes_ = 0;
       if (journal_started_) {
         if (sync_ == SyncMode::Full) journal::SyncFile(fd_);
-        journal::Retire(journal_fd_, sync_ == SyncMode::Full);
+        if (retire) journal::Retire(journal_fd_, sync_ == SyncMode::Full);
         journal_hot_ = false;
       }
     } catch (...) {
@@ -250,19 +257,31 @@ class FilePager final : public Pager {
   }
 
   // Journals the originals of the dirty pages that existed when the statement
-  // began, then writes the dirty pages into the database.
-  void flush() {
+  // began, then writes the dirty pages into the database. `final`: this is
+  // the statement's only write, so the journal carries its post-image.
+  void flush(bool final) {
     std::vector<uint32_t> pages;
     pages.reserve(dirty_.size());
     for (const auto& [n, _] : dirty_) pages.push_back(n);
     std::sort(pages.begin(), pages.end());
+    encodeImages(pages);
 
     std::vector<uint8_t>& out = journal_buffer_;
     out.clear();
     if (!journal_started_) {
       openJournal();
-      out.resize(journal::kHeaderSize);
-      journal::EncodeHeader({page_size_, nonce_, statement_size_}, out.data());
+      journal::Header h;
+      h.page_size = page_size_;
+      h.nonce = nonce_;
+      h.original_size = statement_size_;
+      if (final) {
+        h.flags = journal::kPostImage;
+        h.new_size = std::max(size_, pages.empty() ? 0 : (uint64_t(pages.back()) + 1) * page_size_);
+        h.pages = pages;
+        for (size_t k = 0; k < pages.size(); ++k)
+          h.page_hashes.push_back(journal::PageHash(nonce_, pages[k], images_[k], page_size_));
+      }
+      journal::EncodeHeader(h, out);
       journal_end_ = 0;
     }
     std::vector<uint8_t> raw;
@@ -309,26 +328,31 @@ class FilePager final : public Pager {
     size_ = std::max(size_, end);
   }
 
+  // The stored bytes of each page to write: the plain page, or an encoded
+  // copy for pages behind the codec.
+  void encodeImages(const std::vector<uint32_t>& pages) {
+    images_.clear();
+    encoded_.resize(pages.size());
+    for (size_t k = 0; k < pages.size(); ++k) {
+      std::vector<uint8_t>& plain = dirty_[pages[k]];
+      if (codec_ && pages[k] > 0) {
+        encoded_[k] = plain;
+        codec_->encode(pages[k], encoded_[k].data(), page_size_);
+        images_.push_back(encoded_[k].data());
+      } else {
+        images_.push_back(plain.data());
+      }
+    }
+  }
+
   // Writes pages in runs of consecutive numbers, one system call per run.
   void writePages(const std::vector<uint32_t>& pages) {
-    std::vector<std::vector<uint8_t>> encoded;
     size_t i = 0;
     while (i < pages.size()) {
       size_t j = i + 1;
       while (j < pages.size() && pages[j] == pages[j - 1] + 1 && j - i < IOV_MAX) ++j;
       std::vector<iovec> iov;
-      encoded.clear();
-      encoded.reserve(j - i);
-      for (size_t k = i; k < j; ++k) {
-        std::vector<uint8_t>& plain = dirty_[pages[k]];
-        if (codec_ && pages[k] > 0) {
-          encoded.emplace_back(plain);
-          codec_->encode(pages[k], encoded.back().data(), page_size_);
-          iov.push_back({encoded.back().data(), page_size_});
-        } else {
-          iov.push_back({plain.data(), page_size_});
-        }
-      }
+      for (size_t k = i; k < j; ++k) iov.push_back({const_cast<uint8_t*>(images_[k]), page_size_});
       writeVector(iov, uint64_t(pages[i]) * page_size_);
       i = j;
     }
@@ -387,6 +411,8 @@ class FilePager final : public Pager {
   int journal_fd_ = -1;
   uint64_t journal_end_ = 0;
   std::vector<uint8_t> journal_buffer_;
+  std::vector<const uint8_t*> images_;
+  std::vector<std::vector<uint8_t>> encoded_;
 };
 
 int OpenExisting(const std::string& path, int flags) {
@@ -414,9 +440,13 @@ bool RecoverInto(const std::string& path, int db_fd) {
   bool played = false;
   try {
     if (auto hot = journal::ReadHot(jfd)) {
-      journal::PlayBack(*hot, db_fd, true);
+      // A stale journal (the file was changed by another program since) is
+      // dropped without touching the file.
+      if (journal::Classify(*hot, db_fd) == journal::JournalState::Interrupted) {
+        journal::PlayBack(*hot, db_fd, true);
+        played = true;
+      }
       journal::Retire(jfd, true);
-      played = true;
     }
   } catch (...) {
     ::close(jfd);
@@ -455,7 +485,8 @@ std::unique_ptr<Pager> Pager::open(const std::string& path, OpenMode mode) {
   } catch (...) {
   }
   ::close(jfd);
-  if (!hot) return std::make_unique<FilePager>(path, fd, mode);
+  if (!hot || journal::Classify(*hot, fd) != journal::JournalState::Interrupted)
+    return std::make_unique<FilePager>(path, fd, mode);
   // An interrupted statement: play it back when no writer holds the file,
   // otherwise read around it.
   int wfd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);

@@ -98,25 +98,36 @@ void EncodeJet4Text(const std::string& utf8, bool compress, std::vector<uint8_t>
   EncodeUcs2(utf8, out);
 }
 
-void EncodeRow(const TableDef& table, const FormatInfo& format, const std::vector<Value>& values,
-               LongValueWriter& long_values, std::vector<uint8_t>& out) {
-  const Layout L = Layout::of(format);
-  const bool jet3 = format.isJet3();
-  const uint16_t max_cols = std::max<uint16_t>(table.max_columns, uint16_t(table.columns.size()));
-  const size_t mask_bytes = (max_cols + 7) / 8;
-  std::vector<uint8_t> mask(mask_bytes, 0);
-  auto setBit = [&](uint16_t n) { mask[n / 8] |= uint8_t(1u << (n % 8)); };
+RowEncoder::RowEncoder(const TableDef& table, const FormatInfo& format)
+    : table_(table), format_(format), jet3_(format.isJet3()) {
+  max_cols_ = std::max<uint16_t>(table.max_columns, uint16_t(table.columns.size()));
+  mask_bytes_ = (max_cols_ + 7) / 8;
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (table.columns[i].isFixed()) fixed_.push_back(i);
+    else vars_.push_back(i);
+  }
+  std::sort(vars_.begin(), vars_.end(),
+            [&](size_t a, size_t b) { return table.columns[a].var_index < table.columns[b].var_index; });
+  var_slots_ = std::max<uint16_t>(table.var_column_count, uint16_t(vars_.size()));
+  trailer_ = mask_bytes_ + (jet3_ ? 1 + var_slots_ + 1 : 4 + 2u * var_slots_);
+  mask_.resize(mask_bytes_);
+  offsets_.resize(var_slots_ + 1u);
+}
+
+void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_values, std::vector<uint8_t>& out) {
+  const Layout L = Layout::of(format_);
+  std::fill(mask_.begin(), mask_.end(), 0);
+  auto setBit = [&](uint16_t n) { mask_[n / 8] |= uint8_t(1u << (n % 8)); };
 
   out.clear();
-  if (jet3) out.push_back(uint8_t(max_cols));
-  else PutUnit(out, max_cols);
+  if (jet3_) out.push_back(uint8_t(max_cols_));
+  else PutUnit(out, max_cols_);
   const size_t fixed_start = out.size();
 
   // Fixed part: every fixed column keeps its room, null or not.
   size_t fixed_end = fixed_start;
-  for (size_t i = 0; i < table.columns.size(); ++i) {
-    const ColumnDef& c = table.columns[i];
-    if (!c.isFixed()) continue;
+  for (size_t i : fixed_) {
+    const ColumnDef& c = table_.columns[i];
     const Value& v = values[i];
     if (c.type == ColumnType::Boolean) {
       if (v.kind == ValueKind::Bool && v.boolean) setBit(c.number);
@@ -133,47 +144,28 @@ void EncodeRow(const TableDef& table, const FormatInfo& format, const std::vecto
   out.resize(fixed_end, 0);
 
   // Variable part, in var-index order.
-  std::vector<const ColumnDef*> vars;
-  std::vector<size_t> var_value;
-  for (size_t i = 0; i < table.columns.size(); ++i)
-    if (!table.columns[i].isFixed()) {
-      vars.push_back(&table.columns[i]);
-      var_value.push_back(i);
-    }
-  std::vector<size_t> order(vars.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return vars[a]->var_index < vars[b]->var_index; });
-  const uint16_t var_slots = std::max<uint16_t>(table.var_column_count, uint16_t(vars.size()));
-  std::vector<uint16_t> offsets(var_slots + 1u, 0);
-  const size_t trailer = mask_bytes + (jet3 ? 1 + var_slots + 1 : 4 + 2u * var_slots);
   size_t next_slot = 0;
-  std::vector<uint8_t> text;
-  for (size_t k : order) {
-    const ColumnDef& c = *vars[k];
-    const Value& v = values[var_value[k]];
-    while (next_slot <= c.var_index && next_slot < var_slots) offsets[next_slot++] = uint16_t(out.size());
+  for (size_t i : vars_) {
+    const ColumnDef& c = table_.columns[i];
+    const Value& v = values[i];
+    while (next_slot <= c.var_index && next_slot < var_slots_) offsets_[next_slot++] = uint16_t(out.size());
     if (v.isNull()) continue;
     setBit(c.number);
     switch (c.type) {
       case ColumnType::Text:
-        text.clear();
-        if (jet3) {
-          for (unsigned char ch : v.text) text.push_back(ch);
-        } else {
-          EncodeJet4Text(v.text, c.isCompressedUnicode(), text);
-        }
-        out.insert(out.end(), text.begin(), text.end());
+        if (jet3_) out.insert(out.end(), v.text.begin(), v.text.end());
+        else EncodeJet4Text(v.text, c.isCompressedUnicode(), out);
         break;
       case ColumnType::Binary: out.insert(out.end(), v.bytes.begin(), v.bytes.end()); break;
       case ColumnType::Memo:
       case ColumnType::Ole: {
-        text.clear();
+        text_.clear();
         if (c.type == ColumnType::Memo) {
-          if (jet3) text.assign(v.text.begin(), v.text.end());
-          else EncodeJet4Text(v.text, c.isCompressedUnicode(), text);
+          if (jet3_) text_.assign(v.text.begin(), v.text.end());
+          else EncodeJet4Text(v.text, c.isCompressedUnicode(), text_);
         }
-        const std::vector<uint8_t>& bytes = c.type == ColumnType::Memo ? text : v.bytes;
-        size_t room = L.max_row_size > out.size() + trailer ? L.max_row_size - out.size() - trailer : 0;
+        const std::vector<uint8_t>& bytes = c.type == ColumnType::Memo ? text_ : v.bytes;
+        size_t room = L.max_row_size > out.size() + trailer_ ? L.max_row_size - out.size() - trailer_ : 0;
         long_values.write(c, bytes, room, out);
         break;
       }
@@ -185,38 +177,40 @@ void EncodeRow(const TableDef& table, const FormatInfo& format, const std::vecto
       }
     }
   }
-  while (next_slot <= var_slots) offsets[next_slot++] = uint16_t(out.size());
+  while (next_slot <= var_slots_) offsets_[next_slot++] = uint16_t(out.size());
 
   // Jet 4 rows carry the end-of-data offset and the (zero) count even without
   // variable columns; readers locate the null mask and the var table from them.
-  if (var_slots > 0 || !jet3) {
-    if (jet3) {
+  if (var_slots_ > 0 || !jet3_) {
+    if (jet3_) {
       // Jet 3: one byte per offset, plus a jump table for rows past 255 bytes.
-      const size_t body = out.size();
-      size_t total = body + trailer;
+      size_t total = out.size() + trailer_;
       size_t jumps = total > 0 ? (total - 1) / 256 : 0;
-      std::vector<uint8_t> jt;
-      for (size_t j = 1; j <= jumps; ++j) {
-        uint8_t first = uint8_t(var_slots);
-        for (size_t s = 0; s <= var_slots; ++s)
-          if (offsets[s] >= j * 256) {
+      for (size_t j = jumps; j >= 1; --j) {
+        uint8_t first = uint8_t(var_slots_);
+        for (size_t s = 0; s <= var_slots_; ++s)
+          if (offsets_[s] >= j * 256) {
             first = uint8_t(s);
             break;
           }
-        jt.push_back(first);
+        out.push_back(first);
       }
-      for (auto it = jt.rbegin(); it != jt.rend(); ++it) out.push_back(*it);
-      out.push_back(uint8_t(offsets[var_slots]));
-      for (size_t s = var_slots; s-- > 0;) out.push_back(uint8_t(offsets[s]));
-      out.push_back(uint8_t(var_slots));
+      out.push_back(uint8_t(offsets_[var_slots_]));
+      for (size_t s = var_slots_; s-- > 0;) out.push_back(uint8_t(offsets_[s]));
+      out.push_back(uint8_t(var_slots_));
     } else {
-      PutUnit(out, offsets[var_slots]);  // end of the variable data
-      for (size_t s = var_slots; s-- > 0;) PutUnit(out, offsets[s]);
-      PutUnit(out, var_slots);
+      PutUnit(out, offsets_[var_slots_]);  // end of the variable data
+      for (size_t s = var_slots_; s-- > 0;) PutUnit(out, offsets_[s]);
+      PutUnit(out, var_slots_);
     }
   }
-  out.insert(out.end(), mask.begin(), mask.end());
+  out.insert(out.end(), mask_.begin(), mask_.end());
   if (out.size() > L.max_row_size) throw AccessError("Record is too large.", -1026);
+}
+
+void EncodeRow(const TableDef& table, const FormatInfo& format, const std::vector<Value>& values,
+               LongValueWriter& long_values, std::vector<uint8_t>& out) {
+  RowEncoder(table, format).encode(values, long_values, out);
 }
 
 }  // namespace accessdb::write

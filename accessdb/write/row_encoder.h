@@ -17,9 +17,33 @@ namespace accessdb::write {
 
 class LongValueWriter;
 
-// `values` holds one Value per column of `table.columns`, already of the
-// column's kind (the SQL layer converts). Throws AccessError when the row is
-// too large for a page ("Record is too large.").
+// Encodes rows of one table. The column order, null-mask size and
+// variable-column table are worked out once; encode() reuses its buffers,
+// so appending many rows allocates nothing per row.
+class RowEncoder {
+ public:
+  RowEncoder(const TableDef& table, const FormatInfo& format);
+  // `values` holds one Value per column of `table.columns`, already of the
+  // column's kind (the SQL layer converts). Throws AccessError when the row
+  // is too large for a page ("Record is too large.").
+  void encode(const std::vector<Value>& values, LongValueWriter& long_values, std::vector<uint8_t>& out);
+
+ private:
+  const TableDef& table_;
+  FormatInfo format_;
+  bool jet3_;
+  uint16_t max_cols_ = 0;
+  size_t mask_bytes_ = 0;
+  uint16_t var_slots_ = 0;
+  size_t trailer_ = 0;
+  std::vector<size_t> fixed_;          // columns stored in the fixed part
+  std::vector<size_t> vars_;           // variable columns in var-index order
+  std::vector<uint8_t> mask_;
+  std::vector<uint16_t> offsets_;
+  std::vector<uint8_t> text_;
+};
+
+// One row without keeping an encoder (tests, single statements).
 void EncodeRow(const TableDef& table, const FormatInfo& format, const std::vector<Value>& values,
                LongValueWriter& long_values, std::vector<uint8_t>& out);
 

@@ -16,7 +16,7 @@
 namespace accessdb::write {
 
 TableWriter::TableWriter(PageAllocator& alloc, std::shared_ptr<const TableDef> table, IndexMaintainer* indexes)
-    : alloc_(alloc), table_(std::move(table)), indexes_(indexes), long_values_(alloc, *table_) {
+    : alloc_(alloc), table_(std::move(table)), indexes_(indexes), long_values_(alloc, *table_), encoder_(*table_, alloc.format()) {
   const Layout L = Layout::of(alloc_.format());
   // The TDEF keeps the last AutoNumber handed out.
   last_autonumber_ = Le32(alloc_.pager().page(table_->tdef_page) + L.tdef_autonumber_offset);
@@ -55,7 +55,7 @@ RowPointer TableWriter::insert(std::vector<Value>& values) {
       last_autonumber_ = uint32_t(values[i].integer);
     }
   }
-  EncodeRow(*table_, alloc_.format(), values, long_values_, row_bytes_);
+  encoder_.encode(values, long_values_, row_bytes_);
   const Layout L = Layout::of(alloc_.format());
   uint32_t page = pageWithRoom(row_bytes_.size());
   uint16_t slot = AddRow(alloc_.pager().pageForWrite(page), L, row_bytes_.data(), row_bytes_.size());

@@ -13,6 +13,7 @@
 #include "accessdb/database.h"
 #include "accessdb/value.h"
 #include "accessdb/write/long_value_writer.h"
+#include "accessdb/write/row_encoder.h"
 
 namespace accessdb {
 class IndexMaintainer;
@@ -43,6 +44,7 @@ class TableWriter {
   std::shared_ptr<const TableDef> table_;
   IndexMaintainer* indexes_;
   LongValueWriter long_values_;
+  RowEncoder encoder_;
   uint32_t current_page_ = 0;
   uint32_t last_autonumber_ = 0;
   bool has_indexes_ = false;

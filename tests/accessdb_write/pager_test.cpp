@@ -124,8 +124,12 @@ TEST(PagerStatement, WritesOutsideAStatementOrReadOnlyAreRefused) {
 void MakeInterruptedStatement(const std::string& db, const std::vector<uint8_t>& original) {
   int jfd = ::open(JournalPath(db).c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(jfd, 0);
-  std::vector<uint8_t> out(journal::kHeaderSize);
-  journal::EncodeHeader({kPage, 77, original.size()}, out.data());
+  std::vector<uint8_t> out;
+  journal::Header h;
+  h.page_size = kPage;
+  h.nonce = 77;
+  h.original_size = original.size();
+  journal::EncodeHeader(h, out);
   journal::AppendRecord(77, 1, original.data() + kPage, kPage, out);
   journal::AppendRecord(77, 2, original.data() + 2 * kPage, kPage, out);
   journal::WriteAll(jfd, out.data(), out.size(), 0);
@@ -178,14 +182,58 @@ TEST(PagerRecovery, TornOrStaleJournalRecordsAreNotPlayedBack) {
   auto original = PatternFile(3);
   WriteFileBytes(db, original);
   int jfd = ::open(JournalPath(db).c_str(), O_RDWR | O_CREAT, 0644);
-  std::vector<uint8_t> out(journal::kHeaderSize);
-  journal::EncodeHeader({kPage, 5, original.size()}, out.data());
+  std::vector<uint8_t> out;
+  journal::Header h;
+  h.page_size = kPage;
+  h.nonce = 5;
+  h.original_size = original.size();
+  journal::EncodeHeader(h, out);
   std::vector<uint8_t> junk(kPage, 0x11);
   journal::AppendRecord(4, 1, junk.data(), kPage, out);  // another statement's nonce
   journal::WriteAll(jfd, out.data(), out.size(), 0);
   ::close(jfd);
   { auto p = OpenRw(db); }
   EXPECT_EQ(ReadFileBytes(db), original);
+}
+
+// A statement committed without a sync per statement leaves its journal in
+// place until the pager closes; a process killed then must not lose it, and a
+// journal that another program's later changes have outdated must not be
+// played back over them.
+std::vector<uint8_t> CommitAndCrash(const std::string& db) {
+  auto p = OpenRw(db);
+  p->setSyncMode(SyncMode::Normal);
+  p->begin();
+  std::memset(p->pageForWrite(1), 0x77, kPage);
+  p->appendPage();
+  p->commit();
+  // Simulate a crash: keep the journal, skip the pager's close.
+  std::filesystem::copy_file(JournalPath(db), db + ".saved-journal");
+  p.reset();
+  std::filesystem::copy_file(db + ".saved-journal", JournalPath(db));
+  return ReadFileBytes(db);
+}
+
+TEST(PagerRecovery, CommittedStatementWithLeftoverJournalIsKept) {
+  ScratchDir dir;
+  std::string db = dir.file("a.mdb");
+  WriteFileBytes(db, PatternFile(4));
+  auto committed = CommitAndCrash(db);
+  ASSERT_EQ(committed[kPage], 0x77);
+  { auto p = OpenRw(db); }
+  EXPECT_EQ(ReadFileBytes(db), committed);
+}
+
+TEST(PagerRecovery, JournalOutdatedByAnotherProgramIsDropped) {
+  ScratchDir dir;
+  std::string db = dir.file("a.mdb");
+  WriteFileBytes(db, PatternFile(4));
+  auto bytes = CommitAndCrash(db);
+  std::memset(bytes.data() + kPage, 0x12, 16);  // Access edits page 1 afterwards
+  WriteFileBytes(db, bytes);
+  { auto p = OpenRw(db); }
+  EXPECT_EQ(ReadFileBytes(db), bytes);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(db)));
 }
 
 TEST(PagerLocking, SecondWriterIsRefusedWithAccessText) {
