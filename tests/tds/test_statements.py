@@ -97,6 +97,8 @@ class TablesAndSchemas(Base):
         self.assertEqual(self.error("CREATE TABLE W (a INT, b MEMO)"),
                          (2715, "Column, parameter, or variable #2: Cannot find data type MEMO."))
         self.assertEqual(self.error("CREATE TABLE W ( [tempid0] INT NOT NULL,[c] )"), (102, "Incorrect syntax near ')'."))
+        self.assertEqual(self.error("CREATE TABLE W ([Memo] VARCHAR(9000))"),
+                         (131, "The size (9000) given to the column 'Memo' exceeds the maximum allowed for any data type (8000)."))
 
     def test_syntax_error_runs_nothing_of_the_batch(self):
         r = self.run_sql("CREATE TABLE T (a INT); SELECT FROM")

@@ -403,7 +403,13 @@ class Parser(Cursor):
 
     def column_def(self, ordinal=1):
         name = self.identifier()
-        typ = self.type_name(ordinal)
+        try:
+            typ = self.type_name(ordinal)
+        except errors.SqlError as e:
+            if e.number == 131:  # in a column the message names the column
+                e.text = e.text.replace("given to the type '%s'" % e.text.split("'")[1], "given to the column '%s'" % name)
+                e.args = (e.text,)
+            raise
         col = ast.ColumnDef(name=name, type=typ, nullable=None, identity=None, default=None, primary_key=None)
         while True:
             if self.accept_word("NOT"):
