@@ -198,3 +198,32 @@ TEST(AccessdbReadAdapter, BulkInsertAppendsTypedRowsAtomically) {
   EXPECT_EQ(ParseCsv(csv).size(), 3u) << csv;
   EXPECT_NE(csv.find("\"one\",1,\"2024-03-01 13:45:10\",1.2345,1"), std::string::npos) << csv;
 }
+
+// Long values over many LVAL pages: mdbtools is known to cut memos past
+// 16 KB, so the truth here is what was written.
+TEST(AccessdbReadAdapter, LongMemoAndOleValuesSpanningPagesReadBackWhole) {
+  const std::string file = CopyToTemp(SharedData("templates/empty2003.mdb"), "long-values.mdb");
+  auto c = NewConnection();
+  c->open(JetString(file));
+  c->execute("CREATE TABLE `L`([M] MEMO,[O] OLEOBJECT);");
+  std::string memo;
+  for (int i = 0; memo.size() < 60000; ++i) memo += (i % 3 ? "line " : "\xCE\xB1\xCE\xB2 ") + std::to_string(i) + "\n";
+  Bytes ole(30000);
+  for (size_t i = 0; i < ole.size(); ++i) ole[i] = uint8_t(i * 7 + (i >> 8));
+  {
+    auto bulk = c->bulkInsert("L", {"M", "O"});
+    bulk->addRow({memo, ole});
+    bulk->addRow({std::string("short"), Bytes{1, 2, 3}});
+    bulk->finish();
+  }
+  c->close();
+  auto d = NewConnection();
+  d->open(JetString(file));
+  auto rs = d->openRecordset("SELECT * FROM [L]");
+  ASSERT_FALSE(rs->eof());
+  EXPECT_EQ(std::get<std::string>(rs->field(0).value), memo);
+  EXPECT_EQ(std::get<Bytes>(rs->field(1).value), ole);
+  rs->moveNext();
+  EXPECT_EQ(std::get<std::string>(rs->field(0).value), "short");
+  EXPECT_EQ(std::get<Bytes>(rs->field(1).value), (Bytes{1, 2, 3}));
+}
