@@ -96,6 +96,24 @@ TEST_F(TdsServerParameters, NullParametersStoreNull) {
   EXPECT_EQ(probe_.scalar(), "1");
 }
 
+TEST_F(TdsServerParameters, PreparedSelectDescribesItsColumnsBeforeExecution) {
+  ASSERT_TRUE(probe_.run("CREATE TABLE [Described] ([tempid0] INT NOT NULL, [Name] VARCHAR(20))"));
+  SQLHSTMT st = prepare("select * from Described where tempid0=0");
+  SQLSMALLINT count = 0;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLNumResultCols(st, &count))) << diag(st);
+  EXPECT_EQ(count, 2);
+  SQLCHAR name[64] = {0};
+  SQLSMALLINT len = 0, type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(st, 2, name, sizeof name, &len, &type, &size, &digits, &nullable)));
+  EXPECT_STREQ(reinterpret_cast<char*>(name), "Name");
+  EXPECT_EQ(type, SQL_VARCHAR);
+  EXPECT_EQ(size, 20u);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(st))) << diag(st);
+  EXPECT_EQ(SQLFetch(st), SQL_NO_DATA);
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
 TEST_F(TdsServerParameters, ParameterTooLongForItsColumnFailsWith8152) {
   ASSERT_TRUE(probe_.run("CREATE TABLE [Short] ([s] VARCHAR(2))"));
   EXPECT_FALSE(probe_.insertRows("INSERT INTO Short (s) VALUES (?)", {{"abc"}}, true));

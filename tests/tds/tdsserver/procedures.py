@@ -166,12 +166,24 @@ def sp_executesql(session, params, reply, outputs):
 def sp_prepare(session, params, reply, outputs):
     decls_text = _text(params[1].value) if len(params) > 1 else ""
     sql = _text(params[2].value) if len(params) > 2 else ""
+    options = params[3].value if len(params) > 3 else 0
     decls = parse_declarations(decls_text or "")
-    parser.parse_batch(sql)  # a statement that does not compile fails at prepare time
+    statements = parser.parse_batch(sql)  # a statement that does not compile fails at prepare time
     handle = session.next_handle
     session.next_handle += 1
     session.prepared[handle] = (sql, decls)
     outputs.append((0, params[0].name or "@handle", SqlType("int"), handle))
+    if options and int(options) & 1 and statements and type(statements[0]).__name__ == "Select":
+        # Asked for metadata (ODBC's SQLNumResultCols before SQLExecute): the
+        # result's columns, without rows.
+        saved = session.variables
+        session.variables = dict(saved)
+        session.variables.update({n.lower(): [t, None] for n, t, _ in decls})
+        try:
+            cols, _ = query.run_select(session, statements[0], max_rows=0)
+        finally:
+            session.variables = saved
+        reply.result(cols, [])
     return 0
 
 
