@@ -13,7 +13,25 @@ _STATEMENT_WORDS = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "A
                     "TRUNCATE", "WITH", "RETURN", "END", "ELSE", "GO", "WHILE"}
 
 
+_CACHE = {}
+_CACHE_LIMIT = 512
+
+
 def parse_batch(sql):
+    """The statements of a batch. Short texts are cached: a prepared INSERT
+    runs once per row with the same text."""
+    if len(sql) > 4000:
+        return _parse(sql)
+    cached = _CACHE.get(sql)
+    if cached is None:
+        cached = _parse(sql)
+        if len(_CACHE) >= _CACHE_LIMIT:
+            _CACHE.clear()
+        _CACHE[sql] = cached
+    return cached
+
+
+def _parse(sql):
     # Literal-only multi-row INSERTs (the bulk path) are read by a fast
     # scanner; the first statement it cannot take goes to the general parser
     # together with the rest of the batch.
