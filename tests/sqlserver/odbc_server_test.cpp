@@ -228,6 +228,24 @@ TEST_F(OdbcRecordsets, RecordCountIsExactForEveryCursorAndTop) {
   EXPECT_THROW(rs->moveNext(), DataError);
 }
 
+TEST_F(OdbcRecordsets, ARecordSetClosedHalfReadLeavesTheConnectionToTheNextStatement) {
+  const std::string db = freshDatabase("abandon_db");
+  auto c = connect(db);
+  c->execute("CREATE TABLE many (id INT, pad NVARCHAR(200))");
+  auto bulk = c->bulkInsert("many", {"id", "pad"});
+  for (int i = 0; i < 2000; ++i) bulk->addRow({int64_t{i}, std::string(150, 'x')});
+  bulk->finish();
+  for (int round = 0; round < 3; ++round) {
+    auto rs = c->openRecordset("SELECT * FROM [many]");
+    rs->moveNext();
+    rs->close();
+    EXPECT_EQ(rs->state(), data::kStateClosed);
+    c->execute("INSERT INTO many (id) VALUES (-1)");
+  }
+  EXPECT_EQ(c->openRecordset("select * from many where id=-1", data::kCursorStatic, data::kLockReadOnly)->recordCount(),
+            3);
+}
+
 TEST_F(OdbcRecordsets, AddNewUpdateInsertsTypedValuesThroughParameters) {
   const std::string db = freshDatabase("addnew_db");
   auto c = connect(db);
