@@ -34,15 +34,25 @@ QWidget* DialogParent() {
   return (w && w->isVisible()) ? w : nullptr;
 }
 
+// The program's messages break lines with CR LF or a bare CR; Qt's labels
+// break only at LF.
+QString DisplayText(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
 class QtDialogs final : public Dialogs {
  public:
   void message(const QString& text, const QString& title, MessageIcon icon) override {
-    QMessageBox box(ToQt(icon), title, text, QMessageBox::Ok, DialogParent());
+    QMessageBox box(ToQt(icon), title, DisplayText(text), QMessageBox::Ok, DialogParent());
+    box.setTextFormat(Qt::PlainText);  // driver texts may hold '<'
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   }
   bool askYesNo(const QString& text, const QString& title, MessageIcon icon) override {
-    QMessageBox box(ToQt(icon), title, text, QMessageBox::Yes | QMessageBox::No, DialogParent());
+    QMessageBox box(ToQt(icon), title, DisplayText(text), QMessageBox::Yes | QMessageBox::No, DialogParent());
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     return box.exec() == QMessageBox::Yes;
   }

@@ -58,6 +58,7 @@ Splash::Splash(Env& env) : QWidget(nullptr, Qt::SplashScreen | Qt::WindowStaysOn
   f.setBold(true);
   Check1->setFont(f);
   Check1->setPalette(p);
+  Check1->setBackgroundRole(QPalette::Window);  // a button would fill with the button colour
   Check1->setAutoFillBackground(true);
   PlaceTwips(Check1, 120, 0, 4215, 375);
   connect(Check1, &QCheckBox::toggled, this, [this](bool) {
