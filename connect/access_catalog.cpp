@@ -1,22 +1,19 @@
 // Module `Access` (see access_catalog.h).
 #include "connect/access_catalog.h"
 
-#include <QFileInfo>
 #include <exception>
 
 #include "connect/access_connection_string.h"
 #include "connect/object_kinds.h"
 #include "platform/env.h"
 #include "shell/error_report.h"
+#include "shell/main_helpers.h"
 
 namespace ferrolink {
 
 namespace {
 
 const QString kTitle = QStringLiteral("Ferrolink");
-
-// True when the file system can tell the file's modification time.
-bool FileIsThere(const QString& path) { return !path.isEmpty() && QFileInfo(path).exists(); }
 
 QString TextOf(const data::Value& value) {
   if (const auto* text = std::get_if<std::string>(&value)) return QString::fromStdString(*text);
@@ -51,7 +48,7 @@ long ErrorNumberOf(std::exception_ptr error) {
 
 std::optional<std::vector<AccessCatalogEntry>> GetAccessTables(Env& env, const LoginFields& logins,
                                                                const QString& path) {
-  if (!FileIsThere(path)) return std::nullopt;
+  if (!FileExists(path)) return std::nullopt;
   try {
     auto connection = env.newConnection();
     connection->open(AccessConnectionString(logins.accessSource()).toStdString());
@@ -100,7 +97,7 @@ void AddTablesToAccessListbox(Env& env, const LoginFields& logins, QListWidget* 
 
 bool AccessTableExists(Env& env, const LoginFields& logins, const QString& path, const QString& /*password*/,
                        const QString& name) {
-  if (!FileIsThere(path)) return false;
+  if (!FileExists(path)) return false;
   auto connection = env.newConnection();
   connection->open(AccessConnectionString(logins.accessSource()).toStdString());
   auto rs = connection->openSchemaTables();

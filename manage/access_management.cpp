@@ -180,9 +180,9 @@ bool RenameAccessTable(Env& env, const LoginFields& logins, const QString& old_n
     // Only the letter case changes. The table would find itself under the
     // new name, and copying over it would drop the one copy there is; the
     // engine renames it in place instead.
-    RenameAccessTableInPlace(*connection, old_name, new_name);
-    progress.copied = progress.old_gone = true;
     connection->close();
+    RenameAccessObjectInPlace(logins.accessSource(), old_name, new_name);
+    progress.copied = progress.old_gone = true;
     return true;
   }
 
@@ -214,8 +214,8 @@ void RenameAccessQuery(Env& env, const LoginFields& logins, const QString& old_n
   connection->open(Utf8(AccessConnectionString(logins.accessSource())));
   Backquoted(old_name);
   Backquoted(new_name);
-  if (new_name != old_name) RenameAccessQueryInPlace(*connection, old_name, new_name);
   connection->close();
+  if (new_name != old_name) RenameAccessObjectInPlace(logins.accessSource(), old_name, new_name);
 }
 
 }  // namespace ferrolink

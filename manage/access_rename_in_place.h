@@ -1,18 +1,19 @@
 // Renaming an Access table or stored query in place, keeping its columns,
-// indexes and definition: what ADOX's Catalog.Tables(old).Name = new does.
-// The Access engine performs the rename; this is the one place that knows
-// how the program asks it to.
+// indexes, rows and definition: what ADOX's Catalog.Tables(old).Name = new
+// does. The data-access seam has no such operation, so this goes to the
+// Access engine directly, opening the file the connection string names;
+// this is the one place that knows how.
 #pragma once
 
 #include <QString>
 
-#include "platform/data_access.h"
+#include "connect/logins.h"
 
 namespace ferrolink {
 
-// Both throw data::DataError with the engine's text when the engine refuses
-// (no such object, the new name taken, an invalid name).
-void RenameAccessTableInPlace(data::Connection& connection, const QString& old_name, const QString& new_name);
-void RenameAccessQueryInPlace(data::Connection& connection, const QString& old_name, const QString& new_name);
+// Throws data::DataError with the engine's text when the file cannot be
+// opened for writing or the engine refuses (no such object, the new name
+// taken by another object, a name Access does not allow).
+void RenameAccessObjectInPlace(const AccessSource& source, const QString& old_name, const QString& new_name);
 
 }  // namespace ferrolink

@@ -1,0 +1,165 @@
+// Deleting and renaming on the SQL Server side (see sqlserver_management.h).
+//
+// Both clicks are written as their numbered steps (the numbers the error
+// report quotes); each step runs under Form2's trap, which reports a failure
+// and goes on with the next step.
+#include "manage/sqlserver_management.h"
+
+#include <QListWidget>
+#include <memory>
+
+#include "connect/object_kinds.h"
+#include "connect/sqlserver_connection.h"
+#include "platform/env.h"
+#include "shell/error_report.h"
+
+namespace ferrolink {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Ferrolink");
+
+QString Bracketed(const QString& name) {
+  QString escaped = name;
+  escaped.replace(QLatin1Char(']'), QStringLiteral("]]"));
+  return QStringLiteral("[") + escaped + QStringLiteral("]");
+}
+
+// An nvarchar literal, so that names outside the server's code page survive.
+QString UnicodeLiteral(const QString& text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QStringLiteral("N'") + escaped + QStringLiteral("'");
+}
+
+data::Connection& Live(const std::unique_ptr<data::Connection>& connection) {
+  if (!connection) throw data::DataError("Object variable or With block variable not set", 91);
+  return *connection;
+}
+
+int SelectedCount(const QListWidget* list) {
+  int count = 0;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->isSelected()) ++count;
+  return count;
+}
+
+// Steps 100 to 110, shared by both clicks: the connection, the busy pointer,
+// and the open in the form that "Local Connection" asks for.
+std::unique_ptr<data::Connection> OpenSteps(const WindowParts& parts, ErrorTrap& trap) {
+  Env& env = parts.env;
+  std::unique_ptr<data::Connection> connection;
+  trap.step(100, [&] { connection = env.newConnection(); });
+  trap.step(102, [&] { env.events().setBusy(parts.window, true); });
+  trap.step(104, [&] { env.events().processPendingEvents(); });
+  // The builder itself picks the form from the login's Local Connection
+  // flag; the test stays here as its own step so that the report numbers
+  // of the two opens are kept.
+  const SqlServerLogin login = parts.logins.sqlServerLogin();
+  if (trap.test(106, [&] { return login.local; }))
+    trap.step(108, [&] { Live(connection).open(SqlServerConnectionString(login).toStdString()); });
+  else
+    trap.step(110, [&] { Live(connection).open(SqlServerConnectionString(login).toStdString()); });
+  return connection;
+}
+
+}  // namespace
+
+QString SqlServerDropStatement(const QString& kind, const QString& name) {
+  return (kind == kKindView ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) + Bracketed(name);
+}
+
+QString SqlServerRenameStatement(const QString& old_name, const QString& new_name) {
+  // sp_rename parses its first argument as a (possibly qualified) object
+  // name, so the old name goes in brackets; the second is taken literally.
+  return QStringLiteral("sp_rename ") + UnicodeLiteral(Bracketed(old_name)) + QStringLiteral(", ") +
+         UnicodeLiteral(new_name);
+}
+
+void DeleteSqlServerObjects(const WindowParts& parts) {
+  Env& env = parts.env;
+  QListWidget* list = parts.list2;
+  ErrorTrap trap(env, QStringLiteral("Form2.PushButton5_Click"));
+  const std::unique_ptr<data::Connection> connection = OpenSteps(parts, trap);
+
+  if (trap.test(112, [&] { return list->currentRow() != -1; })) {
+    // Bottom up, so that a removal does not shift the entries still to visit.
+    for (int i = list->count() - 1; trap.loopTest(114, [&] { return i >= 0; });) {
+      if (trap.test(116, [&] { return list->item(i)->isSelected(); })) {
+        bool dropped = false;
+        if (trap.test(118, [&] { return EntryKind(list, i) == kKindView; })) {
+          trap.step(120, [&] {
+            Live(connection).execute(SqlServerDropStatement(kKindView, list->item(i)->text()).toStdString());
+            dropped = true;
+          });
+        } else {
+          trap.step(122, [&] {
+            Live(connection).execute(SqlServerDropStatement(kKindTable, list->item(i)->text()).toStdString());
+            dropped = true;
+          });
+        }
+        // A drop the server refused leaves its entry: the object is still there.
+        if (dropped) trap.step(124, [&] { delete list->takeItem(i); });
+      }
+      trap.step(126, [&] { --i; });
+    }
+  } else {
+    trap.step(128, [&] { env.dialogs().message(QStringLiteral("Please select a table"), kTitle, MessageIcon::None); });
+  }
+  trap.step(130, [&] { env.events().setBusy(parts.window, false); });
+}
+
+void RenameSqlServerObject(const WindowParts& parts) {
+  Env& env = parts.env;
+  QListWidget* list = parts.list2;
+  ErrorTrap trap(env, QStringLiteral("Form2.PushButton7_Click"));
+  const std::unique_ptr<data::Connection> connection = OpenSteps(parts, trap);
+
+  if (trap.test(112, [&] { return list->currentRow() != -1; })) {
+    if (trap.test(114, [&] { return SelectedCount(list) == 1; })) {
+      for (int i = list->count() - 1; trap.loopTest(116, [&] { return i >= 0; });) {
+        if (trap.test(118, [&] { return list->item(i)->isSelected(); })) {
+          QString old_name, answer;
+          trap.step(120, [&] { old_name = list->item(i)->text(); });
+          trap.step(122, [&] {
+            answer = env.dialogs().inputBox(QStringLiteral("Enter new name of ") + old_name + QStringLiteral(":"),
+                                            kTitle, old_name);
+          });
+          if (trap.test(124, [&] { return !answer.isEmpty(); })) {
+            bool renamed = false;
+            trap.step(126, [&] {
+              Live(connection).execute(SqlServerRenameStatement(old_name, answer).toStdString());
+              renamed = true;
+            });
+            // A rename the server refused leaves the entry under its old name.
+            if (renamed) {
+              QString kind;
+              trap.step(128, [&] {
+                kind = EntryKind(list, i);
+                delete list->takeItem(i);
+              });
+              trap.step(130, [&] { AppendEntry(list, answer, kind); });
+              // The first entry becomes current without being selected, so
+              // the walk does not offer it for renaming in the same click.
+              trap.step(132, [&] {
+                if (list->count() > 0) list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+              });
+            }
+          }
+        }
+        trap.step(134, [&] { --i; });
+      }
+    } else {
+      trap.step(136, [&] {
+        env.dialogs().message(QStringLiteral("Please select just one table to rename."), kTitle, MessageIcon::None);
+      });
+    }
+  } else {
+    trap.step(138, [&] {
+      env.dialogs().message(QStringLiteral("Please select a table to rename."), kTitle, MessageIcon::None);
+    });
+  }
+  trap.step(140, [&] { env.events().setBusy(parts.window, false); });
+}
+
+}  // namespace ferrolink

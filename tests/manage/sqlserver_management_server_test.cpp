@@ -1,0 +1,163 @@
+// Delete and rename on the SQL Server side against the TDS test server,
+// through the real ODBC layer: awkward names survive the round trip, and a
+// refused statement leaves the list as the server is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "connect/sqlserver_connection.h"
+#include "manage/sqlserver_management.h"
+#include "tests/manage/manage_fixture.h"
+#include "tests/support/tds_test_server.h"
+#include "tests/support/test_env.h"
+
+namespace ferrolink {
+namespace {
+
+using testing::Entries;
+using testing::Fill;
+using testing::Select;
+
+testing::TdsTestServer::Options ServerOptions() {
+  testing::TdsTestServer::Options options;
+  options.password = "Secret1";
+  return options;
+}
+
+class SqlServerManagementOnServer : public ::testing::Test, public testing::WindowFixture {
+ protected:
+  static void SetUpTestSuite() { server = new testing::TdsTestServer(ServerOptions()); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    // A database of its own for every test, so that no test sees another's objects.
+    static int counter = 0;
+    database = "manage" + std::to_string(++counter);
+    Run("master", {"CREATE DATABASE [" + database + "]"});
+    logins.sql() = {QString::fromStdString(server->host()), QString::number(server->port()),
+                    QString::fromStdString(server->user()), QString::fromStdString(server->password()),
+                    QString::fromStdString(database), false};
+    Run(database, {"CREATE TABLE [Orders] (id INT)", "INSERT INTO [Orders] VALUES (7)",
+                   "CREATE TABLE [Customers] (id INT)", "CREATE TABLE [a]]b] (id INT)",
+                   "CREATE VIEW [it's] AS SELECT * FROM [a]]b]"});
+    Fill(&list2, {"Orders:TABLE", "Customers:TABLE", "a]b:TABLE", "it's:VIEW"});
+  }
+  // A connection of our own to `db`, through the same string the program builds.
+  std::unique_ptr<data::Connection> Open(const std::string& db) {
+    SqlServerLogin login{QString::fromStdString(server->host()), QString::number(server->port()),
+                         QString::fromStdString(server->user()), QString::fromStdString(server->password()),
+                         QString::fromStdString(db), false};
+    auto connection = data::NewConnection();
+    connection->open(SqlServerConnectionString(login).toStdString());
+    return connection;
+  }
+  std::unique_ptr<data::Connection> Open() { return Open(database); }
+  void Run(const std::string& db, std::initializer_list<std::string> statements) {
+    auto connection = Open(db);
+    for (const auto& sql : statements) {
+      try {
+        connection->execute(sql);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << sql << ": " << e.what();
+      }
+    }
+  }
+  // Names and kinds of the server's objects, sorted.
+  QStringList ServerObjects() {
+    auto connection = Open();
+    auto rs = connection->openSchemaTables();
+    const int name = rs->fieldIndex("TABLE_NAME"), type = rs->fieldIndex("TABLE_TYPE"),
+              schema = rs->fieldIndex("TABLE_SCHEMA");
+    QStringList out;
+    for (; !rs->eof(); rs->moveNext()) {
+      const auto* s = std::get_if<std::string>(&rs->field(schema).value);
+      if (!s || *s != "dbo") continue;
+      out << QString::fromStdString(std::get<std::string>(rs->field(name).value)) + ":" +
+                 QString::fromStdString(std::get<std::string>(rs->field(type).value));
+    }
+    out.sort();
+    return out;
+  }
+  QStringList Reports() {
+    QStringList out;
+    for (const auto& d : env.script().shown)
+      if (d.title == "Application Error") out << d.text;
+    return out;
+  }
+
+  static testing::TdsTestServer* server;
+  std::string database;
+  testing::TestEnv env;
+};
+
+testing::TdsTestServer* SqlServerManagementOnServer::server = nullptr;
+
+TEST_F(SqlServerManagementOnServer, DropsTablesAndViewsWhoseNamesHoldBracketsAndApostrophes) {
+  Select(&list2, {2, 3}, 2);
+  DeleteSqlServerObjects(Parts(env));
+  EXPECT_TRUE(Reports().isEmpty()) << Reports().join("\n").toStdString();
+  EXPECT_EQ(Entries(&list2), QStringList({"Orders:TABLE", "Customers:TABLE"}));
+  EXPECT_EQ(ServerObjects(), QStringList({"Customers:TABLE", "Orders:TABLE"}));
+}
+
+TEST_F(SqlServerManagementOnServer, RenameToANameWithAnApostropheKeepsTheRows) {
+  Select(&list2, {0}, 0);
+  env.script().answerInput("Orders 2'x");
+  RenameSqlServerObject(Parts(env));
+  EXPECT_TRUE(Reports().isEmpty()) << Reports().join("\n").toStdString();
+  EXPECT_EQ(Entries(&list2), QStringList({"Customers:TABLE", "a]b:TABLE", "it's:VIEW", "Orders 2'x:TABLE"}));
+  EXPECT_TRUE(ServerObjects().contains("Orders 2'x:TABLE"));
+  EXPECT_FALSE(ServerObjects().contains("Orders:TABLE"));
+  auto connection = Open();
+  auto rs = connection->openRecordset("SELECT * FROM [Orders 2'x]");
+  ASSERT_FALSE(rs->eof());
+  EXPECT_EQ(std::get<int64_t>(rs->field(0).value), 7);
+}
+
+TEST_F(SqlServerManagementOnServer, RenameOfAViewWithAnApostropheAndABracket) {
+  Select(&list2, {3}, 3);
+  env.script().answerInput("v]1");
+  RenameSqlServerObject(Parts(env));
+  EXPECT_TRUE(Reports().isEmpty()) << Reports().join("\n").toStdString();
+  EXPECT_TRUE(ServerObjects().contains("v]1:VIEW"));
+  EXPECT_EQ(Entries(&list2).last(), "v]1:VIEW");
+}
+
+TEST_F(SqlServerManagementOnServer, RefusedRenameKeepsTheOldNameInTheList) {
+  Select(&list2, {0}, 0);
+  env.script().answerInput("Customers");
+  RenameSqlServerObject(Parts(env));
+  const QStringList reports = Reports();
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_TRUE(reports[0].contains("already in use")) << reports[0].toStdString();
+  EXPECT_TRUE(reports[0].contains("Form2.PushButton7_Click at line 126"));
+  EXPECT_EQ(Entries(&list2), QStringList({"Orders:TABLE", "Customers:TABLE", "a]b:TABLE", "it's:VIEW"}));
+}
+
+TEST_F(SqlServerManagementOnServer, RefusedDropKeepsItsEntryAndTheOthersGo) {
+  Fill(&list2, {"Orders:TABLE", "Ghost:TABLE", "Customers:TABLE"});
+  Select(&list2, {0, 1, 2}, 0);
+  DeleteSqlServerObjects(Parts(env));
+  const QStringList reports = Reports();
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_TRUE(reports[0].contains("Ghost")) << reports[0].toStdString();
+  EXPECT_TRUE(reports[0].contains("Form2.PushButton5_Click at line 122"));
+  EXPECT_EQ(Entries(&list2), QStringList({"Ghost:TABLE"}));
+  EXPECT_FALSE(ServerObjects().contains("Orders:TABLE"));
+}
+
+TEST_F(SqlServerManagementOnServer, WrongPasswordIsReportedAndNothingLeavesTheList) {
+  logins.sql().password = "wrong";
+  Select(&list2, {0, 1}, 0);
+  DeleteSqlServerObjects(Parts(env));
+  const QStringList reports = Reports();
+  ASSERT_EQ(reports.size(), 3);
+  EXPECT_TRUE(reports[0].contains("at line 110"));
+  EXPECT_EQ(list2.count(), 4);
+  EXPECT_TRUE(ServerObjects().contains("Orders:TABLE"));
+}
+
+}  // namespace
+}  // namespace ferrolink
