@@ -29,17 +29,49 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   return h * 0xFF51AFD7ED558CCDull;
 }
 
-uint32_t HashBytes(uint64_t seed, const uint8_t* bytes, size_t size) {
-  // Four independent lanes keep the multiplier pipeline busy on whole pages.
+// Four interleaved CRC32C lanes when the processor has the instruction: a
+// page hashes in well under a microsecond.
+__attribute__((target("sse4.2"))) uint64_t CrcLanes(uint64_t seed, const uint8_t* bytes, size_t words) {
   uint64_t h[4] = {seed, seed ^ 0x9E3779B97F4A7C15ull, seed + 0x632BE59BD9B4E019ull, ~seed};
   size_t i = 0;
-  for (; i + 32 <= size; i += 32) {
+  for (; i + 4 <= words; i += 4) {
     uint64_t v[4];
-    std::memcpy(v, bytes + i, 32);
+    std::memcpy(v, bytes + 8 * i, 32);
+    for (int k = 0; k < 4; ++k) h[k] = __builtin_ia32_crc32di(h[k], v[k]);
+  }
+  for (; i < words; ++i) {
+    uint64_t v;
+    std::memcpy(&v, bytes + 8 * i, 8);
+    h[0] = __builtin_ia32_crc32di(h[0], v);
+  }
+  return Mix(Mix(Mix(h[0], h[1]), h[2]), h[3]);
+}
+
+uint64_t MultiplyLanes(uint64_t seed, const uint8_t* bytes, size_t words) {
+  uint64_t h[4] = {seed, seed ^ 0x9E3779B97F4A7C15ull, seed + 0x632BE59BD9B4E019ull, ~seed};
+  size_t i = 0;
+  for (; i + 4 <= words; i += 4) {
+    uint64_t v[4];
+    std::memcpy(v, bytes + 8 * i, 32);
     for (int k = 0; k < 4; ++k) h[k] = (h[k] ^ v[k]) * 0xFF51AFD7ED558CCDull + (h[k] >> 29);
   }
-  uint64_t r = Mix(Mix(Mix(h[0], h[1]), h[2]), h[3]);
-  for (; i < size; ++i) r = Mix(r, bytes[i]);
+  for (; i < words; ++i) {
+    uint64_t v;
+    std::memcpy(&v, bytes + 8 * i, 8);
+    h[0] = (h[0] ^ v) * 0xFF51AFD7ED558CCDull + (h[0] >> 29);
+  }
+  return Mix(Mix(Mix(h[0], h[1]), h[2]), h[3]);
+}
+
+uint32_t HashBytes(uint64_t seed, const uint8_t* bytes, size_t size) {
+  static const bool crc = __builtin_cpu_supports("sse4.2");
+  const size_t words = size / 8;
+  // CRC lanes keep only 32 bits of their seed: fold the whole seed in, and
+  // again at the end, so that records of another statement never pass.
+  const uint64_t folded = Mix(seed, seed >> 32);
+  uint64_t r = crc ? CrcLanes(folded, bytes, words) : MultiplyLanes(folded, bytes, words);
+  r = Mix(r, seed);
+  for (size_t i = words * 8; i < size; ++i) r = Mix(r, bytes[i]);
   r = Mix(r, size);
   return uint32_t(r ^ (r >> 32));
 }

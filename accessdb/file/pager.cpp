@@ -384,7 +384,7 @@ class FilePager final : public Pager {
   std::string path_;
   int fd_;
   OpenMode mode_;
-  SyncMode sync_ = SyncMode::Full;
+  SyncMode sync_ = SyncMode::Normal;
   uint64_t size_ = 0;
   uint32_t page_size_ = 0;
   uint32_t page_count_ = 0;

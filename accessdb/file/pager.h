@@ -35,10 +35,12 @@ enum class OpenMode { ReadOnly, ReadWrite };
 
 // How hard commit() works to survive a power cut (a killed process is always
 // survived: the journal reaches the operating system before any page does).
+//   Normal — the default: no fsync per statement; the file is synced when
+//            the pager closes. Statements stay atomic against crashes and
+//            kill -9 (tens of thousands of single-row statements a second).
 //   Full   — fsync the journal before the first page is overwritten and the
-//            database before the journal is retired (survives power loss).
-//   Normal — no fsync per statement; the file is synced when the pager
-//            closes. Statements stay atomic against crashes and kill -9.
+//            database before the journal is retired: also survives a power
+//            cut, at the price of three fsyncs per statement.
 enum class SyncMode { Full, Normal };
 
 class Pager {

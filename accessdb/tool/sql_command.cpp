@@ -65,6 +65,7 @@ int RunSql(const std::vector<std::string>& args, const ToolOptions& options) {
   auto db = Database::open(args[0], open);
   sql::Executor executor(*db);
   if (args[1] != "-") {
+    db->pager().setSyncMode(SyncMode::Full);  // one statement: make it power-cut safe
     PrintResult(*db, executor.execute(args[1]));
     return 0;
   }

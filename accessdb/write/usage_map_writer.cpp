@@ -135,7 +135,15 @@ bool UsageMapContains(PageAllocator& a, RowPointer map, uint32_t page) {
 uint32_t UsageMapLast(PageAllocator& a, RowPointer map) {
   ConstRow r = RowForRead(a, map);
   auto lastIn = [](const uint8_t* bits, size_t n, uint64_t first) -> int64_t {
-    for (size_t i = n; i-- > 0;)
+    size_t i = n;
+    // Whole 64-bit words first: a map page is mostly zeros past its last page.
+    while (i >= 8) {
+      uint64_t w;
+      std::memcpy(&w, bits + i - 8, 8);
+      if (w) break;
+      i -= 8;
+    }
+    while (i-- > 0)
       if (bits[i]) return int64_t(first + i * 8 + (31 - __builtin_clz(bits[i])));
     return -1;
   };
