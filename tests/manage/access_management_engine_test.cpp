@@ -167,6 +167,19 @@ TEST_P(AccessQueryManagementOnFile, QueryRenameToANameTakenIsRefusedAndTheListKe
   EXPECT_EQ(Entries(&list1), QStringList({"Table1:TABLE", "SelectQuery:VIEW"}));
 }
 
+TEST_P(AccessQueryManagementOnFile, QueryRenameToOtherLetterCaseKeepsTheQuery) {
+  const QString sql = testing::MdbTool("mdb-queries", {copy.path(), "SelectQuery"});
+  Fill(&list1, {"SelectQuery:VIEW", "Table1:TABLE"});
+  Select(&list1, {0}, 0);
+  env.script().answerInput("SELECTQUERY");
+  RenameAccessObject(Parts(env));
+  EXPECT_TRUE(Reports().isEmpty()) << Reports().join("\n").toStdString();
+  EXPECT_TRUE(EngineViews().contains("SELECTQUERY"));
+  EXPECT_FALSE(EngineViews().contains("SelectQuery"));
+  EXPECT_EQ(testing::MdbTool("mdb-queries", {copy.path(), "SELECTQUERY"}), sql);
+  EXPECT_EQ(Entries(&list1), QStringList({"Table1:TABLE", "SELECTQUERY:VIEW"}));
+}
+
 TEST_P(AccessQueryManagementOnFile, DeleteDropsAStoredQuery) {
   Fill(&list1, {"Table1:TABLE", "SelectQuery:VIEW"});
   Select(&list1, {1}, 1);

@@ -4,8 +4,7 @@
 //
 //   testing::FakeDataEnv env;
 //   env.db.schema = {{"Orders", "TABLE"}, {"Totals", "VIEW"}};
-//   env.db.fail_execute = [](const std::string& sql) { return sql.find("Orders") != npos
-//                                                      ? std::optional<std::string>("busy") : std::nullopt; };
+//   env.db.failStatementsContaining("[Orders]", "Could not lock table 'Orders'.");
 //   ... run the procedure ...
 //   EXPECT_EQ(env.db.statements, ...);
 #pragma once
