@@ -1,0 +1,73 @@
+// The tool's write commands: scripts split at ";" outside literals and
+// names, the first failing statement stopping the script with its place,
+// and import of the export format through the bulk path, all or nothing.
+#include <gtest/gtest.h>
+
+#include "access_file_fixture.h"
+#include "accessdb/sql/script.h"
+
+namespace accessdb {
+namespace {
+
+using testing::AccessCopy;
+using testing::Quote;
+std::string Shell(const std::string& c, int* s = nullptr) { return testing::Run(c, s); }
+
+TEST(ScriptSplit, SemicolonsInsideLiteralsAndNamesDoNotSplit) {
+  auto st = sql::SplitScript("CREATE TABLE [a;b] ([x] TEXT);\n  INSERT INTO [a;b] VALUES('1;2');;\n"
+                             "INSERT INTO `c;d` VALUES(\"q;\", 'it''s;')");
+  ASSERT_EQ(st.size(), 3u);
+  EXPECT_EQ(st[0].text, "CREATE TABLE [a;b] ([x] TEXT)");
+  EXPECT_EQ(st[1].text, "INSERT INTO [a;b] VALUES('1;2')");
+  EXPECT_EQ(st[1].line, 2u);
+  EXPECT_EQ(st[1].column, 3u);
+  EXPECT_EQ(st[2].number, 3u);
+  EXPECT_EQ(st[2].line, 3u);
+  EXPECT_EQ(st[2].text, "INSERT INTO `c;d` VALUES(\"q;\", 'it''s;')");
+}
+
+std::string Tool() { return std::string(FERROLINK_BINARY_DIR) + "/ferrolink-access"; }
+
+TEST(ToolSql, ScriptStopsAtFirstFailureKeepingTheStatementsBefore) {
+  AccessCopy f("templates/empty2003.mdb");
+  int status = 0;
+  std::string out = Shell("printf \"CREATE TABLE t ([a] INT);\\nINSERT INTO t VALUES('1');\\n"
+                        "INSERT INTO t VALUES('x');\\nINSERT INTO t VALUES('3')\" | " +
+                            Tool() + " sql " + Quote(f.path()) + " - 2>&1",
+                        &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("statement 3 (line 3, column 1): Data type mismatch in criteria expression."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(f.rows("t"), std::vector<std::string>{"1"});
+  EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+}
+
+TEST(ToolImport, ExportedRowsImportBackAndABadRowChangesNothing) {
+  AccessCopy f("templates/empty2019.accdb");
+  ASSERT_EQ(f.run({"CREATE TABLE src ([n] INT, [t] TEXT(20), [m] MEMO, [d] DATETIME, [c] CURRENCY, [b] BIT, "
+                   "[g] GUID, [o] OLEOBJECT)",
+                   "INSERT INTO src VALUES('1', 'a \"quoted\", text', 'line1\nline2', '2024-01-02 03:04:05', "
+                   "'1.5', 1, '{00112233-4455-6677-8899-AABBCCDDEEFF}', 'xy')",
+                   "INSERT INTO src VALUES(NULL, NULL, NULL, NULL, NULL, 0, NULL, NULL)",
+                   "SELECT a1.* INTO `dst` FROM `src` AS a1;", "DROP TABLE [dst]",
+                   "CREATE TABLE dst ([n] INT, [t] TEXT(20), [m] MEMO, [d] DATETIME, [c] CURRENCY, [b] BIT, "
+                   "[g] GUID, [o] OLEOBJECT)"}),
+            "");
+  std::string csv = f.path() + ".csv";
+  Shell(Tool() + " export " + Quote(f.path()) + " src > " + Quote(csv));
+  int status = 0;
+  std::string out = Shell(Tool() + " import " + Quote(f.path()) + " dst " + Quote(csv) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(f.rows("dst"), f.rows("src"));
+  // A bad row: nothing of the file is imported.
+  Shell("printf 'n,t\\n5,ok\\nnot a number,x\\n' > " + Quote(csv));
+  out = Shell(Tool() + " import " + Quote(f.path()) + " dst " + Quote(csv) + " 2>&1", &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("row 3: Data type mismatch in criteria expression."), std::string::npos) << out;
+  EXPECT_EQ(f.rows("dst").size(), 2u);
+  EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace accessdb
