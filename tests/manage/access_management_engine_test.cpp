@@ -119,9 +119,13 @@ INSTANTIATE_TEST_SUITE_P(Files, AccessManagementOnFile,
 
 class AccessQueryManagementOnFile : public AccessManagementOnFile {
  protected:
-  // The stored queries our engine lists, and those mdbtools lists. mdbtools
-  // still shows a query dropped or renamed in an .accdb (its catalog row is
-  // gone for our engine and `check`), so there only our engine is asked.
+  // The stored queries our engine lists. In queryTestV2010.accdb the catalog
+  // row of SelectQuery lives on an overflow row: its header slot carries the
+  // 0x4000 flag and points to the data elsewhere. A drop sets the deleted
+  // flag on the header slot only, as Microsoft Access and Jackcess do;
+  // mdbtools reads 0x4000 itself as "deleted" and picks the overflow data up
+  // as an ordinary row, so it keeps listing the old name there. mdbtools is
+  // asked only for the .mdb file, whose query rows are plain.
   QStringList EngineViews() {
     testing::TestEnv probe;
     QStringList views;
