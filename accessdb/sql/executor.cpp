@@ -188,6 +188,17 @@ ExecuteResult Executor::execute(const std::string& text) {
     if (flags & (object_flag::kSystem | object_flag::kAccessSystem))
       throw AccessError("Could not delete from specified tables.", -3086);
     if (catalog.typeOf(*row) == object_type::kTable) {
+      // Access keeps a table that a relationship uses.
+      if (auto rels = catalog.systemTable("MSysRelationships")) {
+        const int from = write::ColumnIndex(*rels, "szObject"), to = write::ColumnIndex(*rels, "szReferencedObject");
+        const std::string wanted = Upper(catalog.nameOf(*row));
+        auto used = write::FindRows(st.alloc, rels, [&](const TableDef&, const std::vector<Value>& v) {
+          return (from >= 0 && Upper(v[size_t(from)].text) == wanted) || (to >= 0 && Upper(v[size_t(to)].text) == wanted);
+        });
+        if (!used.empty())
+          throw AccessError("Cannot delete this index or table. It is either the current index or it is used in a "
+                            "relationship.", -3303);
+      }
       uint32_t page = uint32_t(catalog.idOf(*row)) & 0x00FFFFFFu;
       auto def = ReadTableDef(st.pager, format, page, catalog.nameOf(*row));
       write::FreeTableStorage(st.alloc, *def);

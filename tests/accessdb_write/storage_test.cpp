@@ -34,3 +34,42 @@ INSTANTIATE_TEST_SUITE_P(Templates, EveryTemplate, ::testing::ValuesIn(Templates
 
 }  // namespace
 }  // namespace accessdb
+
+namespace accessdb {
+namespace {
+
+class EveryTestFile : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryTestFile, CreateFillCopyRenameAndDrop) {
+  AccessCopy f(GetParam());
+  ASSERT_EQ(f.run({"CREATE TABLE `New One`([ID] INT,[Name] TEXT,[Memo] MEMO);",
+                   "INSERT INTO [New One] VALUES('1', 'a', '" + std::string(5000, 'm') + "')",
+                   "INSERT INTO [New One] VALUES('2', NULL, NULL)",
+                   "SELECT a1.* INTO `Copy One` FROM `New One` AS a1;", "DROP TABLE `New One`"}),
+            "");
+  {
+    auto db = f.openForWrite();
+    sql::Executor ex(*db);
+    ex.rename("Copy One", "Final One");
+  }
+  auto rows = f.rows("Final One");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], "2|NULL|NULL");
+  std::string tables = f.mdbTables();
+  EXPECT_NE(tables.find("Final One"), std::string::npos) << tables;
+  EXPECT_EQ(tables.find("New One"), std::string::npos) << tables;
+  EXPECT_NE(f.mdbExport("Final One").find(std::string(5000, 'm')), std::string::npos);
+  EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TestFiles, EveryTestFile,
+    ::testing::Values("V2000/compIndexTestV2000.mdb", "V2000/delTestV2000.mdb", "V2000/fixedNumericTestV2000.mdb",
+                      "V2000/indexTestV2000.mdb", "V2000/overflowTestV2000.mdb", "V2000/queryTestV2000.mdb",
+                      "V2000/test2V2000.mdb", "V2000/testV2000.mdb", "V2003/testV2003.mdb",
+                      "V2007/indexTestV2007.accdb", "V2007/queryTestV2007.accdb", "V2007/testV2007.accdb",
+                      "V2010/binIdxTestV2010.accdb", "V2010/queryTestV2010.accdb", "V2010/test2V2010.accdb",
+                      "V2010/testV2010.accdb", "adox_jet4.mdb"));
+
+}  // namespace
+}  // namespace accessdb

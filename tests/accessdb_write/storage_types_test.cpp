@@ -134,6 +134,14 @@ TEST(StorageDrop, DropFreesPagesAndRemovesCatalogRowsAndAces) {
   EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
 }
 
+TEST(StorageDrop, TableInARelationshipIsKept) {
+  AccessCopy f("V2000/indexTestV2000.mdb");
+  auto before = ReadFileBytes(f.path());
+  EXPECT_EQ(f.run({"DROP TABLE [Table1]"}),
+            "Cannot delete this index or table. It is either the current index or it is used in a relationship.");
+  EXPECT_EQ(ReadFileBytes(f.path()), before);
+}
+
 TEST(StorageRename, TableAndQueryRenamedInPlace) {
   AccessCopy f("V2003/testV2003.mdb");
   {
