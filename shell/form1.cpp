@@ -185,8 +185,10 @@ void Form1::connectHandlers() {
     connect(box, &QLineEdit::textChanged, this, [this, key = key](const QString& text) {
       try {
         SaveSetting(env_, key, text);
-      } catch (...) {
-        // The change handlers have no error report; the field keeps its text.
+      } catch (const std::exception& e) {
+        // The change handlers have no error report (a box per keystroke would
+        // be worse); the field keeps its text and the failure goes to the log.
+        qWarning("Ferrolink: cannot save \"%s\": %s", qUtf8Printable(key), e.what());
       }
     });
   }
@@ -194,7 +196,8 @@ void Form1::connectHandlers() {
   connect(Check6, &QCheckBox::toggled, this, [this](bool ticked) {
     try {
       SaveSetting(env_, keys::kLocalConnection, ticked ? QStringLiteral("1") : QStringLiteral("0"));
-    } catch (...) {
+    } catch (const std::exception& e) {
+      qWarning("Ferrolink: cannot save \"Local Connection\": %s", e.what());
     }
   });
   // TextN_GotFocus: every box but Text4 selects its whole text.

@@ -64,8 +64,9 @@ Splash::Splash(Env& env) : QWidget(nullptr, Qt::SplashScreen | Qt::WindowStaysOn
   connect(Check1, &QCheckBox::toggled, this, [this](bool) {
     try {
       Check1_Click();
-    } catch (...) {
-      // The box's handler has no error report.
+    } catch (const std::exception& e) {
+      // The box's handler has no error report; the failure goes to the log.
+      qWarning("Ferrolink: cannot save \"ShowAgain\": %s", e.what());
     }
   });
 
