@@ -158,13 +158,13 @@ ExecuteResult Executor::execute(const std::string& text) {
     CheckObjectName(create->table);
     std::vector<write::NewColumn> columns;
     std::set<std::string> seen;
-    for (const ColumnSpec& spec : create->columns) {
-      CheckObjectName(spec.name);
-      if (!seen.insert(Upper(spec.name)).second)
-        throw AccessError("Field '" + spec.name + "' already exists in table '" + create->table + "'.", -1510);
-      if (spec.primary_key || spec.unique)
+    for (const ColumnSpec& column_def : create->columns) {
+      CheckObjectName(column_def.name);
+      if (!seen.insert(Upper(column_def.name)).second)
+        throw AccessError("Field '" + column_def.name + "' already exists in table '" + create->table + "'.", -1510);
+      if (column_def.primary_key || column_def.unique)
         throw AccessError("Operation is not supported for this type of object.", -3251);
-      columns.push_back(ResolveColumn(spec, format));
+      columns.push_back(ResolveColumn(column_def, format));
     }
     Statement st(db_);
     auto& catalog = st.catalog();

@@ -19,13 +19,13 @@ bool In(const std::string& w, std::initializer_list<const char*> words) {
 
 }  // namespace
 
-write::NewColumn ResolveColumn(const ColumnSpec& spec, const FormatInfo& format) {
+write::NewColumn ResolveColumn(const ColumnSpec& column_def, const FormatInfo& format) {
   write::NewColumn c;
-  c.name = spec.name;
-  c.required = spec.not_null || spec.primary_key;
-  c.compressed = spec.compressed;
-  const std::string& w = spec.type_word;
-  const auto& args = spec.arguments;
+  c.name = column_def.name;
+  c.required = column_def.not_null || column_def.primary_key;
+  c.compressed = column_def.compressed;
+  const std::string& w = column_def.type_word;
+  const auto& args = column_def.arguments;
   auto noArgs = [&]() {
     if (!args.empty()) FieldSyntax();
   };
@@ -36,7 +36,7 @@ write::NewColumn ResolveColumn(const ColumnSpec& spec, const FormatInfo& format)
     if (args.size() > 1) FieldSyntax();
     int64_t n = args.empty() ? 255 : args[0];
     if (n < 1) FieldSyntax();
-    if (n > 255) throw AccessError("Size of field '" + spec.name + "' is too long.", -3187);
+    if (n > 255) throw AccessError("Size of field '" + column_def.name + "' is too long.", -3187);
     c.type = ColumnType::Text;
     c.length = uint16_t(format.isJet3() ? n : 2 * n);
   } else if (In(w, {"MEMO", "LONGTEXT", "LONGCHAR", "NOTE", "NTEXT"})) {
@@ -95,7 +95,7 @@ write::NewColumn ResolveColumn(const ColumnSpec& spec, const FormatInfo& format)
     if (args.size() > 1) FieldSyntax();
     int64_t n = args.empty() ? 255 : args[0];
     if (n < 1) FieldSyntax();
-    if (n > 255) throw AccessError("Size of field '" + spec.name + "' is too long.", -3187);
+    if (n > 255) throw AccessError("Size of field '" + column_def.name + "' is too long.", -3187);
     c.type = ColumnType::Binary;
     c.length = uint16_t(n);
   } else if (In(w, {"IMAGE", "LONGBINARY", "GENERAL", "OLEOBJECT"})) {

@@ -11,6 +11,6 @@
 
 namespace accessdb::sql {
 
-write::NewColumn ResolveColumn(const ColumnSpec& spec, const FormatInfo& format);
+write::NewColumn ResolveColumn(const ColumnSpec& column_def, const FormatInfo& format);
 
 }  // namespace accessdb::sql
