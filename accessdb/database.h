@@ -117,6 +117,9 @@ struct ColumnDef {
   bool isHyperlink() const { return type == ColumnType::Memo && (flags & column_flag::kHyperlink); }
   bool isCompressedUnicode() const { return extra_flags & column_extra_flag::kCompressedUnicode; }
   bool isLongValue() const { return type == ColumnType::Memo || type == ColumnType::Ole; }
+  // ACE 14 calculated column: its stored bytes wrap the value (see
+  // record/column_decoder.h).
+  bool isCalculated() const { return extra_flags & column_extra_flag::kCalculated; }
   // Characters for Text (Jet4+ stores two bytes each), bytes otherwise.
   uint32_t sizeInUnits(bool jet3) const {
     return (type == ColumnType::Text && !jet3) ? length / 2u : length;

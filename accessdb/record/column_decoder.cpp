@@ -1,6 +1,8 @@
 // Column decoding (see column_decoder.h).
 #include "accessdb/record/column_decoder.h"
 
+#include <algorithm>
+
 #include "accessdb/format/bytes.h"
 #include "accessdb/format/text_codec.h"
 #include "accessdb/record/long_value.h"
@@ -66,6 +68,13 @@ bool ParseExtendedDate(const uint8_t* p, size_t n, ExtendedDate* out) {
   out->second = uint8_t(secs % 60);
   out->nanosecond = uint32_t(frac * (1000000000ull / scale));
   return true;
+}
+
+void UnwrapCalculated(const uint8_t** p, size_t* n) {
+  if (*n < 20) return;
+  const size_t len = Le32(*p + 16);
+  *p += 20;
+  *n = std::min(*n - 20, len);
 }
 
 void ColumnDecoder::decodeText(const ColumnDef& c, const uint8_t* data, size_t length, std::string& out) {
@@ -179,6 +188,7 @@ void ColumnDecoder::decode(const RowLayout& row, const ColumnDef& c, Value& out)
     out.setNull();
     return;
   }
+  if (c.isCalculated()) UnwrapCalculated(&p, &n);
   decodeBytes(c, p, n, out);
 }
 

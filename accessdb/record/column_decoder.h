@@ -36,6 +36,11 @@ class ColumnDecoder {
 // bit magnitude as four 32-bit little-endian words, most significant first.
 __int128 DecodeNumericMagnitude(const uint8_t* p, bool* negative);
 
+// A calculated column's stored bytes: 16 bytes of header, the value's
+// length at byte 16, the value from byte 20. Narrows (p, n) to the value;
+// bytes too short to hold the wrapper are left as they are.
+void UnwrapCalculated(const uint8_t** p, size_t* n);
+
 // Parses Date/Time Extended text ("<days since 0001-01-01>:<fraction of the
 // day in 10^-precision seconds>:<precision>", digits zero-padded).
 bool ParseExtendedDate(const uint8_t* p, size_t n, ExtendedDate* out);

@@ -72,7 +72,8 @@ bool RowLayout::locate(const ColumnDef& c, const uint8_t** data, size_t* length)
   if (c.isFixed()) {
     if (c.number >= column_count_) return false;
     const size_t start = size_t(counter_size_) + c.fixed_offset;
-    const size_t len = FixedSize(c);
+    // A calculated column stores its value inside a wrapper of col_len bytes.
+    const size_t len = c.isCalculated() ? c.length : FixedSize(c);
     if (start + len > size_) return false;
     *data = row_ + start;
     *length = len;

@@ -8,6 +8,7 @@
 #include "accessdb/database.h"
 #include "accessdb/format/header.h"
 #include "accessdb/format/jet_page_codec.h"
+#include "accessdb/file/pager.h"
 #include "accessdb/format/rc4.h"
 #include "accessdb/format/text_codec.h"
 #include "accessdb/record/column_decoder.h"
@@ -220,4 +221,31 @@ TEST(AccessdbReadFormat, ExtendedDateTextParses) {
   EXPECT_EQ(e.second, 3);
   EXPECT_EQ(e.nanosecond, 456700000u);
   EXPECT_FALSE(ParseExtendedDate(reinterpret_cast<const uint8_t*>("12:x"), 4, &e));
+}
+
+TEST(AccessdbReadFormat, CalculatedColumnsUnwrapTheirStoredValue) {
+  // Jet4 row: 1 column, a calculated Long stored in a 27-byte wrapper.
+  std::vector<uint8_t> row = {1, 0};
+  std::vector<uint8_t> wrapper(27, 0xEE);
+  wrapper[16] = 4; wrapper[17] = 0; wrapper[18] = 0; wrapper[19] = 0;
+  wrapper[20] = 0x39; wrapper[21] = 0x30; wrapper[22] = 0; wrapper[23] = 0;  // 12345
+  row.insert(row.end(), wrapper.begin(), wrapper.end());
+  const uint16_t eod = uint16_t(row.size());
+  row.push_back(uint8_t(eod)); row.push_back(uint8_t(eod >> 8));  // end of var data
+  row.push_back(0); row.push_back(0);                             // no var columns
+  row.push_back(0x01);                                            // null mask
+  FormatInfo f;
+  RowLayout layout;
+  ASSERT_TRUE(layout.parse(row.data(), row.size(), f));
+  ColumnDef c;
+  c.type = ColumnType::Long;
+  c.flags = column_flag::kFixed;
+  c.extra_flags = column_extra_flag::kCalculated;
+  c.length = 27;
+  auto pager = Pager::open(SharedData("templates/empty2000.mdb"), OpenMode::ReadOnly);
+  ColumnDecoder decoder(*pager, f);
+  Value v;
+  decoder.decode(layout, c, v);
+  ASSERT_EQ(v.kind, ValueKind::Int);
+  EXPECT_EQ(v.integer, 12345);
 }
