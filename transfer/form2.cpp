@@ -15,15 +15,9 @@
 #include "shell/settings_keys.h"
 #include "shell/twips.h"
 #include "manage/access_management.h"
+#include "manage/sqlserver_management.h"
 #include "transfer/access_to_sqlserver.h"
 #include "transfer/sqlserver_to_access.h"
-
-// TEMPORARY until the SQL Server delete/rename procedures are committed:
-// their buttons call them once the header is there.
-#if __has_include("manage/sqlserver_management.h")
-#include "manage/sqlserver_management.h"
-#define FERROLINK_HAVE_SQLSERVER_MANAGEMENT 1
-#endif
 
 namespace ferrolink {
 namespace {
@@ -239,15 +233,11 @@ void Form2::PushButton6_Click() {
 }
 
 void Form2::PushButton5_Click() {
-#ifdef FERROLINK_HAVE_SQLSERVER_MANAGEMENT
   DeleteSqlServerObjects(parts());
-#endif
 }
 
 void Form2::PushButton7_Click() {
-#ifdef FERROLINK_HAVE_SQLSERVER_MANAGEMENT
   RenameSqlServerObject(parts());
-#endif
 }
 
 void Form2::PushButton12_Click() { ContactHelp(env_); }
