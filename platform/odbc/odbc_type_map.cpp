@@ -37,7 +37,7 @@
 // - time: ADO's DataTypeEnum has adDBTime (134) for a time of day; the
 //   SQL Server-only OLE DB type DBTYPE_DBTIME2 (145) has no ADO name, and
 //   a field of an unnamed code would get no column type in a transfer. The
-//   value carries the time with the date part 1899-12-30, as ADO's time
+//   value carries the time on the day 1899-12-30, as ADO's time
 //   values do.
 // - datetimeoffset: neither the classic "{SQL Server}" driver (which
 //   predates the type and receives it as nvarchar) nor MSDASQL knows an OLE

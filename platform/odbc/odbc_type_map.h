@@ -29,7 +29,7 @@ enum class FetchKind {
   Double,     // double
   Decimal,    // Decimal, read as text so no digit is lost
   Timestamp,  // DateTime from a timestamp structure
-  TimeText,   // DateTime (date part 1899-12-30) from "hh:mm:ss.fffffff"
+  TimeText,   // DateTime on the day 1899-12-30, from "hh:mm:ss.fffffff"
   Guid,       // Guid from its text form
   Text,       // UTF-8 string, read as UTF-16
   Binary,     // Bytes
