@@ -167,13 +167,18 @@ class Transfer {
     statement_ = CloseColumnList(statement_, QStringLiteral(");"));
   }
 
+  // Rows go to the engine's bulk append in portions of kRowsPerAppend, each
+  // stored atomically, so memory stays flat however long the table is and
+  // a failure costs at most the portion in flight.
+  static constexpr int64_t kRowsPerAppend = 20000;
+
   void copyRows(const QString& name, const QStringList& new_names) {
     int64_t n = 0;
+    std::vector<std::string> columns;
     std::unique_ptr<data::BulkInserter> bulk;
     bool statements = false;
     trap_.step(140, [&] {
       n = source().recordCount();
-      std::vector<std::string> columns;
       qsizetype next_new = 0;
       for (int k = 0; k < source().fieldCount(); ++k) {
         const QString f = FromUtf8(source().field(k).name);
@@ -187,10 +192,22 @@ class Transfer {
       }
     });
     if (!bulk && !statements) return;  // reported above
+    // Stores the portion in flight; a failure surfacing now belongs to the
+    // last rows sent.
+    auto store = [&] {
+      row_pending_ = true;
+      trap_.step(140, [&] { bulk->finish(); });
+      row_pending_ = false;
+      bulk.reset();
+    };
     ProgressMeter meter(env_, w_.progress, n);
-    int64_t r = 0;
+    int64_t r = 0, in_portion = 0;
     while (trap_.loopTest(140, [&] { return !source().eof(); })) {
       meter.beforeRow(r++);
+      if (!statements && !bulk) {
+        trap_.step(140, [&] { bulk = live(access_).bulkInsert(Utf8(name), columns); });
+        if (!bulk) break;  // reported; the rows left cannot be stored
+      }
       trap_.step(140, [&] {
         const data::Recordset& rs = source();
         row_.resize(static_cast<size_t>(rs.fieldCount()));
@@ -209,6 +226,10 @@ class Transfer {
         row_pending_ = false;
       });
       row_pending_ = false;
+      if (bulk && ++in_portion == kRowsPerAppend) {
+        store();
+        in_portion = 0;
+      }
       bool moved = false;
       trap_.step(140, [&] {
         source().moveNext();
@@ -216,11 +237,7 @@ class Transfer {
       });
       if (!moved) break;  // a reader that cannot move on would repeat its row for ever
     }
-    if (bulk) {
-      row_pending_ = true;  // a failure surfacing now belongs to the last rows sent
-      trap_.step(140, [&] { bulk->finish(); });
-      row_pending_ = false;
-    }
+    if (bulk) store();
   }
 
   void closeConnections() {

@@ -119,7 +119,20 @@ int main(int argc, char** argv) {
     bulk->finish();
     c->close();
   }
-  std::printf("setup: %ld rows on the server in %.1f s\n", rows, Seconds(t0));
+  std::printf("setup: %ld rows on the server in %.1f s (peak %.1f MiB so far)\n", rows, Seconds(t0), PeakMiB());
+
+  // Reading alone, to tell the reader's memory from the writer's.
+  t0 = std::chrono::steady_clock::now();
+  {
+    auto c = data::NewConnection();
+    c->setCursorLocation(data::kCursorClient);
+    c->open(SqlServerConnectionString(logins.sqlServerLogin()).toStdString());
+    auto rs = c->openRecordset("SELECT * FROM [Big]");
+    long seen = 0;
+    for (; !rs->eof(); rs->moveNext()) ++seen;
+    std::printf("read alone: %ld rows from the server in %.1f s (peak %.1f MiB so far)\n", seen, Seconds(t0),
+                PeakMiB());
+  }
 
   BenchEnv env;
   QWidget window;

@@ -95,6 +95,16 @@ TEST_F(Form3Test, ApplyReplacesTheSelectedTypeOrRejectsAnUnknownOne) {
   EXPECT_TRUE(form.changed());
 }
 
+TEST_F(Form3Test, ApplyWithNoRowSelectedChangesNothing) {
+  env.access.addTable("T", {MakeField("a", ado::kInteger)});
+  open("MSSQL", "T", "x");
+  form.Text1->setText("bigint");
+  form.PushButton1->click();
+  EXPECT_EQ(rows(form.List2), QStringList{"INT"});
+  EXPECT_FALSE(form.changed());
+  EXPECT_TRUE(env.script().shown.empty());
+}
+
 TEST_F(Form3Test, OkCompletesTheStatementAndNamesNumericFields) {
   env.access.addTable("Orders",
                       {MakeField("OrderID", ado::kInteger), MakeField("2013", ado::kDate),

@@ -241,5 +241,27 @@ TEST_F(AccessToSqlServer, CustomizedStatementAndNamesAreUsed) {
   EXPECT_EQ(env.sql_server.inserted["Customers"].size(), 2u);
 }
 
+TEST_F(AccessToSqlServer, EachTableGetsItsOwnShowingOfTheDialog) {
+  addCustomers();
+  env.access.addTable("Orders", {MakeField("ID", ado::kInteger)});
+  addSelected(list1, "Customers");
+  addSelected(list1, "Orders");
+  check15.setChecked(true);
+  std::vector<QStringList> fields_seen;
+  auto ok = [&](Form3& f) {
+    fields_seen.push_back(TransferFixture::entries(*f.List1));
+    f.PushButton2->click();
+  };
+  OnNextForm3([&](Form3& f) {
+    ok(f);
+    OnNextForm3(ok);
+  });
+  SendTablesToSqlServer(parts());
+  ASSERT_EQ(fields_seen.size(), 2u);
+  EXPECT_EQ(fields_seen[0], QStringList{"ID"});
+  EXPECT_EQ(fields_seen[1], QStringList({"Name", "2013"}));
+  EXPECT_EQ(entries(list2), QStringList({"Orders", "Customers"}));
+}
+
 }  // namespace
 }  // namespace ferrolink::testing

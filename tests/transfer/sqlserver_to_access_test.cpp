@@ -61,6 +61,18 @@ TEST_F(SqlServerToAccess, BulkPathStoresTypedValuesEmptyTextAsNull) {
   EXPECT_EQ(env.access.inserted["T"], expected);
 }
 
+TEST_F(SqlServerToAccess, LongTablesAreStoredInPortionsInOrder) {
+  Rows rows;
+  for (int i = 0; i < 45000; ++i) rows.push_back({Value{int64_t{i}}});
+  env.sql_server.addTable("Big", {MakeField("n", ado::kInteger)}, rows);
+  addSelected(list2, "Big");
+  SendTablesToAccess(parts());
+  EXPECT_EQ(env.access.statementsStartingWith("BULK Big").size(), 3u);
+  EXPECT_EQ(env.access.statementsStartingWith("FINISH Big").size(), 3u);
+  EXPECT_EQ(env.access.inserted["Big"], rows);
+  EXPECT_EQ(entries(list1), QStringList{"Big"});
+}
+
 TEST_F(SqlServerToAccess, AFailingRowIsReportedWithItsInsertAndTheCopyGoesOn) {
   addOrders();
   env.access.supports_bulk = false;
