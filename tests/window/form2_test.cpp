@@ -187,5 +187,18 @@ TEST_F(Form2Test, AClickDuringARunningOperationIsIgnored) {
   EXPECT_EQ(testing::SelectedItems(f.List1), QStringList({"Customers"}));
 }
 
+TEST_F(Form2Test, DialogsThatAnOperationOpensStayUsable) {
+  Form2& f = load();
+  bool answered = false;
+  f.gate().run([&] {
+    QWidget dialog(&f, Qt::Dialog);  // a message box or Form3 parented to the window
+    auto* ok = new QPushButton("OK", &dialog);
+    QObject::connect(ok, &QPushButton::clicked, [&] { answered = true; });
+    dialog.show();
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  EXPECT_TRUE(answered);
+}
+
 }  // namespace
 }  // namespace ferrolink
