@@ -384,5 +384,47 @@ TEST_F(OdbcBulk, AFailingBatchReportsTheServersText) {
   EXPECT_THROW(bulk->addRow({std::string("a"), std::string("b")}), DataError);
 }
 
+TEST_F(OdbcBulk, WideNumericsAndMoneysMinimumArriveExactThroughEveryPath) {
+  const std::string db = freshDatabase("bulk_wide_db");
+  auto c = connect(db);
+  c->execute("CREATE TABLE w (id INT, n NUMERIC(38,10), m MONEY, s SMALLMONEY)");
+  const auto wide = Dec("12345678901234567890.0123456789", 10);
+  const auto full = Dec("-1234567890123456789012345678.9012345678", 10);
+  const auto money_min = Dec("-922337203685477.5808", 4);
+  const auto small_min = Dec("-214748.3648", 4);
+  auto bulk = c->bulkInsert("w", {"id", "n", "m", "s"});
+  bulk->addRow({int64_t{1}, wide, money_min, small_min});
+  bulk->addRow({int64_t{2}, full, Dec("922337203685477.5807", 4), Dec("214748.3647", 4)});
+  bulk->finish();
+  // the record set's AddNew/Update sends them as parameters
+  auto rs = c->openRecordset("select * from w where id=0", data::kCursorKeyset, data::kLockOptimistic);
+  rs->addNew();
+  rs->setValue(0, int64_t{3});
+  rs->setValue(1, full);
+  rs->setValue(2, money_min);
+  rs->setValue(3, small_min);
+  rs->update();
+  rs->close();
+  c->execute("INSERT INTO w (id, n) VALUES (4, CAST(12345678901234567890.0123456789 AS numeric(38,10)))");
+  auto back = c->openRecordset("SELECT * FROM [w]");
+  const std::vector<std::vector<Value>> expected = {
+      {int64_t{1}, wide, money_min, small_min},
+      {int64_t{2}, full, Dec("922337203685477.5807", 4), Dec("214748.3647", 4)},
+      {int64_t{3}, full, money_min, small_min},
+      {int64_t{4}, wide, data::Null{}, data::Null{}}};
+  for (const auto& row : expected) {
+    ASSERT_FALSE(back->eof());
+    for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(Shown(back->field(i).value), Shown(row[i])) << "column " << i;
+    back->moveNext();
+  }
+  EXPECT_TRUE(back->eof());
+  try {
+    c->execute("INSERT INTO w (id, m) VALUES (5, -922337203685477.5809)");
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.number(), 8115);
+  }
+}
+
 }  // namespace
 }  // namespace ferrolink::testing

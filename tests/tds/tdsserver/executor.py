@@ -155,13 +155,14 @@ class Session:
 
     # --- running -----------------------------------------------------------------
     def execute_batch(self, sql, reply):
-        try:
-            statements = parser.parse_batch(sql)
-        except errors.SqlError as e:
-            self.error_number = e.number
-            reply.error(e)
-            return
-        self.run_statements(statements, reply)
+        with decimal.localcontext(sqltypes.EXACT):  # 38-digit numerics stay exact
+            try:
+                statements = parser.parse_batch(sql)
+            except errors.SqlError as e:
+                self.error_number = e.number
+                reply.error(e)
+                return
+            self.run_statements(statements, reply)
 
     def run_statements(self, statements, reply):
         """Runs statements in order; False when a batch-aborting error stopped them."""

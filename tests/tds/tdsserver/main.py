@@ -21,8 +21,10 @@ class Config:
 
 
 class Server:
-    def __init__(self, config, data_dir, log_path=None):
+    def __init__(self, config, data_dir, log_path=None, profile_dir=None):
         self.config = config
+        self.profile_dir = profile_dir
+        self.open_profiles = {}
         self.lock = threading.RLock()
         self.catalog = catalog.Server()
         self.storage = storage.Storage(data_dir)
@@ -89,7 +91,28 @@ class Server:
             sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             self._spids += 1
             conn = Connection(self, sock, self._spids)
-            threading.Thread(target=conn.run, daemon=True).start()
+            run = conn.run if self.profile_dir is None else self._profiled(conn)
+            threading.Thread(target=run, daemon=True).start()
+
+    def _profiled(self, conn):
+        # cProfile sees only its own thread, so each connection gets one;
+        # the statistics are written when the connection closes.
+        import cProfile
+
+        def run():
+            profile = cProfile.Profile()
+            self.open_profiles[conn.spid] = profile
+            try:
+                profile.runcall(conn.run)
+            finally:
+                self.dump_profile(conn.spid)
+        return run
+
+    def dump_profile(self, spid):
+        profile = self.open_profiles.pop(spid, None)
+        if profile is not None:
+            os.makedirs(self.profile_dir, exist_ok=True)
+            profile.dump_stats(os.path.join(self.profile_dir, "connection-%d.prof" % spid))
 
 
 def main(argv=None):
@@ -99,13 +122,20 @@ def main(argv=None):
     p.add_argument("--user", help="the only login accepted (any login when omitted)")
     p.add_argument("--password", help="that login's password")
     p.add_argument("--log", help="file that receives every batch and RPC call, one per line")
+    # The environment variable reaches servers that suites and benchmarks start.
+    p.add_argument("--profile", metavar="DIR", default=os.environ.get("FERROLINK_TDS_PROFILE") or None,
+                   help="write a cProfile file per connection into DIR when it closes "
+                        "(default: $FERROLINK_TDS_PROFILE)")
     args = p.parse_args(argv)
-    server = Server(Config(args), args.data, args.log)
+    server = Server(Config(args), args.data, args.log, args.profile)
 
     def stop(signum, frame):
         try:
             server.flush()
         finally:
+            for spid in list(server.open_profiles):  # connections still open at the end
+                server.open_profiles[spid].disable()
+                server.dump_profile(spid)
             os._exit(0)
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)

@@ -8,7 +8,7 @@ import struct
 from decimal import Decimal as _Decimal
 
 from . import tokens
-from .sqltypes import MAX, SqlType, Variant, NStr, type_of, _text_of
+from .sqltypes import EXACT, MAX, SqlType, Variant, NStr, type_of, _text_of
 from .temporal import Moment, TICKS_PER_DAY, TICKS_PER_SECOND
 from .tokens import COLLATION, TDS72, TDS73
 
@@ -81,7 +81,7 @@ def _decimal_bytes(value, precision, scale):
     if not isinstance(value, _Decimal):
         value = _Decimal(value)
     size = 5 if precision <= 9 else 9 if precision <= 19 else 13 if precision <= 28 else 17
-    unscaled = int(value.scaleb(scale))
+    unscaled = int(value.scaleb(scale, EXACT))
     sign = 1 if unscaled >= 0 else 0
     return size, bytes([size, sign]) + abs(unscaled).to_bytes(size - 1, "little")
 
@@ -145,7 +145,7 @@ def column_codec(col, version):
             if v is None:
                 out.append(0)
                 return
-            units = int(_Decimal(v).scaleb(4))
+            units = int(_Decimal(v).scaleb(4, EXACT))
             if size == 8:
                 out += b"\x08" + struct.pack("<iI", units >> 32, units & 0xFFFFFFFF)
             else:
@@ -339,7 +339,7 @@ def variant_bytes(var):
         _, b = _decimal_bytes(v, t.precision, t.scale)
         return bytes([0x6C if n == "numeric" else 0x6A, 2, t.precision, t.scale]) + b[1:]
     if n in ("money", "smallmoney"):
-        units = int(v.scaleb(4))
+        units = int(v.scaleb(4, EXACT))
         if n == "money":
             return bytes([0x3C, 0]) + struct.pack("<iI", units >> 32, units & 0xFFFFFFFF)
         return bytes([0x7A, 0]) + struct.pack("<i", units)

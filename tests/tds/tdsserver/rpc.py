@@ -7,7 +7,7 @@ import struct
 import uuid
 
 from .procedures import Param
-from .sqltypes import NStr, SqlType, MAX
+from .sqltypes import EXACT, NStr, SqlType, MAX
 from .temporal import Moment, TICKS_PER_SECOND
 from .tokens import TDS72
 
@@ -156,7 +156,7 @@ def read_typed_value(r):
             return st, None
         data = r.take(n)
         magnitude = int.from_bytes(data[1:], "little")
-        v = decimal.Decimal(magnitude).scaleb(-scale)
+        v = decimal.Decimal(magnitude).scaleb(-scale, EXACT)
         return st, (v if data[0] == 1 else -v)
     if t == 0x24:
         r.u8()
@@ -271,9 +271,9 @@ def _decode_fixed(name, data):
         return struct.unpack("<d", data)[0]
     if name == "money":
         hi, lo = struct.unpack("<iI", data)
-        return decimal.Decimal((hi << 32) | lo).scaleb(-4)
+        return decimal.Decimal((hi << 32) | lo).scaleb(-4, EXACT)
     if name == "smallmoney":
-        return decimal.Decimal(struct.unpack("<i", data)[0]).scaleb(-4)
+        return decimal.Decimal(struct.unpack("<i", data)[0]).scaleb(-4, EXACT)
     if name == "datetime":
         days, three = struct.unpack("<iI", data)
         from .temporal import datetime_ticks

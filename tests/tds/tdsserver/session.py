@@ -2,6 +2,7 @@
 # authentication, then the request loop (SQL batches, RPC calls, transaction
 # manager requests, attention). Each request is one round trip; requests from
 # all connections run one at a time under the server lock.
+import decimal
 import struct
 
 from . import errors
@@ -13,6 +14,7 @@ from . import tokens
 from .executor import Session
 from .framing import ConnectionClosed
 from .reply import Reply
+from .sqltypes import EXACT
 
 SUPPORTED = (tokens.TDS71, tokens.TDS72, 0x730A0003, tokens.TDS73, tokens.TDS74)
 
@@ -116,7 +118,8 @@ class Connection:
             self.send(bytes(reply.out))
             return
         reply = Reply(self.version)
-        with self.server.lock:
+        # Numerics of up to 38 digits are decoded, computed and encoded exactly.
+        with self.server.lock, decimal.localcontext(EXACT):
             try:
                 if msg.type == framing.PT_SQL_BATCH:
                     text = rpc.batch_text(msg.payload, self.version)

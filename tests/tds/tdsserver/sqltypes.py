@@ -73,7 +73,10 @@ class SqlType:
 
 TEXT_TYPES = {"char", "varchar", "text", "nchar", "nvarchar", "ntext", "xml"}
 INT_RANGES = {"tinyint": (0, 255), "smallint": (-32768, 32767), "int": (-2**31, 2**31 - 1), "bigint": (-2**63, 2**63 - 1)}
-MONEY_RANGES = {"money": decimal.Decimal("922337203685477.5807"), "smallmoney": decimal.Decimal("214748.3647")}
+# Two's-complement 8- and 4-byte counts of ten-thousandths: the negative end
+# reaches one unit further than the positive one.
+MONEY_RANGES = {"money": (decimal.Decimal("-922337203685477.5808"), decimal.Decimal("922337203685477.5807")),
+                "smallmoney": (decimal.Decimal("-214748.3648"), decimal.Decimal("214748.3647"))}
 FIXED = {"int", "bigint", "smallint", "tinyint", "bit", "money", "smallmoney", "real", "date",
          "datetime", "smalldatetime", "text", "ntext", "image", "uniqueidentifier", "xml",
          "sql_variant", "timestamp"}
@@ -178,11 +181,15 @@ def type_word(value):
 # --- conversion ------------------------------------------------------------
 
 _D = decimal.Decimal
-_CTX = decimal.Context(prec=80, rounding=decimal.ROUND_HALF_UP)
+# numeric holds up to 38 digits, more than Python's default context keeps (28):
+# every sum, product, scaling and rounding of numerics runs in this context,
+# wide enough for the intermediate results of 38-digit operands.
+EXACT = decimal.Context(prec=100, rounding=decimal.ROUND_HALF_UP, Emax=999999, Emin=-999999)
+_CTX = EXACT
 
 
 def _round_decimal(value, scale):
-    return _CTX.quantize(value, _D(1).scaleb(-scale))
+    return _CTX.quantize(value, _CTX.scaleb(_D(1), -scale))
 
 
 def _text_of(value):
@@ -347,7 +354,8 @@ def convert(value, target, explicit=False):
         else:
             raise errors.operand_clash(src, n)
         num = _round_decimal(num, 4)
-        if abs(num) > MONEY_RANGES[n]:
+        lo, hi = MONEY_RANGES[n]
+        if num < lo or num > hi:
             raise errors.overflow(src, n)
         return num
     if n in ("float", "real"):
