@@ -19,6 +19,25 @@ class FastPath(unittest.TestCase):
         node, _ = bulk_values.try_parse("INSERT INTO T (a) VALUES (CAST('2013-01-02T03:04:05.0000000' AS datetime2(7)))", 0)
         self.assertEqual(node.rows[0][0].value().text(7), "2013-01-02 03:04:05.0000000")
 
+    def test_every_literal_form_of_the_odbc_bulk_inserter_is_taken(self):
+        # the forms platform/odbc/odbc_sql_literals writes, statements joined by ";\n"
+        row = ("(NULL, 1, -42, 9223372036854775807, -1.25E+02, 5E-324, -12.3456, N'O''Brien', 0x, 0xCAFE, "
+               "CAST('2013-01-02T03:04:05.1234567' AS datetime2(7)), "
+               "CAST('2013-01-02T03:04:05.1234567+02:00' AS datetimeoffset(7)), "
+               "CAST('6F9619FF-8B86-D011-B42D-00C04FC964FF' AS uniqueidentifier))")
+        sql = "INSERT INTO [T] ([a]) VALUES %s, %s;\nINSERT INTO [T] ([a]) VALUES %s" % (row, row, row)
+        node, end = bulk_values.try_parse(sql, 0)
+        self.assertEqual(len(node.rows), 2)
+        values = node.rows[0]
+        self.assertEqual(values[:8], [None, 1, -42, decimal.Decimal(2**63 - 1), -125.0, 5e-324,
+                                      decimal.Decimal("-12.3456"), NStr("O'Brien")])
+        self.assertEqual(values[8:10], [b"", b"\xca\xfe"])
+        self.assertEqual([v.value().text(7) for v in values[10:12]],
+                         ["2013-01-02 03:04:05.1234567", "2013-01-02 03:04:05.1234567 +02:00"])
+        self.assertEqual(str(values[12].value()), "6f9619ff-8b86-d011-b42d-00c04fc964ff")
+        second, _ = bulk_values.try_parse(sql, end)
+        self.assertEqual(len(second.rows), 1)
+
     def test_expressions_go_to_the_general_parser(self):
         self.assertIsNone(bulk_values.try_parse("INSERT INTO T (a) VALUES (1+1)", 0))
         self.assertIsNone(bulk_values.try_parse("INSERT INTO T SELECT 1", 0))

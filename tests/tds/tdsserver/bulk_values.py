@@ -6,6 +6,7 @@
 import decimal
 import re
 
+from . import sqltypes
 from . import syntax as ast
 from .sqltypes import NStr
 
@@ -40,12 +41,20 @@ class CastLiteral:
         self.args = args
 
     def type(self):
-        from . import sqltypes
-        return sqltypes.resolve(self.type_name, self.args)
+        # A bulk batch repeats the same few casts on every row: each type
+        # name with its arguments is resolved once.
+        key = (self.type_name.lower(), tuple(self.args))
+        t = _RESOLVED.get(key)
+        if t is None:
+            t = sqltypes.resolve(self.type_name, self.args)
+            _RESOLVED[key] = t
+        return t
 
     def value(self):
-        from . import sqltypes
         return sqltypes.convert(self.text, self.type(), explicit=True)
+
+
+_RESOLVED = {}
 
 
 def _names(text):
