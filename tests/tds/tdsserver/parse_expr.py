@@ -10,6 +10,9 @@ from . import sqltypes
 from .lexer import IDENT, QIDENT, OP, EOF
 
 
+_PREDICATES = (ast.Compare, ast.Logical, ast.Not, ast.IsNull, ast.Like, ast.InList, ast.Between, ast.Exists)
+
+
 class Cursor:
     def __init__(self, tokens, sql):
         self.tokens = tokens
@@ -120,21 +123,39 @@ class Cursor:
     def expression(self):
         return self._or()
 
+    def condition(self):
+        """A search condition (WHERE, HAVING, ON, WHEN, IIF, IF): SQL Server
+        takes no value in its place, not even a bit column (4145)."""
+        return self._boolean(self._or())
+
+    def _boolean(self, node):
+        if type(node) in _PREDICATES:
+            return node
+        tok = self.tok
+        if tok.kind == EOF and self.i > 0:
+            tok = self.tokens[self.i - 1]
+        raise errors.SqlError(4145, "An expression of non-boolean type specified in a context where a condition "
+                                    "is expected, near '%s'." % tok.text, 15, 1, True)
+
     def _or(self):
         left = self._and()
-        while self.accept_word("OR"):
-            left = ast.Logical(op="OR", left=left, right=self._and())
+        while self.is_word("OR"):
+            self._boolean(left)
+            self.next()
+            left = ast.Logical(op="OR", left=left, right=self._boolean(self._and()))
         return left
 
     def _and(self):
         left = self._not()
-        while self.accept_word("AND"):
-            left = ast.Logical(op="AND", left=left, right=self._not())
+        while self.is_word("AND"):
+            self._boolean(left)
+            self.next()
+            left = ast.Logical(op="AND", left=left, right=self._boolean(self._not()))
         return left
 
     def _not(self):
         if self.accept_word("NOT"):
-            return ast.Not(operand=self._not())
+            return ast.Not(operand=self._boolean(self._not()))
         if self.is_word("EXISTS"):
             self.next()
             self.expect_op("(")
@@ -311,7 +332,7 @@ class Cursor:
                 distinct = True
             else:
                 self.accept_word("ALL")
-            args.append(self.expression())
+            args.append(self.condition() if name.upper() == "IIF" else self.expression())
             while self.accept_op(","):
                 args.append(self.expression())
         self.expect_op(")")
@@ -324,7 +345,7 @@ class Cursor:
             operand = self.expression()
         whens = []
         while self.accept_word("WHEN"):
-            cond = self.expression()
+            cond = self.expression() if operand is not None else self.condition()
             self.expect_word("THEN")
             whens.append((cond, self.expression()))
         if not whens:

@@ -127,7 +127,7 @@ class Parser(Cursor):
             node = self.declare()
         elif u == "IF":
             self.next()
-            cond = self.expression()
+            cond = self.condition()
             then = self.statement()
             otherwise = None
             if self.accept_word("ELSE"):
@@ -196,14 +196,14 @@ class Parser(Cursor):
         source = None
         if self.accept_word("FROM"):
             source = self.from_clause()
-        where = self.expression() if self.accept_word("WHERE") else None
+        where = self.condition() if self.accept_word("WHERE") else None
         group_by = []
         if self.accept_word("GROUP"):
             self.expect_word("BY")
             group_by.append(self.expression())
             while self.accept_op(","):
                 group_by.append(self.expression())
-        having = self.expression() if self.accept_word("HAVING") else None
+        having = self.condition() if self.accept_word("HAVING") else None
         order_by = []
         if self.accept_word("ORDER"):
             self.expect_word("BY")
@@ -264,7 +264,7 @@ class Parser(Cursor):
             cond = None
             if kind != "CROSS":
                 self.expect_word("ON")
-                cond = self.expression()
+                cond = self.condition()
             left = ast.Join(kind=kind or "INNER", left=left, right=right, condition=cond)
 
     def table_source(self):
@@ -346,14 +346,14 @@ class Parser(Cursor):
             assignments.append((ref.parts[-1], self.expression()))
             if not self.accept_op(","):
                 break
-        where = self.expression() if self.accept_word("WHERE") else None
+        where = self.condition() if self.accept_word("WHERE") else None
         return ast.Update(table=table, assignments=assignments, where=where)
 
     def delete(self):
         self.next()
         self.accept_word("FROM")
         table = self.object_name()
-        where = self.expression() if self.accept_word("WHERE") else None
+        where = self.condition() if self.accept_word("WHERE") else None
         return ast.Delete(table=table, where=where)
 
     # --- DDL ---------------------------------------------------------------
