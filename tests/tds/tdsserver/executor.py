@@ -188,7 +188,7 @@ class Session:
     def dispatch(self, st, reply):
         kind = type(st).__name__
         from . import ddl, dml, procedures
-        if kind == "Select":
+        if kind == "Select" or kind == "Union":
             cols, rows = query.run_select(self, st)
             self.rowcount = len(rows)
             reply.result(cols, rows)

@@ -166,9 +166,34 @@ class Parser(Cursor):
         return self.select_statement()
 
     def select_statement(self):
+        start = self.tok.pos
+        first = self.select_term()
+        if not self.is_word("UNION"):
+            return first
+        # SELECT ... UNION [ALL] SELECT ... [ORDER BY]: only the last member
+        # may carry the ORDER BY, and it orders the whole result.
+        members = [first]
+        all_flags = []
+        while self.is_word("UNION"):
+            if members[-1].order_by:
+                raise self.error()
+            self.next()
+            all_flags.append(bool(self.accept_word("ALL")))
+            members.append(self.select_term())
+        order_by = members[-1].order_by if not getattr(members[-1], "parenthesized", False) else []
+        if order_by:
+            members[-1].order_by = []
+        node = ast.Union(members=members, all_flags=all_flags, order_by=order_by, distinct=False, top=None,
+                         percent=False, items=first.items, source=None, where=None, group_by=[], having=None,
+                         text=None)
+        node.text = self.sql[start:self.end_pos()]
+        return node
+
+    def select_term(self):
         if self.accept_op("("):
             sel = self.select_statement()
             self.expect_op(")")
+            sel.parenthesized = True
             return sel
         start = self.tok.pos
         self.expect_word("SELECT")
@@ -216,8 +241,6 @@ class Parser(Cursor):
         sel = ast.Select(distinct=distinct, top=top, percent=percent, items=items, source=source, where=where,
                          group_by=group_by, having=having, order_by=order_by, text=None)
         sel.text = self.sql[start:self.end_pos()]
-        if self.is_word("UNION"):
-            raise self.error()
         return sel
 
     def select_item(self):

@@ -173,7 +173,7 @@ def sp_prepare(session, params, reply, outputs):
     session.next_handle += 1
     session.prepared[handle] = (sql, decls)
     outputs.append((0, params[0].name or "@handle", SqlType("int"), handle))
-    if options and int(options) & 1 and statements and type(statements[0]).__name__ == "Select":
+    if options and int(options) & 1 and statements and type(statements[0]).__name__ in ("Select", "Union"):
         # Asked for metadata (ODBC's SQLNumResultCols before SQLExecute): the
         # result's columns, without rows.
         saved = session.variables

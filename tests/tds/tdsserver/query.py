@@ -142,6 +142,8 @@ def run_select(session, sel, view_db=None, max_rows=None):
             return run_select(session, sel, None, max_rows)
         finally:
             session.database = saved_db
+    if type(sel) is ast.Union:
+        return run_union(session, sel, max_rows)
     if sel.source is not None:
         source = resolve_source(session, sel.source, session.view_depth)
     else:
@@ -300,3 +302,95 @@ def _infer_type(rows, index):
             elif vt.name == t.name and t.length != MAX and (vt.length == MAX or vt.length > t.length):
                 t = vt
     return t or INT
+
+
+# --- UNION ---------------------------------------------------------------------
+# Data type precedence, highest first: a UNION column takes the highest type
+# of its members and the other members' values are converted to it.
+_PRECEDENCE = ["sql_variant", "xml", "datetimeoffset", "datetime2", "datetime", "smalldatetime", "date", "time",
+               "float", "real", "decimal", "numeric", "money", "smallmoney", "bigint", "int", "smallint", "tinyint",
+               "bit", "ntext", "text", "image", "timestamp", "uniqueidentifier", "nvarchar", "nchar", "varchar",
+               "char", "varbinary", "binary"]
+_RANK = {n: i for i, n in enumerate(_PRECEDENCE)}
+_VARYING = {"char": "varchar", "nchar": "nvarchar", "binary": "varbinary"}
+_LENGTHS = {"nvarchar": 4000, "nchar": 4000, "varchar": 8000, "char": 8000, "varbinary": 8000, "binary": 8000}
+
+
+def _union_type(a, b):
+    from .sqltypes import MAX
+    if a == b:
+        return a
+    hi, lo = (a, b) if _RANK.get(a.name, 99) <= _RANK.get(b.name, 99) else (b, a)
+    n = hi.name
+    if n in ("decimal", "numeric"):
+        def digits(t):  # (integer digits, scale) a type needs
+            if t.name in ("decimal", "numeric"):
+                return t.precision - t.scale, t.scale
+            return {"money": (15, 4), "smallmoney": (6, 4), "bigint": (19, 0), "int": (10, 0), "smallint": (5, 0),
+                    "tinyint": (3, 0), "bit": (1, 0)}.get(t.name, (18, 0))
+        (ia, sa), (ib, sb) = digits(hi), digits(lo)
+        scale = max(sa, sb)
+        return SqlType(n, 0, min(38, max(ia, ib) + scale), scale)
+    if n in _LENGTHS:
+        if lo.name not in _LENGTHS:
+            return hi
+        varying = _VARYING.get(n, n)
+        if MAX in (hi.length, lo.length):
+            return SqlType(varying, MAX)
+        length = max(hi.length, lo.length)
+        if length > _LENGTHS[n]:
+            return SqlType(varying, MAX)
+        # char(5) UNION char(3) stays char; with any varying member it varies
+        return SqlType(n if lo.name == n else varying, length)
+    if n in ("time", "datetime2", "datetimeoffset") and lo.name == n:
+        return SqlType(n, 0, 0, max(hi.scale, lo.scale))
+    return hi
+
+
+def run_union(session, u, max_rows=None):
+    """SELECT ... UNION [ALL] SELECT ...: members run in turn, left to right;
+    a UNION without ALL drops duplicate rows of everything combined so far."""
+    from .sqltypes import convert
+    results = [run_select(session, m) for m in u.members]
+    width = len(results[0][0])
+    for cols, _ in results[1:]:
+        if len(cols) != width:
+            raise errors.SqlError(205, "All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists.", 16, 1, True)
+    types = [c.type for c in results[0][0]]
+    for cols, _ in results[1:]:
+        types = [_union_type(t, c.type) for t, c in zip(types, cols)]
+    out = []
+    for k, (cols, rows) in enumerate(results):
+        for r in rows:
+            out.append(tuple(v if v is None or c.type == t else convert(v, t, explicit=True)
+                             for v, c, t in zip(r, cols, types)))
+        if k > 0 and not u.all_flags[k - 1]:
+            seen = set()
+            unique = []
+            for r in out:
+                key = tuple(values.sort_key(v) for v in r)
+                if key not in seen:
+                    seen.add(key)
+                    unique.append(r)
+            out = unique
+    first = results[0][0]
+    if u.order_by:
+        names = {}
+        for i, c in enumerate(first):
+            names.setdefault(c.name.lower(), i)
+        keys = []
+        for e, desc in u.order_by:
+            if isinstance(e, ast.Literal) and isinstance(e.value, int):
+                if e.value < 1 or e.value > width:
+                    raise errors.SqlError(108, "The ORDER BY position number %d is out of range of the number of items in the select list." % e.value, 15, 1, True)
+                keys.append((e.value - 1, desc))
+            elif isinstance(e, ast.ColumnRef) and e.parts[-1].lower() in names:
+                keys.append((names[e.parts[-1].lower()], desc))
+            else:
+                raise errors.SqlError(104, "ORDER BY items must appear in the select list if the statement contains a UNION, INTERSECT or EXCEPT operator.", 16, 1, True)
+        for i, desc in reversed(keys):
+            out.sort(key=lambda r: values.sort_key(r[i]), reverse=desc)
+    if max_rows is not None:
+        out = out[:max_rows]
+    cols = [ResultColumn(c.name, t, True) for c, t in zip(first, types)]
+    return cols, out

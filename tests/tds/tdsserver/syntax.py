@@ -37,6 +37,7 @@ class Exists(Node): pass           # select
 
 # statements
 class Select(Node): pass           # distinct, top, items [(expr, alias)], source, where, group_by, having, order_by [(expr, desc)], text
+class Union(Select): pass         # members [Select], all_flags [bool] (before members 1..), order_by, text; top None
 class TableSource(Node): pass      # name (ObjectName), alias
 class Join(Node): pass             # kind, left, right, condition
 class Insert(Node): pass           # table, columns, rows (list of expr lists) | select | default_values
