@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "platform/data_access.h"
+#include "transfer/datatype.h"
 
 namespace ferrolink {
 
@@ -16,8 +17,10 @@ enum class ProposalTarget { SqlServer, Access };
 
 // The proposed type ("INT", "VARCHAR(12)", "MEMO" ...) for a field of ADO
 // type name `type_name` whose first-row value is `value` (`at_eof`: the
-// table has no rows).
-QString ProposedType(const QString& type_name, ProposalTarget target, const data::Value& value, bool at_eof);
+// table has no rows). `shape` gives exact numbers their precision and scale
+// and binary fields their width.
+QString ProposedType(const QString& type_name, ProposalTarget target, const data::Value& value, bool at_eof,
+                     const ColumnShape& shape = {});
 
 // The length of a first-row value as text (trailing blanks count); 0 for
 // Null.

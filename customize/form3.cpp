@@ -129,7 +129,7 @@ void FillFields(Env& env, const std::string& connection_string, bool set_mode, c
   for (int i = 0; i < count; ++i) {
     const data::Field& field = rs->field(i);
     names->addItem(FromUtf8(field.name));
-    types->addItem(ProposedType(AdoTypeName(field.type), target, field.value, rs->eof()));
+    types->addItem(ProposedType(AdoTypeName(field.type), target, field.value, rs->eof(), ShapeOf(field)));
   }
   if (rs->state() != data::kStateClosed) rs->close();
   if (connection->state() != data::kStateClosed) connection->close();
@@ -163,7 +163,7 @@ void Form3::List2_Click() {
 
 void Form3::PushButton1_Click() {
   ErrorTrap trap(env_, QStringLiteral("Form3.PushButton1_Click"));
-  if (trap.test(100, [&] { return IsValidDataType(Text1->text()); })) {
+  if (trap.test(100, [&] { return IsValidDataType(Text1->text(), mType); })) {
     // With no row selected there is nothing to replace; the lists stay as they are.
     QListWidgetItem* row = List2->currentItem();
     if (!row || !row->isSelected()) return;

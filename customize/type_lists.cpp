@@ -14,8 +14,8 @@ const QStringList& SqlServerTypeNames() {
 }
 
 const QStringList& AccessTypeNames() {
-  static const QStringList names{"Text",     "Memo",     "Bit",     "DateTime",    "int",
-                                 "numeric(18, 0)", "SmallInt", "tinyint", "VarChar (50)"};
+  static const QStringList names{"Text",     "Memo",     "Bit",     "DateTime",    "int",      "numeric(18, 0)",
+                                 "SmallInt", "tinyint",  "VarChar (50)", "Currency", "Double", "LongBinary"};
   return names;
 }
 
@@ -25,6 +25,14 @@ bool IsValidDataType(const QString& text) {
   for (const char* marker : {"binary(", "char(", "decimal(", "numeric("})
     if (text.contains(QLatin1String(marker), Qt::CaseInsensitive)) return true;
   return false;
+}
+
+bool IsValidDataType(const QString& text, const QString& type) {
+  if (IsValidDataType(text)) return true;
+  if (type != QLatin1String("ACCESS")) return false;
+  // Whole words only: these names have no parameters, and a fragment of an
+  // Access word is no Access type.
+  return AccessTypeNames().contains(text, Qt::CaseInsensitive);
 }
 
 QString DataTypeHelpText(const QString& type) {

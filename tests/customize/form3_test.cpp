@@ -35,7 +35,7 @@ TEST_F(Form3Test, ShowsTheAccessFieldsWithSqlServerProposals) {
   open("MSSQL", "T", "CREATE TABLE [T]( [tempid0] INT NOT NULL,");
   EXPECT_EQ(form.windowTitle(), "Data Type Customization Before Transfer");
   EXPECT_EQ(rows(form.List1), QStringList({"Name", "N", "Price", "Memo"}));
-  EXPECT_EQ(rows(form.List2), QStringList({"VARCHAR(3)", "INT", "NUMERIC", "TEXT"}));
+  EXPECT_EQ(rows(form.List2), QStringList({"NVARCHAR(3)", "INT", "MONEY", "NVARCHAR(MAX)"}));
   EXPECT_TRUE(env.access.logged("OPEN SELECT top 1 * FROM [T]"));
   EXPECT_EQ(env.access.connection_strings,
             std::vector<std::string>{"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/x/a.accdb;"
@@ -49,6 +49,12 @@ TEST_F(Form3Test, ShowsTheSqlServerFieldsWithAccessProposals) {
   env.sql_server.addTable("Order's", {MakeField("Note", ado::kVarWChar, 400), MakeField("Price", ado::kCurrency)},
                           Rows{{Value{std::string(300, 'n')}, Value{}}});
   open("ACCESS", "Order's", "CREATE TABLE `Order's`(");
+  EXPECT_EQ(rows(form.List2), QStringList({"MEMO", "CURRENCY"}));
+  // Proposals retyped by the user are accepted again toward Access.
+  form.List2->setCurrentRow(1);
+  form.List2_Click();
+  form.PushButton1->click();
+  EXPECT_TRUE(env.script().shown.empty());
   EXPECT_EQ(rows(form.List2), QStringList({"MEMO", "CURRENCY"}));
   EXPECT_TRUE(env.sql_server.logged("OPEN SELECT top 1 * FROM [Order's]"));
   EXPECT_EQ(env.sql_server.connection_strings,
