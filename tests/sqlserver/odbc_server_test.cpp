@@ -81,6 +81,24 @@ TEST_F(OdbcLogin, FreeTdsNamedByItsLibraryPathLogsInToo) {
   EXPECT_EQ(c->state(), data::kStateOpen);
 }
 
+// The program's "host\instance" form (no port): the driver asks the SQL
+// Server Browser on UDP 1434, which a server of its own answers here (the
+// test is skipped when that port is taken).
+TEST_F(OdbcLogin, NamedInstanceWithoutAPortIsFoundThroughTheBrowser) {
+  TdsTestServer::Options options;
+  options.instance = "FERROSQL";
+  std::unique_ptr<TdsTestServer> named;
+  try {
+    named = std::make_unique<TdsTestServer>(options);
+  } catch (const std::runtime_error& e) {
+    GTEST_SKIP() << "UDP port 1434 is not available here: " << e.what();
+  }
+  auto c = data::NewConnection();
+  c->open(ProgramConnectionString(named->host() + "\\FERROSQL", "master", named->user(), named->password()));
+  auto rs = c->openRecordset("SELECT DB_NAME() AS db");
+  EXPECT_EQ(rs->field(0).value, Value{std::string("master")});
+}
+
 TEST_F(OdbcLogin, WithNoDriverRegisteredTheFreeTdsLibraryStandsInForSqlServer) {
   // unixODBC reads odbcinst.ini from ODBCSYSINI: point it at an empty folder.
   char folder[] = "/tmp/ferrolink-odbcinst-XXXXXX";

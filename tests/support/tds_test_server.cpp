@@ -77,6 +77,9 @@ void TdsTestServer::start() {
     // Debian's interpreter directly: a version-manager shim on PATH costs seconds per start.
     const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     std::vector<std::string> args = {python, FERROLINK_TDS_SERVE, "--port", "0", "--data", data_dir_, "--log", log_path_};
+    if (!options_.instance.empty()) {
+      args.insert(args.end(), {"--instance", options_.instance});
+    }
     if (options_.require_login) {
       args.insert(args.end(), {"--user", options_.user, "--password", options_.password});
     }

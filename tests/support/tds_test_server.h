@@ -16,6 +16,11 @@ class TdsTestServer {
     std::string user = "ferrolink";
     std::string password = "Secret;1";
     bool require_login = true;  // false: any user and password log in
+    // Non-empty: the server also answers SQL Server Browser requests for
+    // this instance name on UDP 127.0.0.1:1434 (the only port FreeTDS asks),
+    // so "127.0.0.1\\NAME" without a port reaches it. The constructor
+    // throws when that port is taken (one such server at a time).
+    std::string instance;
   };
 
   // Starts the server; throws std::runtime_error when it does not come up.

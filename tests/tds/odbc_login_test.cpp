@@ -2,6 +2,9 @@
 // a first batch, persistence across a restart, and the statement log.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 #include "tests/support/tds_test_server.h"
 #include "tests/tds/odbc_probe.h"
 
@@ -30,6 +33,27 @@ TEST(TdsServerLogin, RightLoginConnectsAndRunsABatch) {
   EXPECT_EQ(probe.results()[0].columns[0].name, "one");
   EXPECT_EQ(probe.results()[0].columns[0].sql_type, SQL_INTEGER);
   EXPECT_EQ(*probe.results()[0].rows[0][1], "master");
+}
+
+// host\instance without a port: FreeTDS asks the browser on UDP 1434 for the
+// instance's port. Needs that port free on the loopback (skipped otherwise).
+TEST(TdsServerLogin, NamedInstanceIsFoundThroughTheBrowser) {
+  TdsTestServer::Options options;
+  options.instance = "FERROINST";
+  std::unique_ptr<TdsTestServer> server;
+  try {
+    server = std::make_unique<TdsTestServer>(options);
+  } catch (const std::runtime_error& e) {
+    GTEST_SKIP() << "UDP port 1434 is not available here: " << e.what();
+  }
+  const std::string tail = ";Database=master;Uid=" + server->user() + ";Pwd={" + server->password() +
+                           "};TDS_Version=7.4;ClientCharset=UTF-8;";
+  OdbcProbe probe;
+  ASSERT_TRUE(probe.connect("Driver=FreeTDS;Server=127.0.0.1\\ferroinst" + tail)) << probe.diagnosticText();
+  ASSERT_TRUE(probe.run("SELECT DB_NAME()")) << probe.diagnosticText();
+  EXPECT_EQ(probe.scalar(), "master");
+  // (An unknown instance gets no answer; FreeTDS then retries for 16 s, too
+  // long for a suite: the browser's silence is covered by test_browser.py.)
 }
 
 TEST(TdsServerLogin, WrongPasswordFailsWith18456) {

@@ -11,6 +11,7 @@ import time
 
 from . import catalog
 from . import storage
+from .browser import Browser
 from .session import Connection
 
 
@@ -78,13 +79,16 @@ class Server:
             except Exception as e:  # keep serving; the next pass retries
                 print("flush failed: %s" % e, file=sys.stderr)
 
-    def serve(self, port):
+    def serve(self, port, browser=None):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         listener.bind(("127.0.0.1", port))
         listener.listen(64)
         actual = listener.getsockname()[1]
         threading.Thread(target=self.flusher, daemon=True).start()
+        if browser is not None:
+            browser.tcp_port_fn = lambda: actual
+            browser.start()
         print("ready" if port else "ready %d" % actual, flush=True)
         while True:
             sock, _ = listener.accept()
@@ -126,7 +130,17 @@ def main(argv=None):
     p.add_argument("--profile", metavar="DIR", default=os.environ.get("FERROLINK_TDS_PROFILE") or None,
                    help="write a cProfile file per connection into DIR when it closes "
                         "(default: $FERROLINK_TDS_PROFILE)")
+    p.add_argument("--instance", metavar="NAME", help="answer SQL Server Browser requests for this instance name")
+    p.add_argument("--browser-port", type=int, default=1434, metavar="P",
+                   help="UDP port of the browser stand-in (default 1434, the only one FreeTDS asks)")
     args = p.parse_args(argv)
+    browser = None
+    if args.instance:
+        try:
+            browser = Browser(args.instance, args.browser_port, lambda: 0)
+        except OSError as e:
+            print("cannot listen on UDP port %d for the browser: %s" % (args.browser_port, e), file=sys.stderr)
+            sys.exit(2)
     server = Server(Config(args), args.data, args.log, args.profile)
 
     def stop(signum, frame):
@@ -139,4 +153,4 @@ def main(argv=None):
             os._exit(0)
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
-    server.serve(args.port)
+    server.serve(args.port, browser)
