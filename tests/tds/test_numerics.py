@@ -34,6 +34,13 @@ class WideNumerics(Base):
         self.assertEqual(self.rows("SELECT SUM(a) FROM n WHERE b IS NOT NULL"),
                          [(D("24691357802469135781.0246913578"),)])
 
+    def test_a_result_wider_than_38_digits_overflows(self):
+        self.ok("CREATE TABLE n (a numeric(38,0))")
+        self.ok("INSERT INTO n VALUES (99999999999999999999999999999999999999)")
+        r = self.run_sql("SELECT a + 1 FROM n")
+        self.assertEqual(r.errors, [(8115, "Arithmetic overflow error converting expression to data type numeric.")])
+        self.assertEqual(self.rows("SELECT a - 1 FROM n"), [(D("99999999999999999999999999999999999998"),)])
+
     def test_bulk_row_literals_and_casts_keep_every_digit(self):
         self.ok("CREATE TABLE n (a numeric(38,10))")
         self.ok("INSERT INTO n (a) VALUES (%s), (CAST('%s' AS numeric(38,10)))" % (FULL, WIDE))

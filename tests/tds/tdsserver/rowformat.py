@@ -7,6 +7,7 @@ import datetime
 import struct
 from decimal import Decimal as _Decimal
 
+from . import errors
 from . import tokens
 from .sqltypes import EXACT, MAX, SqlType, Variant, NStr, type_of, _text_of
 from .temporal import Moment, TICKS_PER_DAY, TICKS_PER_SECOND
@@ -77,11 +78,17 @@ def _utc(m):
     return d, ticks
 
 
+_LIMITS = [10 ** p for p in range(39)]
+
+
 def _decimal_bytes(value, precision, scale):
     if not isinstance(value, _Decimal):
         value = _Decimal(value)
     size = 5 if precision <= 9 else 9 if precision <= 19 else 13 if precision <= 28 else 17
     unscaled = int(value.scaleb(scale, EXACT))
+    if not -_LIMITS[precision] < unscaled < _LIMITS[precision]:
+        # a computed value wider than its result type (SUM, +, * of wide numerics)
+        raise errors.SqlError(8115, "Arithmetic overflow error converting expression to data type numeric.", 16, 1)
     sign = 1 if unscaled >= 0 else 0
     return size, bytes([size, sign]) + abs(unscaled).to_bytes(size - 1, "little")
 
