@@ -66,5 +66,25 @@ class SameRowsEitherWay(unittest.TestCase):
         self.assertEqual(rows[0][2], "?x")
 
 
+class StoppingAfterAFailedStatement(unittest.TestCase):
+    run_batch = SameRowsEitherWay.run_batch
+
+    def test_return_after_a_failed_insert_ends_the_batch(self):
+        # what the ODBC bulk inserter puts between its INSERT statements
+        srv = catalog.Server()
+        db = srv.add_database("master")
+        s = executor.Session(srv, db, "u", 51)
+        self.run_batch(s, "CREATE TABLE E (v VARCHAR(2))")
+        guard = ";\nIF @@ERROR <> 0 RETURN;\n"
+        self.run_batch(s, guard.join(["INSERT INTO [E] ([v]) VALUES (N'a'), (N'b')",
+                                      "INSERT INTO [E] ([v]) VALUES (N'c'), (N'too long')",
+                                      "INSERT INTO [E] ([v]) VALUES (N'd')"]))
+        self.assertEqual(db.find("dbo", "E").rows, [("a",), ("b",)])
+        self.run_batch(s, "INSERT INTO [E] ([v]) VALUES (N'e')" + guard + "INSERT INTO [E] ([v]) VALUES (N'f')")
+        self.assertEqual(len(db.find("dbo", "E").rows), 4)
+        self.run_batch(s, "RETURN; INSERT INTO [E] ([v]) VALUES (N'g')")
+        self.assertEqual(len(db.find("dbo", "E").rows), 4)
+
+
 if __name__ == "__main__":
     unittest.main()

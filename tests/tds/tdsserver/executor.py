@@ -19,6 +19,10 @@ from .sqltypes import NStr, SqlType
 INT = SqlType("int")
 
 
+
+class _Return(Exception):
+    """RETURN: the rest of the batch does not run."""
+
 class Session:
     def __init__(self, server, database, user, spid, storage=None):
         self.server = server
@@ -167,8 +171,11 @@ class Session:
     def run_statements(self, statements, reply):
         """Runs statements in order; False when a batch-aborting error stopped them."""
         for st in statements:
-            if not self.run_statement(st, reply):
-                return False
+            try:
+                if not self.run_statement(st, reply):
+                    return False
+            except _Return:  # RETURN ends the batch (or procedure) quietly
+                return True
         return True
 
     def run_statement(self, st, reply):
@@ -247,6 +254,8 @@ class Session:
             reply.info(0, "" if v is None else str(sqltypes.convert(v, SqlType("nvarchar", 4000), explicit=True)), 1, 0)
         elif kind == "Empty":
             pass
+        elif kind == "Return":
+            raise _Return()
         else:
             raise errors.syntax_near(kind)
 

@@ -138,7 +138,7 @@ class Parser(Cursor):
             node = ast.Print(expr=self.expression())
         elif u == "RETURN":
             self.next()
-            node = ast.Empty()
+            node = ast.Return()
         elif u not in lexer.RESERVED and (first or u.startswith("SP_")) and self.peek().kind != OP:
             # A procedure name at the start of a batch runs the procedure.
             node = self.exec_call()

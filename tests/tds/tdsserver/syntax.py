@@ -66,3 +66,4 @@ class If(Node): pass               # condition, then, otherwise
 class Block(Node): pass            # statements
 class Print(Node): pass            # expr
 class Empty(Node): pass
+class Return(Node): pass
