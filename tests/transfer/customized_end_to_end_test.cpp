@@ -117,10 +117,10 @@ TEST_F(CustomizedEndToEnd, AccessToSqlServerKeepsDecimalsAndCharacters) {
   {
     auto c = openAccess();
     run(*c, {"CREATE TABLE [Nums] ([id] INT, [d] DOUBLE, [r] REAL, [c] CURRENCY, [n] DECIMAL(18,4), "
-             "[t] TEXT(50), [m] MEMO)",
+             "[t] TEXT(50), [m] MEMO, [b] BINARY(16))",
              "INSERT INTO [Nums] VALUES (1, 3.14, 1.5, 12.3456, 123456.7891, '" + kGreekChinese + "', '" + memo +
-                 "')",
-             "INSERT INTO [Nums] VALUES (2, -0.001, NULL, NULL, -0.5, 'abc', NULL)"});
+                 "', NULL)",
+             "INSERT INTO [Nums] VALUES (2, -0.001, NULL, NULL, -0.5, 'abc', NULL, NULL)"});
   }
   Rows before;
   {
@@ -132,7 +132,9 @@ TEST_F(CustomizedEndToEnd, AccessToSqlServerKeepsDecimalsAndCharacters) {
   pressOkWithoutEdits();
   SendTablesToSqlServer(parts());
   ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
-  EXPECT_EQ(proposed.join(' ').toStdString(), "INT FLOAT REAL MONEY NUMERIC(18,4) NVARCHAR(9) NVARCHAR(MAX)");  // Access decimals read as adNumeric
+  // Access decimals are read as adNumeric; binary bytes are checked in the
+  // other direction (the engine's SQL has no binary literal).
+  EXPECT_EQ(proposed.join(' ').toStdString(), "INT FLOAT REAL MONEY NUMERIC(18,4) NVARCHAR(9) NVARCHAR(MAX) VARBINARY(16)");
   auto c = openServer(database);
   const Rows after = readAll(*c, "SELECT * FROM [Nums] ORDER BY [id]");
   expectSameValues(before, after);
@@ -147,10 +149,10 @@ TEST_F(CustomizedEndToEnd, SqlServerToAccessKeepsDecimalsAndCharacters) {
   {
     auto c = openServer(database);
     run(*c, {"CREATE TABLE [Nums] (id int, d float, r real, c money, n decimal(18,4), t nvarchar(50), "
-             "m nvarchar(max))",
+             "m nvarchar(max), b varbinary(16))",
              "INSERT INTO [Nums] VALUES (1, 3.14, 1.5, 12.3456, 123456.7891, N'" + kGreekChinese + "', N'" +
-                 long_text + "')",
-             "INSERT INTO [Nums] VALUES (2, -0.001, NULL, NULL, -0.5, N'abc', NULL)"});
+                 long_text + "', 0x00FF10)",
+             "INSERT INTO [Nums] VALUES (2, -0.001, NULL, NULL, -0.5, N'abc', NULL, NULL)"});
   }
   Rows before;
   {
@@ -163,7 +165,7 @@ TEST_F(CustomizedEndToEnd, SqlServerToAccessKeepsDecimalsAndCharacters) {
   SendTablesToAccess(parts());
   ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
   // The server reports a decimal(18,4) column as adNumeric.
-  EXPECT_EQ(proposed.join(' ').toStdString(), "INT DOUBLE REAL CURRENCY NUMERIC(18,4) VARCHAR(9) MEMO");
+  EXPECT_EQ(proposed.join(' ').toStdString(), "INT DOUBLE REAL CURRENCY NUMERIC(18,4) VARCHAR(9) MEMO BINARY(16)");
   Rows after;
   {
     auto c = openAccess();
@@ -174,6 +176,7 @@ TEST_F(CustomizedEndToEnd, SqlServerToAccessKeepsDecimalsAndCharacters) {
   EXPECT_EQ(text(after[0][1]), "3.14");
   EXPECT_EQ(text(after[0][5]), kGreekChinese);
   EXPECT_EQ(text(after[0][6]), long_text);
+  EXPECT_EQ(after[0][7], (Value{data::Bytes{0x00, 0xFF, 0x10}}));
   // The independent reader sees the same decimals and characters.
   const QString exported = mdbExport("Nums");
   EXPECT_TRUE(exported.contains("3.14")) << exported.toStdString();
