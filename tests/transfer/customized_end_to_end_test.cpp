@@ -134,7 +134,8 @@ TEST_F(CustomizedEndToEnd, AccessToSqlServerKeepsDecimalsAndCharacters) {
   ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
   // Access decimals are read as adNumeric; binary bytes are checked in the
   // other direction (the engine's SQL has no binary literal).
-  EXPECT_EQ(proposed.join(' ').toStdString(), "INT FLOAT REAL MONEY NUMERIC(18,4) NVARCHAR(9) NVARCHAR(MAX) VARBINARY(16)");
+  EXPECT_EQ(proposed.join(' ').toStdString(),
+            "INT FLOAT REAL MONEY NUMERIC(18,4) NVARCHAR(9) NVARCHAR(MAX) VARBINARY(16)");
   auto c = openServer(database);
   const Rows after = readAll(*c, "SELECT * FROM [Nums] ORDER BY [id]");
   expectSameValues(before, after);
