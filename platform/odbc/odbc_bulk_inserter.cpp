@@ -35,7 +35,11 @@ OdbcBulkInserter::OdbcBulkInserter(std::shared_ptr<OdbcLink> link, const std::st
 }
 
 void OdbcBulkInserter::startInsert() {
-  if (!batch_.empty()) batch_ += ";\n";
+  // A failed INSERT (a value too long for its column, say) ends only its own
+  // statement in SQL Server: the guard keeps the later statements of the
+  // batch from storing rows past the failing one, so a failed transfer leaves
+  // the rows before it, as the row-at-a-time copy would.
+  if (!batch_.empty()) batch_ += ";\nIF @@ERROR <> 0 RETURN;\n";
   batch_ += insert_head_;
   rows_in_insert_ = 0;
 }

@@ -4,7 +4,8 @@
 //
 // A batch holds up to kRowsPerBatch rows as INSERTs of up to kRowsPerInsert
 // rows each (SQL Server takes at most 1000 rows in one VALUES list) and is
-// sent as one SQL batch; a batch whose text passes kMaxBatchBytes is sent
+// sent as one SQL batch ("IF @@ERROR <> 0 RETURN" between the statements
+// stops it at a failed one); a batch whose text passes kMaxBatchBytes is sent
 // early so that wide rows do not build huge statements. Each value is first
 // brought to its target column's family (text into a character column, as
 // the record set's Update does) and then written as a literal.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/odbc/odbc_bulk_inserter.h"
 #include "platform/odbc/odbc_value_text.h"
 #include "tests/sqlserver/sqlserver_server_fixture.h"
 
@@ -400,6 +401,26 @@ TEST_F(OdbcBulk, AFailingBatchReportsTheServersText) {
   }
   EXPECT_THROW(c->bulkInsert("e", {"nope"}), DataError);
   EXPECT_THROW(bulk->addRow({std::string("a"), std::string("b")}), DataError);
+}
+
+TEST_F(OdbcBulk, AFailedStatementStopsItsBatchSoNoRowPastTheFailureIsStored) {
+  const std::string db = freshDatabase("bulk_stop_db");
+  auto c = connect(db);
+  c->execute("CREATE TABLE s (id INT, v VARCHAR(3))");
+  auto bulk = c->bulkInsert("s", {"id", "v"});
+  const int bad = static_cast<int>(data::odbc::kRowsPerInsert) + 10;  // in the batch's second statement
+  try {
+    for (int i = 0; i < static_cast<int>(data::odbc::kRowsPerBatch); ++i)
+      bulk->addRow({int64_t{i}, std::string(i == bad ? "too long" : "ok")});
+    bulk->finish();
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.number(), 8152);
+  }
+  // the first statement's rows stay; the failing one and those after it are not stored
+  auto rs = c->openRecordset("SELECT * FROM [s]", data::kCursorStatic, data::kLockReadOnly);
+  EXPECT_EQ(rs->recordCount(), static_cast<int64_t>(data::odbc::kRowsPerInsert));
+  EXPECT_EQ(c->openRecordset("SELECT * FROM [s] WHERE id = " + std::to_string(bad + 300))->eof(), true);
 }
 
 TEST_F(OdbcBulk, WideNumericsAndMoneysMinimumArriveExactThroughEveryPath) {

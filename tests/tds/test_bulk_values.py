@@ -38,6 +38,15 @@ class FastPath(unittest.TestCase):
         second, _ = bulk_values.try_parse(sql, end)
         self.assertEqual(len(second.rows), 1)
 
+    def test_the_guard_between_bulk_inserts_keeps_the_batch_on_the_fast_path(self):
+        sql = "INSERT INTO [T] ([a]) VALUES (1);\nIF @@ERROR <> 0 RETURN;\nINSERT INTO [T] ([a]) VALUES (2)"
+        node, end = bulk_values.try_parse(sql, 0)
+        guard, end = bulk_values.try_parse_guard(sql, end)
+        self.assertEqual(type(guard.then).__name__, "Return")
+        self.assertEqual(bulk_values.try_parse(sql, end)[0].rows, [[2]])
+        self.assertEqual([type(s).__name__ for s in parse_batch(sql)], ["Insert", "If", "Insert"])
+        self.assertIsNone(bulk_values.try_parse_guard("IF @@ERROR <> 1 RETURN", 0))
+
     def test_expressions_go_to_the_general_parser(self):
         self.assertIsNone(bulk_values.try_parse("INSERT INTO T (a) VALUES (1+1)", 0))
         self.assertIsNone(bulk_values.try_parse("INSERT INTO T SELECT 1", 0))

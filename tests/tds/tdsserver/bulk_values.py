@@ -132,3 +132,16 @@ def try_parse(sql, pos):
     node = ast.Insert(table=name, columns=columns, rows=rows, raw=True, select=None, default_values=False)
     node.text = sql[pos:p].strip()
     return node, end.end()
+
+
+_GUARD = re.compile(r"\s*IF\s+@@ERROR\s*<>\s*0\s+RETURN\s*(?:;|$|(?=[A-Za-z]))", re.I)
+
+
+def try_parse_guard(sql, pos):
+    """(If node, end position) for "IF @@ERROR <> 0 RETURN", the guard the
+    bulk path puts between its INSERTs, else None."""
+    m = _GUARD.match(sql, pos)
+    if m is None:
+        return None
+    cond = ast.Compare(op="<>", left=ast.Variable(name="@@ERROR"), right=ast.Literal(value=0))
+    return ast.If(condition=cond, then=ast.Return(), otherwise=None), m.end()

@@ -38,11 +38,11 @@ def _parse(sql):
     statements = []
     pos = 0
     while True:
-        fast = bulk_values.try_parse(sql, pos)
-        if fast is None:
+        fast = bulk_values.try_parse(sql, pos) or (statements and bulk_values.try_parse_guard(sql, pos))
+        if not fast:
             break
         node, pos = fast
-        if len(node.rows) > 1000:
+        if type(node) is ast.Insert and len(node.rows) > 1000:
             raise errors.SqlError(10738, "The number of row value expressions in the INSERT statement exceeds the maximum allowed number of 1000 row values.", 15, 1, True)
         statements.append(node)
     if sql[pos:].strip():
