@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "accessdb/database.h"
+#include "accessdb/file/pager.h"
 #include "accessdb/query/query_sql.h"
 #include "accessdb/sql/executor.h"
 #include "accessdb/sql/literal_convert.h"
@@ -387,6 +388,9 @@ class AccessConnection final : public Connection {
     options.password = password_;
     options.read_write = writable;
     db_ = std::shared_ptr<accessdb::Database>(accessdb::Database::open(path_, options));
+    // The program's statements are few and large (DDL, bulk portions), so
+    // each one is made durable against a power cut too, not only a crash.
+    if (writable) db_->pager().setSyncMode(accessdb::SyncMode::Full);
     writable_ = writable;
   }
 
