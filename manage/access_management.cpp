@@ -14,6 +14,7 @@
 #include "connect/object_kinds.h"
 #include "manage/access_rename_in_place.h"
 #include "platform/env.h"
+#include "manage/procedure_support.h"
 #include "shell/error_report.h"
 
 namespace ferrolink {
@@ -36,19 +37,8 @@ QString Backquoted(const QString& name) {
   return QStringLiteral("`") + name + QStringLiteral("`");
 }
 
-// The connection of the click; a step that uses it after its creation
-// failed reports what VB would report instead of crashing.
-data::Connection& Live(const std::unique_ptr<data::Connection>& connection) {
-  if (!connection) throw data::DataError("Object variable or With block variable not set", 91);
-  return *connection;
-}
-
-int SelectedCount(const QListWidget* list) {
-  int count = 0;
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->isSelected()) ++count;
-  return count;
-}
+using manage::Live;
+using manage::SelectedCount;
 
 // Brings List1 in line with what a rename did to the database.
 void FollowRename(QListWidget* list, QListWidgetItem* entry, const QString& new_name, const QString& kind,

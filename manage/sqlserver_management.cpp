@@ -11,7 +11,9 @@
 #include "connect/object_kinds.h"
 #include "connect/sqlserver_connection.h"
 #include "platform/env.h"
+#include "manage/procedure_support.h"
 #include "shell/error_report.h"
+#include "transfer/sql_text.h"
 
 namespace ferrolink {
 
@@ -19,30 +21,11 @@ namespace {
 
 const QString kTitle = QStringLiteral("Ferrolink");
 
-QString Bracketed(const QString& name) {
-  QString escaped = name;
-  escaped.replace(QLatin1Char(']'), QStringLiteral("]]"));
-  return QStringLiteral("[") + escaped + QStringLiteral("]");
-}
-
 // An nvarchar literal, so that names outside the server's code page survive.
-QString UnicodeLiteral(const QString& text) {
-  QString escaped = text;
-  escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-  return QStringLiteral("N'") + escaped + QStringLiteral("'");
-}
+QString UnicodeLiteral(const QString& text) { return QStringLiteral("N'") + QuoteLiteral(text) + QStringLiteral("'"); }
 
-data::Connection& Live(const std::unique_ptr<data::Connection>& connection) {
-  if (!connection) throw data::DataError("Object variable or With block variable not set", 91);
-  return *connection;
-}
-
-int SelectedCount(const QListWidget* list) {
-  int count = 0;
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->isSelected()) ++count;
-  return count;
-}
+using manage::Live;
+using manage::SelectedCount;
 
 // Steps 100 to 110, shared by both clicks: the connection, the busy pointer,
 // and the open in the form that "Local Connection" asks for.
@@ -66,13 +49,13 @@ std::unique_ptr<data::Connection> OpenSteps(const WindowParts& parts, ErrorTrap&
 }  // namespace
 
 QString SqlServerDropStatement(const QString& kind, const QString& name) {
-  return (kind == kKindView ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) + Bracketed(name);
+  return (kind == kKindView ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) + QuoteName(name);
 }
 
 QString SqlServerRenameStatement(const QString& old_name, const QString& new_name) {
   // sp_rename parses its first argument as a (possibly qualified) object
   // name, so the old name goes in brackets; the second is taken literally.
-  return QStringLiteral("sp_rename ") + UnicodeLiteral(Bracketed(old_name)) + QStringLiteral(", ") +
+  return QStringLiteral("sp_rename ") + UnicodeLiteral(QuoteName(old_name)) + QStringLiteral(", ") +
          UnicodeLiteral(new_name);
 }
 
