@@ -10,7 +10,7 @@
 #include "connect/access_connection_string.h"
 #include "connect/sqlserver_connection.h"
 #include "tests/support/tds_test_server.h"
-#include "tests/transfer/transfer_fixture.h"
+#include "tests/transfer/end_to_end_fixture.h"
 #include "transfer/access_to_sqlserver.h"
 #include "transfer/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
@@ -19,67 +19,13 @@ namespace ferrolink::testing {
 namespace {
 
 using data::Value;
-using Rows = std::vector<std::vector<Value>>;
 
 // "Ελλάδα 中文": Greek and Chinese in one value.
 const std::string kGreekChinese = "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1 \xe4\xb8\xad\xe6\x96\x87";
 
-class CustomizedEndToEnd : public ::testing::Test, public TransferFixture {
+class CustomizedEndToEnd : public EndToEndFixture {
  protected:
-  static void SetUpTestSuite() {
-    TdsTestServer::Options options;
-    options.password = "Secret1";
-    server = new TdsTestServer(options);
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    static int counter = 0;
-    database = "customized" + std::to_string(++counter);
-    logins.sql() = {QString::fromStdString(server->host()), QString::number(server->port()),
-                    QString::fromStdString(server->user()), QString::fromStdString(server->password()),
-                    QString::fromStdString(database), false};
-    run(*openServer("master"), {"CREATE DATABASE [" + database + "]"});
-    mdb = dir.filePath("target.mdb");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FERROLINK_SHARED_DATA "/templates/empty2003.mdb"), mdb));
-    QFile::setPermissions(mdb, QFile::ReadOwner | QFile::WriteOwner);
-    env.use_real_connections = true;
-    logins.access() = {mdb, QString()};
-  }
-
-  std::unique_ptr<data::Connection> openServer(const std::string& db) {
-    SqlServerLogin login = logins.sqlServerLogin();
-    login.database = QString::fromStdString(db);
-    auto c = data::NewConnection();
-    c->open(SqlServerConnectionString(login).toStdString());
-    return c;
-  }
-  std::unique_ptr<data::Connection> openAccess() {
-    auto c = data::NewConnection();
-    c->open(AccessConnectionString(logins.accessSource()).toStdString());
-    return c;
-  }
-  static void run(data::Connection& c, std::initializer_list<std::string> statements) {
-    for (const auto& s : statements) {
-      try {
-        c.execute(s);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << s << ": " << e.what();
-      }
-    }
-  }
-  static Rows readAll(data::Connection& c, const std::string& sql) {
-    auto rs = c.openRecordset(sql);
-    Rows rows;
-    for (; !rs->eof(); rs->moveNext()) {
-      std::vector<Value> row;
-      for (int i = 0; i < rs->fieldCount(); ++i) row.push_back(rs->field(i).value);
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  void SetUp() override { prepare("customized"); }
   static std::string text(const Value& v) { return ValueText(v).value_or("<null>").toStdString(); }
   // Opens the dialog's OK without touching a row, remembering the proposals.
   void pressOkWithoutEdits() {
@@ -96,21 +42,9 @@ class CustomizedEndToEnd : public ::testing::Test, public TransferFixture {
         EXPECT_EQ(text(after[r][k]), text(before[r][k])) << "row " << r << " column " << k;
     }
   }
-  QString mdbExport(const QString& table) {
-    QProcess p;
-    p.start("mdb-export", {mdb, table});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-  }
-
-  static TdsTestServer* server;
-  std::string database;
-  QTemporaryDir dir;
-  QString mdb;
   QStringList proposed;
 };
 
-TdsTestServer* CustomizedEndToEnd::server = nullptr;
 
 TEST_F(CustomizedEndToEnd, AccessToSqlServerKeepsDecimalsAndCharacters) {
   const std::string memo = kGreekChinese + std::string(300, 'm');

@@ -10,7 +10,7 @@
 #include "connect/access_connection_string.h"
 #include "connect/sqlserver_connection.h"
 #include "tests/support/tds_test_server.h"
-#include "tests/transfer/transfer_fixture.h"
+#include "tests/transfer/end_to_end_fixture.h"
 #include "transfer/access_to_sqlserver.h"
 #include "transfer/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
@@ -19,79 +19,13 @@ namespace ferrolink::testing {
 namespace {
 
 using data::Value;
-using Rows = std::vector<std::vector<Value>>;
 
-class EndToEnd : public ::testing::Test, public TransferFixture {
+// mdb-export writes dates in this form for the comparisons below.
+const QStringList kDateFormat{"-D", "%Y-%m-%d %H:%M:%S"};
+
+class EndToEnd : public EndToEndFixture {
  protected:
-  static void SetUpTestSuite() {
-    TdsTestServer::Options options;
-    options.password = "Secret1";  // the program's connection string passes it unbraced
-    server = new TdsTestServer(options);
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    static int counter = 0;
-    database = "transfer" + std::to_string(++counter);
-    logins.sql() = {QString::fromStdString(server->host()), QString::number(server->port()),
-                    QString::fromStdString(server->user()), QString::fromStdString(server->password()),
-                    QString::fromStdString(database), false};
-    runServer("master", {"CREATE DATABASE [" + database + "]"});
-    mdb = dir.filePath("target.mdb");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FERROLINK_SHARED_DATA "/templates/empty2003.mdb"), mdb));
-    QFile::setPermissions(mdb, QFile::ReadOwner | QFile::WriteOwner);
-    env.use_real_connections = true;
-    logins.access() = {mdb, QString()};
-  }
-
-  std::unique_ptr<data::Connection> openServer(const std::string& db) {
-    SqlServerLogin login = logins.sqlServerLogin();
-    login.database = QString::fromStdString(db);
-    auto c = data::NewConnection();
-    c->open(SqlServerConnectionString(login).toStdString());
-    return c;
-  }
-  std::unique_ptr<data::Connection> openAccess() {
-    auto c = data::NewConnection();
-    c->open(AccessConnectionString(logins.accessSource()).toStdString());
-    return c;
-  }
-  void runServer(const std::string& db, std::initializer_list<std::string> statements) {
-    auto c = openServer(db);
-    for (const auto& s : statements) {
-      try {
-        c->execute(s);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << s << ": " << e.what();
-      }
-    }
-  }
-  void runAccess(std::initializer_list<std::string> statements) {
-    auto c = openAccess();
-    for (const auto& s : statements) {
-      try {
-        c->execute(s);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << s << ": " << e.what();
-      }
-    }
-  }
-  static Rows readAll(data::Connection& c, const std::string& sql, std::vector<std::string>* names = nullptr) {
-    auto rs = c.openRecordset(sql);
-    if (names) {
-      names->clear();
-      for (int i = 0; i < rs->fieldCount(); ++i) names->push_back(rs->field(i).name);
-    }
-    Rows rows;
-    for (; !rs->eof(); rs->moveNext()) {
-      std::vector<Value> row;
-      for (int i = 0; i < rs->fieldCount(); ++i) row.push_back(rs->field(i).value);
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  void SetUp() override { prepare("transfer"); }
   // Statements the server received that the transfer itself composed.
   std::vector<std::string> transferStatements() const {
     std::vector<std::string> out;
@@ -100,20 +34,7 @@ class EndToEnd : public ::testing::Test, public TransferFixture {
         if (s.rfind(prefix, 0) == 0) out.push_back(s);
     return out;
   }
-  QString mdbExport(const QString& table) {
-    QProcess p;
-    p.start("mdb-export", {"-D", "%Y-%m-%d %H:%M:%S", mdb, table});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-  }
-
-  static TdsTestServer* server;
-  std::string database;
-  QTemporaryDir dir;
-  QString mdb;
 };
-
-TdsTestServer* EndToEnd::server = nullptr;
 
 TEST_F(EndToEnd, WorkedExampleAccessToSqlServer) {
   runAccess({"CREATE TABLE [Customers] ([Name] TEXT(50), [2013] DATETIME)",
@@ -155,7 +76,7 @@ TEST_F(EndToEnd, WorkedExampleSqlServerToAccess) {
   EXPECT_EQ(rows[0][0], Value{int64_t{1}});
   EXPECT_EQ(rows[0][1], Value{std::string("Bob's")});
   EXPECT_TRUE(data::IsNull(rows[1][1]));
-  const QString exported = mdbExport("Orders");
+  const QString exported = mdbExport("Orders", kDateFormat);
   EXPECT_TRUE(exported.contains("1,\"Bob's\"")) << exported.toStdString();
   EXPECT_TRUE(exported.contains("2,")) << exported.toStdString();
   EXPECT_EQ(entries(list1), QStringList{"Orders"});
@@ -205,7 +126,7 @@ TEST_F(EndToEnd, RoundTripKeepsEveryValue) {
       if (names[k] != "b") EXPECT_EQ(after[r][k].index(), before[r][k].index()) << "column " << names[k];
     }
   mdb = back;
-  const QString exported = mdbExport("All");
+  const QString exported = mdbExport("All", kDateFormat);
   EXPECT_TRUE(exported.contains(QString::fromStdString(greek))) << exported.toStdString();
   EXPECT_TRUE(exported.contains("3.14")) << exported.toStdString();
 }
