@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace accessdb_read_test {
 
@@ -20,6 +21,8 @@ std::string SharedData(const std::string& relative) { return std::string(FERROLI
 
 std::vector<std::string> AllSampleFiles() {
   std::vector<std::string> out;
+  if (!fs::is_directory(FERROLINK_SHARED_DATA))
+    throw std::runtime_error(std::string("the sample files are missing: ") + FERROLINK_SHARED_DATA);
   for (const auto& e : fs::recursive_directory_iterator(FERROLINK_SHARED_DATA)) {
     const std::string ext = e.path().extension().string();
     if (e.is_regular_file() && (ext == ".mdb" || ext == ".accdb")) out.push_back(e.path().string());
@@ -46,6 +49,9 @@ std::string CopyToTemp(const std::string& source, const std::string& name) {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  // A missing sample must fail its test, not hand an empty buffer to code
+  // that indexes into it.
+  if (!in) throw std::runtime_error("cannot read " + path);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
