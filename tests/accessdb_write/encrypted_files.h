@@ -1,0 +1,87 @@
+// Helpers for the encrypted-file suites: encrypted copies of plain sample
+// files made with the engine's page codecs, the database-file bytes
+// searched for text that must not be stored in the clear, and the
+// engine's own tool run on a file.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "access_file_fixture.h"
+#include "accessdb/format/header.h"
+#include "accessdb/format/jet_page_codec.h"
+#include "accessdb/format/office_crypto.h"
+
+namespace accessdb::testing {
+
+inline std::string Tool() { return std::string(FERROLINK_BINARY_DIR) + "/ferrolink-access"; }
+
+// Runs the tool; returns its output (standard error included) and status.
+inline std::string RunTool(const std::string& args, int* status = nullptr) {
+  return Run(Tool() + " " + args + " 2>&1", status);
+}
+
+// Puts a 4-byte key into the obfuscated header block at 0x3E.
+inline void StoreDatabaseKey(std::vector<uint8_t>& bytes, uint32_t key) {
+  const auto& mask = HeaderMask();
+  for (size_t i = 0; i < 4; ++i)
+    bytes[header::kDatabaseKey + i] =
+        uint8_t(((key >> (8 * i)) & 0xFF) ^ mask[header::kDatabaseKey - header::kMaskedOffset + i]);
+}
+
+inline size_t PageSizeOf(const std::vector<uint8_t>& bytes) { return bytes[header::kVersionOffset] == 0 ? 2048 : 4096; }
+
+// A plain Jet file turned into an "encoded" one as Access's Encode Database
+// leaves it: the key in the header, every page above 0 RC4-encoded.
+inline void EncodeJetFile(const std::string& path, uint32_t key) {
+  auto bytes = ReadFileBytes(path);
+  StoreDatabaseKey(bytes, key);
+  const size_t page = PageSizeOf(bytes);
+  JetPageCodec codec(key);
+  for (size_t pg = 1; pg < bytes.size() / page; ++pg) codec.encode(uint32_t(pg), &bytes[pg * page], page);
+  WriteFileBytes(path, bytes);
+}
+
+// A plain .accdb turned into a password-protected one: the encoding key,
+// the EncryptionInfo block at 0x299 and every page above 0 encrypted.
+inline void EncryptAccdbFile(const std::string& path, const std::vector<uint8_t>& info, const std::string& password,
+                             uint32_t key) {
+  auto bytes = ReadFileBytes(path);
+  StoreDatabaseKey(bytes, key);
+  bytes[kOfficeCryptInfoOffset] = uint8_t(info.size());
+  bytes[kOfficeCryptInfoOffset + 1] = uint8_t(info.size() >> 8);
+  std::copy(info.begin(), info.end(), bytes.begin() + kOfficeCryptInfoOffset + 2);
+  auto codec = MakeOfficeCodecFromInfo(info.data(), info.size(), key, password, path);
+  for (size_t pg = 1; pg < bytes.size() / 4096; ++pg) codec->encode(uint32_t(pg), &bytes[pg * 4096], 4096);
+  WriteFileBytes(path, bytes);
+}
+
+// Whether the file's bytes hold `ascii` as single bytes (Jet's compressed
+// text) or as UTF-16LE.
+inline bool FileHoldsText(const std::string& path, const std::string& ascii) {
+  const auto bytes = ReadFileBytes(path);
+  std::vector<uint8_t> narrow(ascii.begin(), ascii.end()), wide;
+  for (char c : ascii) {
+    wide.push_back(uint8_t(c));
+    wide.push_back(0);
+  }
+  return std::search(bytes.begin(), bytes.end(), narrow.begin(), narrow.end()) != bytes.end() ||
+         std::search(bytes.begin(), bytes.end(), wide.begin(), wide.end()) != bytes.end();
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace accessdb::testing
