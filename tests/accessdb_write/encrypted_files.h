@@ -72,6 +72,92 @@ inline bool FileHoldsText(const std::string& path, const std::string& ascii) {
          std::search(bytes.begin(), bytes.end(), wide.begin(), wide.end()) != bytes.end();
 }
 
+// A password-protected copy of a plain .accdb, made with one of the two
+// schemes Access uses, opened and written with its password.
+enum class Scheme { Rc4CryptoApi, Rc4CryptoApi40, Agile };
+
+inline std::vector<uint8_t> EncryptionInfoFor(Scheme scheme, const std::string& password, uint32_t seed) {
+  switch (scheme) {
+    case Scheme::Rc4CryptoApi: return BuildRc4CryptoApiInfo(password, seed);
+    case Scheme::Rc4CryptoApi40: return BuildRc4CryptoApiInfo(password, seed, 40);
+    case Scheme::Agile: break;
+  }
+  return BuildAgileInfo(password, seed, 1000);  // Access spins 100000; tests keep it quick
+}
+
+inline const char* SchemeName(Scheme scheme) {
+  return scheme == Scheme::Agile ? "agile" : scheme == Scheme::Rc4CryptoApi ? "rc4-128" : "rc4-40";
+}
+
+class EncryptedAccdb {
+ public:
+  EncryptedAccdb(const std::string& relative, Scheme scheme, std::string password, uint32_t key = 0x2B7E1516)
+      : copy_(relative), password_(std::move(password)) {
+    EncryptAccdbFile(copy_.path(), EncryptionInfoFor(scheme, password_, key), password_, key);
+  }
+  const std::string& path() const { return copy_.path(); }
+  const std::string& password() const { return password_; }
+  AccessCopy& copy() { return copy_; }
+
+  std::unique_ptr<Database> open(bool write = false) {
+    OpenOptions o;
+    o.password = password_;
+    o.read_write = write;
+    return Database::open(copy_.path(), o);
+  }
+
+  std::string run(const std::vector<std::string>& statements) {
+    auto db = open(true);
+    sql::Executor ex(*db);
+    for (const auto& s : statements) {
+      try {
+        ex.execute(s);
+      } catch (const std::exception& e) {
+        return e.what();
+      }
+    }
+    return "";
+  }
+
+  std::vector<std::string> rows(const std::string& table) {
+    auto db = open();
+    auto cur = db->scan(db->table(table));
+    std::vector<std::string> out;
+    while (cur->next()) {
+      std::string line;
+      for (size_t i = 0; i < cur->row().size(); ++i) {
+        if (i) line += '|';
+        line += cur->row()[i].isNull() ? "NULL" : FormatValue(cur->row()[i]);
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  std::vector<std::string> storageProblems() {
+    auto db = open();
+    std::vector<std::string> problems = write::CheckStorage(*db).problems;
+    IndexCheckResult indexes;
+    for (const auto& e : db->catalog()) {
+      if (!e.isTable()) continue;
+      try {
+        CheckTableIndexes(*db, *db->tableAtPage(e.tdefPage(), e.name), indexes);
+      } catch (const std::exception& ex) {
+        problems.push_back(e.name + ": " + ex.what());
+      }
+    }
+    problems.insert(problems.end(), indexes.problems.begin(), indexes.problems.end());
+    return problems;
+  }
+
+  // The tool's whole check (rows, storage, indexes) with the password.
+  std::string toolCheck(int* status) { return RunTool("--password " + Quote(password_) + " check " + Quote(path()), status); }
+
+ private:
+  AccessCopy copy_;
+  std::string password_;
+};
+
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   size_t at = 0;

@@ -1,0 +1,114 @@
+// Password-protected .accdb files checked by an independent implementation:
+// after the tool has written to an encrypted file, a Python script decrypts
+// every page with msoffcrypto-tool's primitives (tests/crypto_check). Each
+// page it gets must equal the plain page our engine reads, and the
+// decrypted file must read in mdbtools with the rows the tool inserted.
+#include <gtest/gtest.h>
+
+#include "encrypted_files.h"
+
+namespace accessdb {
+namespace {
+
+using testing::EncryptedAccdb;
+using testing::FileHoldsText;
+using testing::Lines;
+using testing::Quote;
+using testing::ReadFileBytes;
+using testing::Run;
+
+std::string Shell(const std::string& command, int* status = nullptr) { return Run(command, status); }
+using testing::RunTool;
+using testing::Scheme;
+using testing::SchemeName;
+
+const std::string kMarker = "JVKQ-office-marker-";
+
+std::string LongNote() {
+  std::string s;
+  for (int i = 0; s.size() < 7000; ++i) s += kMarker + std::to_string(i) + ";";
+  return s;
+}
+
+// Runs the independent decryption; returns its exit status and fills `err`.
+int DecryptIndependently(const std::string& in, const std::string& password, const std::string& out,
+                         std::string* err) {
+  int status = -1;
+  *err = Run("/usr/bin/python3 " + Quote(std::string(FERROLINK_SOURCE_DIR) + "/tests/crypto_check/decrypt_accdb.py") +
+                 " " + Quote(in) + " " + Quote(password) + " " + Quote(out) + " 2>&1",
+             &status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteThroughTool(EncryptedAccdb& f) {
+  const std::string pw = "--password " + Quote(f.password()) + " ";
+  for (const std::string& statement :
+       {std::string("CREATE TABLE [Kunden Ü] ([id] LONG, [name] VARCHAR(80), [seit] DATETIME, [note] LONGTEXT)"),
+        "INSERT INTO [Kunden Ü] VALUES('1', '" + kMarker + "eins', '2023-07-01 08:30:00', '" + LongNote() + "')",
+        "INSERT INTO [Kunden Ü] VALUES('2', 'Ζήτα " + kMarker + "', NULL, 'kurz')",
+        std::string("SELECT a1.* INTO `Kopie` FROM `Kunden Ü` AS a1")}) {
+    int status = -1;
+    const std::string out = RunTool(pw + "sql " + Quote(f.path()) + " " + Quote(statement), &status);
+    ASSERT_EQ(status, 0) << statement.substr(0, 80) << ": " << out;
+  }
+}
+
+TEST(EncryptedAccdbIndependentCheck, PagesTheToolWroteDecryptWithMsoffcryptoToTheEnginesPlainPages) {
+  for (const char* name : {"templates/empty2007.accdb", "templates/empty2010.accdb", "V2010/testV2010.accdb"}) {
+    for (Scheme scheme : {Scheme::Rc4CryptoApi, Scheme::Rc4CryptoApi40, Scheme::Agile}) {
+      SCOPED_TRACE(std::string(name) + " " + SchemeName(scheme));
+      EncryptedAccdb f(name, scheme, "Pässwort ü1");
+      WriteThroughTool(f);
+      EXPECT_FALSE(FileHoldsText(f.path(), kMarker));
+
+      const std::string plain = f.path() + ".plain";
+      std::string err;
+      ASSERT_EQ(DecryptIndependently(f.path(), f.password(), plain, &err), 0) << err;
+
+      // Page by page: what the independent decryption gives is what our
+      // engine reads through its codec.
+      const auto decrypted = ReadFileBytes(plain);
+      auto db = f.open();
+      auto& pager = db->pager();
+      ASSERT_EQ(decrypted.size(), size_t(pager.pageCount()) * 4096);
+      size_t differing = 0;
+      for (uint32_t n = 1; n < pager.pageCount(); ++n)
+        if (!std::equal(decrypted.begin() + size_t(n) * 4096, decrypted.begin() + size_t(n + 1) * 4096, pager.page(n)))
+          ++differing;
+      EXPECT_EQ(differing, 0u) << "of " << pager.pageCount() << " pages";
+      db.reset();
+
+      // The decrypted file is a plain database that mdbtools reads with the
+      // rows the tool inserted, and that our engine checks clean.
+      const auto tables = Lines(Shell("mdb-tables -1 " + Quote(plain)));
+      EXPECT_NE(std::find(tables.begin(), tables.end(), "Kunden Ü"), tables.end());
+      EXPECT_NE(std::find(tables.begin(), tables.end(), "Kopie"), tables.end());
+      int status = -1;
+      const std::string csv = Shell("mdb-export " + Quote(plain) + " " + Quote("Kunden Ü") + " 2>&1", &status);
+      EXPECT_EQ(status, 0);
+      EXPECT_NE(csv.find("1,\"" + kMarker + "eins\",\"07/01/23 08:30:00\",\"" + LongNote() + "\"\n"),
+                std::string::npos)
+          << csv.substr(0, 300);
+      EXPECT_NE(csv.find("2,\"Ζήτα " + kMarker + "\",,\"kurz\"\n"), std::string::npos) << csv.substr(0, 300);
+      EXPECT_EQ(Shell("mdb-export " + Quote(plain) + " Kopie 2>&1"), csv);
+      const std::string checked = RunTool("check " + Quote(plain), &status);
+      EXPECT_EQ(status, 0) << checked;
+      EXPECT_TRUE(FileHoldsText(plain, kMarker));
+    }
+  }
+}
+
+TEST(EncryptedAccdbIndependentCheck, IndependentDecryptionRefusesAWrongPassword) {
+  // The control for the test above: the script does check the password, so
+  // its success there means the verifier we wrote matches the password.
+  for (Scheme scheme : {Scheme::Rc4CryptoApi, Scheme::Agile}) {
+    SCOPED_TRACE(SchemeName(scheme));
+    EncryptedAccdb f("templates/empty2010.accdb", scheme, "richtig");
+    std::string err;
+    EXPECT_EQ(DecryptIndependently(f.path(), "falsch", f.path() + ".plain", &err), 2) << err;
+    EXPECT_EQ(DecryptIndependently(f.path(), "richtig", f.path() + ".plain", &err), 0) << err;
+  }
+}
+
+}  // namespace
+}  // namespace accessdb
