@@ -30,6 +30,23 @@ write::NewColumn ResolveColumn(const ColumnSpec& column_def, const FormatInfo& f
     if (!args.empty()) FieldSyntax();
   };
 
+  if (format.isJet3()) {
+    // Access 97's SQL knows neither the ANSI-92 words that Jet 4 added nor
+    // the types behind them (Decimal, Unicode compression); there NUMERIC
+    // is only another word for DOUBLE.
+    if (In(w, {"TINYINT", "DECIMAL", "DEC", "BIGINT", "NCHAR", "NVARCHAR", "NATIONAL CHAR", "NATIONAL CHARACTER",
+               "NATIONAL CHAR VARYING", "NATIONAL CHARACTER VARYING", "NATIONAL VARCHAR", "NTEXT", "IMAGE",
+               "UNIQUEIDENTIFIER", "CHARACTER VARYING", "BINARY VARYING", "BIT VARYING", "DOUBLE PRECISION"}) ||
+        column_def.compressed)
+      FieldSyntax();
+    if (w == "NUMERIC") {
+      noArgs();
+      c.type = ColumnType::Double;
+      c.length = 8;
+      return c;
+    }
+  }
+
   if (In(w, {"TEXT", "VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "CHARACTER", "STRING", "ALPHANUMERIC",
              "CHARACTER VARYING", "NATIONAL CHAR", "NATIONAL CHARACTER", "NATIONAL CHAR VARYING",
              "NATIONAL CHARACTER VARYING", "NATIONAL VARCHAR"})) {

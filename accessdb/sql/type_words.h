@@ -2,7 +2,8 @@
 // accepts (and its synonyms), with the size or precision in parentheses,
 // turned into the column the write layer stores. A word Access does not
 // know, or one the file version lacks (BIGINT before Access 2016), is
-// "Syntax error in field definition."
+// "Syntax error in field definition." Access 97 (Jet 3) files take only the
+// words of Access 97's SQL.
 #pragma once
 
 #include "accessdb/database.h"

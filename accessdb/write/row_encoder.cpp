@@ -6,6 +6,7 @@
 
 #include "accessdb/error.h"
 #include "accessdb/record/row_layout.h"
+#include "accessdb/write/code_page_text.h"
 #include "accessdb/write/layout.h"
 #include "accessdb/write/long_value_writer.h"
 
@@ -153,7 +154,7 @@ void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_
     setBit(c.number);
     switch (c.type) {
       case ColumnType::Text:
-        if (jet3_) out.insert(out.end(), v.text.begin(), v.text.end());
+        if (jet3_) EncodeCodePageValue(v.text, codePage(c), c.name, out);
         else EncodeJet4Text(v.text, c.isCompressedUnicode(), out);
         break;
       case ColumnType::Binary: out.insert(out.end(), v.bytes.begin(), v.bytes.end()); break;
@@ -161,7 +162,7 @@ void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_
       case ColumnType::Ole: {
         text_.clear();
         if (c.type == ColumnType::Memo) {
-          if (jet3_) text_.assign(v.text.begin(), v.text.end());
+          if (jet3_) EncodeCodePageValue(v.text, codePage(c), c.name, text_);
           else EncodeJet4Text(v.text, c.isCompressedUnicode(), text_);
         }
         const std::vector<uint8_t>& bytes = c.type == ColumnType::Memo ? text_ : v.bytes;

@@ -29,6 +29,9 @@ class RowEncoder {
   void encode(const std::vector<Value>& values, LongValueWriter& long_values, std::vector<uint8_t>& out);
 
  private:
+  // Jet 3 text: the column's own code page, else the file's.
+  uint16_t codePage(const ColumnDef& c) const { return c.code_page ? c.code_page : format_.code_page; }
+
   const TableDef& table_;
   FormatInfo format_;
   bool jet3_;

@@ -7,6 +7,7 @@
 #include "accessdb/error.h"
 #include "accessdb/file/pager.h"
 #include "accessdb/record/row_layout.h"
+#include "accessdb/write/code_page_text.h"
 #include "accessdb/write/data_page_writer.h"
 #include "accessdb/write/layout.h"
 #include "accessdb/write/page_allocator.h"
@@ -26,25 +27,73 @@ void Append32(std::vector<uint8_t>& b, uint32_t v) {
   Append(b, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
 }
 
-// The usage-map rows of a new table on one data page: owned pages
-// (reference map, empty), pages with free space (inline, empty), then the
-// owned and free maps of each long-value column. Returns the page.
-uint32_t WriteUsageMapPage(PageAllocator& alloc, size_t long_columns) {
+// The usage-map rows of a new table: owned pages (reference map, empty),
+// pages with free space (inline, empty), then the owned and free maps of
+// each long-value column, on as many data pages as they need (a 2 KB page
+// holds 15 of Jet 3's 133-byte rows). Returns where each row went.
+std::vector<RowPointer> WriteUsageMapRows(PageAllocator& alloc, size_t long_columns) {
   const Layout L = Layout::of(alloc.format());
   const size_t rows = 2 + 2 * long_columns;
   const size_t row_size = L.usageMapRowSize();
-  if (rows * (row_size + 2) > L.initial_free_space)
-    throw AccessError("Too many fields defined.", -1022);
-  uint32_t page = alloc.newPage();
-  uint8_t* p = alloc.pager().pageForWrite(page);
-  InitDataPage(p, L, uint32_t(0));
+  std::vector<RowPointer> where;
   std::vector<uint8_t> row(row_size, 0);
+  uint32_t page = 0;
   for (size_t r = 0; r < rows; ++r) {
+    if (page == 0 || !RowFits(alloc.pager().page(page), L, row_size)) {
+      page = alloc.newPage();
+      InitDataPage(alloc.pager().pageForWrite(page), L, uint32_t(0));
+    }
     std::fill(row.begin(), row.end(), 0);
     row[0] = r == 0 ? 0x01 : 0x00;
-    AddRow(p, L, row.data(), row.size());
+    uint16_t slot = AddRow(alloc.pager().pageForWrite(page), L, row.data(), row.size());
+    where.push_back({page, uint8_t(slot)});
   }
-  return page;
+  return where;
+}
+
+void AppendPointer(std::vector<uint8_t>& b, RowPointer at) {
+  Append(b, {at.row, uint8_t(at.page), uint8_t(at.page >> 8), uint8_t(at.page >> 16)});
+}
+
+// A column or table name as the TDEF stores it: UCS-2 behind a 2-byte
+// length (Jet 4 and later), code-page bytes behind a 1-byte length (Jet 3).
+void AppendName(std::vector<uint8_t>& b, const FormatInfo& f, const std::string& name) {
+  std::vector<uint8_t> bytes;
+  if (f.isJet3()) {
+    if (!EncodeCodePageText(name, f.code_page, bytes) || bytes.empty() || bytes.size() > 64)
+      throw AccessError("'" + name + "' is not a valid name. Make sure that it does not include invalid "
+                        "characters or punctuation and that it is not too long.", -1055);
+    b.push_back(uint8_t(bytes.size()));
+  } else {
+    EncodeUcs2(name, bytes);
+    Append16(b, uint16_t(bytes.size()));
+  }
+  b.insert(b.end(), bytes.begin(), bytes.end());
+}
+
+// One 18-byte Jet 3 column entry: type, number, variable-table index,
+// number again, two bytes of unknown use (0), sort order and code page (text and memo), flags, fixed
+// offset, length.
+void AppendJet3Column(std::vector<uint8_t>& b, const FormatInfo& f, const NewColumn& c, uint16_t number,
+                      uint16_t var_index, uint16_t fixed_offset, const TextCollation& collation) {
+  b.push_back(uint8_t(c.type));
+  Append16(b, number);
+  Append16(b, var_index);
+  Append16(b, number);
+  Append16(b, 0);
+  if (c.type == ColumnType::Text || c.type == ColumnType::Memo) {
+    Append16(b, collation.sort_order);
+    Append16(b, f.code_page);
+  } else {
+    Append(b, {0, 0, 0, 0});
+  }
+  uint8_t flags = 0;
+  if (!c.required) flags |= column_flag::kNullable;
+  if (!IsVariable(c.type)) flags |= column_flag::kFixed;
+  if (c.autonumber) flags |= column_flag::kAutoLong;
+  b.push_back(flags);
+  Append16(b, fixed_offset);
+  Append16(b, IsLong(c.type) ? 0 : c.length);
 }
 
 }  // namespace
@@ -53,7 +102,6 @@ uint32_t WriteTableDefinition(PageAllocator& alloc, const std::vector<NewColumn>
                               const TextCollation& collation) {
   const FormatInfo& f = alloc.format();
   const Layout L = Layout::of(f);
-  if (f.isJet3()) throw AccessError("Operation is not supported for this type of object.", -3251);
   if (columns.empty()) throw AccessError("Syntax error in CREATE TABLE statement.", -3290);
   if (columns.size() > 255) throw AccessError("Too many fields defined.", -3190);
 
@@ -77,31 +125,38 @@ uint32_t WriteTableDefinition(PageAllocator& alloc, const std::vector<NewColumn>
   }
 
   const uint32_t tdef_page = alloc.newPage();
-  const uint32_t umap_page = WriteUsageMapPage(alloc, long_cols.size());
+  const std::vector<RowPointer> maps = WriteUsageMapRows(alloc, long_cols.size());
+  const bool jet3 = f.isJet3();
 
   std::vector<uint8_t> b;
-  Append(b, {0x02, 0x01, 0x00, 0x00});
+  // Jet 3 marks the page 'VC' where later versions keep its free space.
+  Append(b, {0x02, 0x01, uint8_t(jet3 ? 'V' : 0x00), uint8_t(jet3 ? 'C' : 0x00)});
   Append32(b, 0);          // next TDEF page
   Append32(b, 0);          // length, filled in below
-  Append32(b, uint32_t(kTableMagic));
+  if (!jet3) Append32(b, uint32_t(kTableMagic));
   Append32(b, 0);          // rows
   Append32(b, 0);          // last AutoNumber
-  b.push_back(0x01);       // AutoNumber increment, as Access writes it
-  b.resize(b.size() + 15, 0);
+  if (!jet3) {
+    b.push_back(0x01);     // AutoNumber increment, as Access writes it
+    b.resize(b.size() + 15, 0);
+  }
   b.push_back(0x4E);       // user table
   Append16(b, uint16_t(columns.size()));
   Append16(b, next_var);
   Append16(b, uint16_t(columns.size()));
   Append32(b, 0);          // logical indexes
   Append32(b, 0);          // real indexes
-  b.push_back(0);          // owned pages: row 0 of the usage-map page
-  Append(b, {uint8_t(umap_page), uint8_t(umap_page >> 8), uint8_t(umap_page >> 16)});
-  b.push_back(1);          // pages with free space: row 1
-  Append(b, {uint8_t(umap_page), uint8_t(umap_page >> 8), uint8_t(umap_page >> 16)});
+  AppendPointer(b, maps[0]);  // owned pages
+  AppendPointer(b, maps[1]);  // pages with free space
 
   for (size_t i = 0; i < columns.size(); ++i) {
     const NewColumn& c = columns[i];
     const bool variable = IsVariable(c.type);
+    if (jet3) {
+      AppendJet3Column(b, f, c, uint16_t(i), variable ? var_index[i] : 0, variable ? 0 : fixed_offset[i],
+                       collation);
+      continue;
+    }
     b.push_back(uint8_t(c.type));
     Append32(b, uint32_t(kTableMagic));
     Append16(b, uint16_t(i));                     // column number
@@ -126,18 +181,11 @@ uint32_t WriteTableDefinition(PageAllocator& alloc, const std::vector<NewColumn>
     Append16(b, variable ? 0 : fixed_offset[i]);
     Append16(b, IsLong(c.type) ? 0 : c.length);
   }
-  std::vector<uint8_t> name;
-  for (const NewColumn& c : columns) {
-    name.clear();
-    EncodeUcs2(c.name, name);
-    Append16(b, uint16_t(name.size()));
-    b.insert(b.end(), name.begin(), name.end());
-  }
+  for (const NewColumn& c : columns) AppendName(b, f, c.name);
   for (size_t k = 0; k < long_cols.size(); ++k) {
     Append16(b, uint16_t(long_cols[k]));
-    uint8_t owned_row = uint8_t(2 + 2 * k), free_row = uint8_t(3 + 2 * k);
-    Append(b, {owned_row, uint8_t(umap_page), uint8_t(umap_page >> 8), uint8_t(umap_page >> 16)});
-    Append(b, {free_row, uint8_t(umap_page), uint8_t(umap_page >> 8), uint8_t(umap_page >> 16)});
+    AppendPointer(b, maps[2 + 2 * k]);
+    AppendPointer(b, maps[3 + 2 * k]);
   }
   Append(b, {0xFF, 0xFF});
   Put32(b.data() + 8, uint32_t(b.size()));
@@ -159,7 +207,12 @@ uint32_t WriteTableDefinition(PageAllocator& alloc, const std::vector<NewColumn>
       std::memcpy(p + 8, b.data() + at, n);
     }
     at += n;
-    Put16(p + 2, uint16_t(L.page_size - n - 8));
+    if (jet3) {
+      p[2] = 'V';
+      p[3] = 'C';
+    } else {
+      Put16(p + 2, uint16_t(L.page_size - n - 8));
+    }
     if (at >= b.size()) break;
     uint32_t next = alloc.newPage();
     Put32(pager.pageForWrite(page) + 4, next);

@@ -1,5 +1,6 @@
 // Layer: tables, write side. Writes a new table's definition: the TDEF page
-// (or chain of pages) with its columns and names, and the page holding its
+// (or chain of pages) with its columns and names (the Jet 3 layout for
+// Access 97 files, the Jet 4 one otherwise), and the page holding its
 // usage maps (owned pages, pages with free space, and two per long-value
 // column), laid out as Access and Jackcess write them. Adding the table to
 // the catalog is the catalog writer's job.

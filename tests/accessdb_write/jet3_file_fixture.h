@@ -1,0 +1,104 @@
+// Helpers for the Access 97 (Jet 3) writing tests: a freshly built Access 97
+// database in a scratch folder, statements run through the engine, and the
+// three checks of every result — reopened by our engine, read by mdbtools,
+// and the storage and index checks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "access_file_fixture.h"
+#include "jet3_database_builder.h"
+
+namespace accessdb::testing {
+
+class Jet3File {
+ public:
+  explicit Jet3File(uint16_t code_page = 1252) : path_(dir_.file("access97.mdb")) {
+    BuildAccess97Database(path_, code_page);
+  }
+  const std::string& path() const { return path_; }
+
+  std::unique_ptr<Database> openForWrite() {
+    OpenOptions o;
+    o.read_write = true;
+    return Database::open(path_, o);
+  }
+  std::unique_ptr<Database> openForRead() { return Database::open(path_); }
+
+  // Runs statements in one session; returns the first failure's message
+  // ("" when all succeeded).
+  std::string run(const std::vector<std::string>& statements) {
+    auto db = openForWrite();
+    sql::Executor ex(*db);
+    for (const auto& s : statements) {
+      try {
+        ex.execute(s);
+      } catch (const std::exception& e) {
+        return e.what();
+      }
+    }
+    return "";
+  }
+  std::string rename(const std::string& from, const std::string& to) {
+    auto db = openForWrite();
+    sql::Executor ex(*db);
+    try {
+      ex.rename(from, to);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  // Rows as our engine reads them, values in the tool's text form, '|'-joined.
+  std::vector<std::string> rows(const std::string& table) {
+    auto db = openForRead();
+    auto cur = db->scan(db->table(table));
+    std::vector<std::string> out;
+    while (cur->next()) {
+      std::string line;
+      for (size_t i = 0; i < cur->row().size(); ++i) {
+        if (i) line += '|';
+        line += cur->row()[i].isNull() ? "NULL" : FormatValue(cur->row()[i]);
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  std::vector<std::string> storageProblems() {
+    auto db = openForRead();
+    std::vector<std::string> problems = write::CheckStorage(*db).problems;
+    IndexCheckResult indexes;
+    for (const auto& e : db->catalog()) {
+      if (!e.isTable()) continue;
+      try {
+        CheckTableIndexes(*db, *db->tableAtPage(e.tdefPage(), e.name), indexes);
+      } catch (const std::exception& ex) {
+        problems.push_back(e.name + ": " + ex.what());
+      }
+    }
+    problems.insert(problems.end(), indexes.problems.begin(), indexes.problems.end());
+    return problems;
+  }
+
+  // mdbtools reads Jet 3 text in the code page MDB_JET3_CHARSET names.
+  std::string mdb(const std::string& tool_and_args) {
+    return Run("MDB_JET3_CHARSET=" + charset_ + " " + tool_and_args + " 2>&1");
+  }
+  std::string mdbTables(const std::string& options = "-1") { return mdb("mdb-tables " + options + " " + Quote(path_)); }
+  std::string mdbSchema(const std::string& table) { return mdb("mdb-schema -T " + Quote(table) + " " + Quote(path_)); }
+  std::string mdbExport(const std::string& table) {
+    return mdb("mdb-export -D '%Y-%m-%d %H:%M:%S' " + Quote(path_) + " " + Quote(table));
+  }
+  void setMdbCharset(const std::string& charset) { charset_ = charset; }
+
+ private:
+  ScratchDir dir_;
+  std::string path_;
+  std::string charset_ = "CP1252";
+};
+
+}  // namespace accessdb::testing
