@@ -4,6 +4,8 @@
 // engine's own tool run on a file.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -157,6 +159,18 @@ class EncryptedAccdb {
   AccessCopy copy_;
   std::string password_;
 };
+
+// Decrypts `in` into the plain file `out` with the independent script of
+// tests/crypto_check (msoffcrypto-tool's primitives). Returns its exit
+// status (0 done, 2 wrong password, 3 unsupported) and its messages.
+inline int DecryptIndependently(const std::string& in, const std::string& password, const std::string& out,
+                                std::string* messages) {
+  int status = -1;
+  *messages = Run("/usr/bin/python3 " + Quote(std::string(FERROLINK_SOURCE_DIR) + "/tests/crypto_check/decrypt_accdb.py") +
+                      " " + Quote(in) + " " + Quote(password) + " " + Quote(out) + " 2>&1",
+                  &status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;

@@ -10,6 +10,7 @@
 namespace accessdb {
 namespace {
 
+using testing::DecryptIndependently;
 using testing::EncryptedAccdb;
 using testing::FileHoldsText;
 using testing::Lines;
@@ -28,16 +29,6 @@ std::string LongNote() {
   std::string s;
   for (int i = 0; s.size() < 7000; ++i) s += kMarker + std::to_string(i) + ";";
   return s;
-}
-
-// Runs the independent decryption; returns its exit status and fills `err`.
-int DecryptIndependently(const std::string& in, const std::string& password, const std::string& out,
-                         std::string* err) {
-  int status = -1;
-  *err = Run("/usr/bin/python3 " + Quote(std::string(FERROLINK_SOURCE_DIR) + "/tests/crypto_check/decrypt_accdb.py") +
-                 " " + Quote(in) + " " + Quote(password) + " " + Quote(out) + " 2>&1",
-             &status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void WriteThroughTool(EncryptedAccdb& f) {
