@@ -12,6 +12,7 @@
 #include "accessdb/page/usage_map.h"
 #include "accessdb/table/table_cursor.h"
 #include "accessdb/table/table_def_reader.h"
+#include "accessdb/write/code_page_text.h"
 #include "accessdb/write/layout.h"
 #include "accessdb/write/page_allocator.h"
 #include "accessdb/write/table_writer.h"
@@ -45,6 +46,15 @@ double NowAsOleDate() {
   int64_t days_since_epoch = (timegm(&local)) / 86400;
   double frac = double(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
   return double(days_since_epoch + 25569) + frac;
+}
+
+// Access 97 keeps names in the file's code page: a name with a letter the
+// code page lacks is not a valid name there.
+void CheckNameFitsFile(const FormatInfo& f, const std::string& name) {
+  std::vector<uint8_t> bytes;
+  if (f.isJet3() && !EncodeCodePageText(name, f.code_page, bytes))
+    throw AccessError("'" + name + "' is not a valid name. Make sure that it does not include invalid "
+                      "characters or punctuation and that it is not too long.", -1055);
 }
 
 }  // namespace
@@ -157,6 +167,7 @@ void CatalogWriter::insertRow(std::shared_ptr<const TableDef> table, std::vector
 }
 
 void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
+  CheckNameFitsFile(alloc_.format(), name);
   std::vector<Value> row(objects_->columns.size());
   const double now = NowAsOleDate();
   auto set = [&](const char* col, auto&& fill) {
@@ -200,6 +211,7 @@ void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
 }
 
 void CatalogWriter::rename(const StoredRow& row, const std::string& new_name) {
+  CheckNameFitsFile(alloc_.format(), new_name);
   std::vector<Value> values = row.values;
   values[size_t(ColumnIndex(*objects_, "Name"))].setText() = new_name;
   int upd = ColumnIndex(*objects_, "DateUpdate");

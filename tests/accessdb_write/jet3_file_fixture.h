@@ -84,21 +84,17 @@ class Jet3File {
     return problems;
   }
 
-  // mdbtools reads Jet 3 text in the code page MDB_JET3_CHARSET names.
-  std::string mdb(const std::string& tool_and_args) {
-    return Run("MDB_JET3_CHARSET=" + charset_ + " " + tool_and_args + " 2>&1");
-  }
+  // mdbtools takes the code page of Jet 3 text from the header, as we do.
+  std::string mdb(const std::string& tool_and_args) { return Run(tool_and_args + " 2>&1"); }
   std::string mdbTables(const std::string& options = "-1") { return mdb("mdb-tables " + options + " " + Quote(path_)); }
   std::string mdbSchema(const std::string& table) { return mdb("mdb-schema -T " + Quote(table) + " " + Quote(path_)); }
   std::string mdbExport(const std::string& table) {
-    return mdb("mdb-export -D '%Y-%m-%d %H:%M:%S' " + Quote(path_) + " " + Quote(table));
+    return mdb("mdb-export -T '%Y-%m-%d %H:%M:%S' " + Quote(path_) + " " + Quote(table));
   }
-  void setMdbCharset(const std::string& charset) { charset_ = charset; }
 
  private:
   ScratchDir dir_;
   std::string path_;
-  std::string charset_ = "CP1252";
 };
 
 }  // namespace accessdb::testing

@@ -5,6 +5,8 @@
 // index checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "accessdb/table/schema_tables.h"
 #include "jet3_file_fixture.h"
 
@@ -43,6 +45,214 @@ TEST(Access97Database, BuiltFileReadsWithTheEngineAndMdbtools) {
       EXPECT_NE(catalog.find(row), std::string::npos) << row << "\n" << catalog;
     EXPECT_NE(f.mdbExport("MSysACEs").find("251658241,"), std::string::npos);
   }
+}
+
+
+// Pages that belong to nobody: neither the header, the global map nor the
+// catalog, and not claimed by any table (their first byte is zero).
+size_t ZeroedPages(const std::string& path) {
+  auto bytes = ReadFileBytes(path);
+  size_t n = 0;
+  for (size_t at = 3 * 2048; at + 2048 <= bytes.size(); at += 2048) n += bytes[at] == 0 ? 1 : 0;
+  return n;
+}
+
+TEST(Jet3Write, CreateFillCopyRenameAndDrop) {
+  Jet3File f;
+  ASSERT_EQ(f.run({"CREATE TABLE [Order Lines] ([Line No] COUNTER, [Item name] TEXT(40) NOT NULL, [Qty] SHORT, "
+                   "[Price] CURRENCY, [Shipped] DATETIME, [Note] MEMO)",
+                   "INSERT INTO [Order Lines] VALUES(NULL, 'Café crème', '3', '2.5', '1997-03-04 10:20:30', 'fragile')",
+                   "INSERT INTO [Order Lines] VALUES(NULL, 'Ærø', '-7', '-0.0001', NULL, NULL)",
+                   "SELECT a1.* INTO `Order Copy` FROM `Order Lines` AS a1;"}),
+            "");
+  const std::vector<std::string> expected = {"1|Café crème|3|2.5000|1997-03-04 10:20:30|fragile",
+                                             "2|Ærø|-7|-0.0001|NULL|NULL"};
+  EXPECT_EQ(f.rows("Order Lines"), expected);
+  EXPECT_EQ(f.rows("Order Copy"), expected);
+  EXPECT_EQ(f.mdbTables(), "Order Lines\nOrder Copy\n");
+  std::string schema = f.mdbSchema("Order Lines");
+  for (const char* col : {"[Line No]\t\t\tLong Integer", "[Item name]\t\t\tText (40)",
+                          "[Qty]\t\t\tInteger", "[Price]\t\t\tCurrency", "[Shipped]\t\t\tDateTime",
+                          "[Note]\t\t\tMemo/Hyperlink (255)"})
+    EXPECT_NE(schema.find(col), std::string::npos) << col << "\n" << schema;
+  std::string csv = f.mdbExport("Order Copy");
+  EXPECT_NE(csv.find("1,\"Café crème\",3,2.5000,\"1997-03-04 10:20:30\",\"fragile\""), std::string::npos) << csv;
+  EXPECT_NE(csv.find("2,\"Ærø\",-7,-0.0001,,"), std::string::npos) << csv;
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+
+  // The AutoNumber goes on from the stored counter after reopening.
+  ASSERT_EQ(f.run({"INSERT INTO [Order Lines] VALUES(NULL, 'x', '1', '1', NULL, NULL)"}), "");
+  EXPECT_EQ(f.rows("Order Lines").back(), "3|x|1|1.0000|NULL|NULL");
+  EXPECT_EQ(f.run({"INSERT INTO [Order Lines] VALUES(NULL, NULL, '1', '1', NULL, NULL)"}),
+            "The field 'Order Lines.Item name' cannot contain a Null value because the Required property for "
+            "this field is set to True. Enter a value in this field.");
+
+  ASSERT_EQ(f.rename("Order Copy", "Old Orders"), "");
+  EXPECT_EQ(f.mdbTables(), "Order Lines\nOld Orders\n");
+  EXPECT_EQ(f.rows("Old Orders"), expected);
+  EXPECT_EQ(f.rename("Old Orders", "order lines"), "Table 'order lines' already exists.");
+
+  const size_t zeroed_before = ZeroedPages(f.path());
+  ASSERT_EQ(f.run({"DROP TABLE [Old Orders]"}), "");
+  EXPECT_EQ(f.mdbTables(), "Order Lines\n");
+  EXPECT_GT(ZeroedPages(f.path()), zeroed_before);  // its pages are freed
+  EXPECT_EQ(f.mdbExport("MSysObjects").find("Old Orders"), std::string::npos);
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+TEST(Jet3Write, EveryAccess97TypeRoundTrips) {
+  Jet3File f;
+  ASSERT_EQ(f.run({"CREATE TABLE [All Types]([t] TEXT(10),[vc] VARCHAR (50),[m] MEMO,[b] BIT,[y] BYTE,"
+                   "[s] SMALLINT,[i] INT,[r] REAL,[f] FLOAT,[n] NUMERIC,[c] CURRENCY,[d] DATETIME,[g] GUID,"
+                   "[bin] VARBINARY(8),[ole] LONGBINARY,[id] COUNTER)",
+                   "INSERT INTO [All Types] VALUES('abc', 'Größe', 'long text', 1, '255', '-32768', "
+                   "'2147483647', '1.5', '-2.25e10', '3.25', '922337203685477.5807', "
+                   "'1899-12-29 06:00:00', '{00112233-4455-6677-8899-AABBCCDDEEFF}', 'ab', 'x', NULL)",
+                   "INSERT INTO [All Types] VALUES(NULL, NULL, NULL, 0, NULL, NULL, NULL, NULL, NULL, "
+                   "NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+                   "SELECT a1.* INTO `Copy` FROM `All Types` AS a1;"}),
+            "");
+  auto rows = f.rows("All Types");
+  ASSERT_EQ(rows.size(), 2u);
+  // Binary values hold text in the file's code page (one byte a character).
+  EXPECT_EQ(rows[0],
+            "abc|Größe|long text|1|255|-32768|2147483647|1.5|-2.25e+10|3.25|922337203685477.5807|"
+            "1899-12-29 06:00:00|{00112233-4455-6677-8899-AABBCCDDEEFF}|6162|78|1");
+  EXPECT_EQ(rows[1], "NULL|NULL|NULL|0|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|2");
+  EXPECT_EQ(f.rows("Copy"), rows);
+
+  std::string schema = f.mdbSchema("All Types");
+  for (const char* col : {"[t]\t\t\tText (10)", "[vc]\t\t\tText (50)", "[b]\t\t\tBoolean NOT NULL",
+                          "[y]\t\t\tByte", "[s]\t\t\tInteger", "[i]\t\t\tLong Integer", "[r]\t\t\tSingle",
+                          "[f]\t\t\tDouble", "[n]\t\t\tDouble", "[c]\t\t\tCurrency", "[d]\t\t\tDateTime",
+                          "[g]\t\t\tReplication ID", "[bin]\t\t\tBinary", "[ole]\t\t\tOLE (255)",
+                          "[id]\t\t\tLong Integer"})
+    EXPECT_NE(schema.find(col), std::string::npos) << col << "\n" << schema;
+  // mdbtools misreads dates before 1900 and drops the GUID's last hyphen
+  // (for Jet 4 files too). The engine is right: 06:00 on 29 December 1899
+  // is stored as -1.25 (day -1, a quarter day on), and the GUID reads back
+  // as the literal that was inserted.
+  std::string csv = f.mdbExport("Copy");
+  EXPECT_NE(csv.find("\"abc\",\"Größe\",\"long text\",1,255,-32768,2147483647,1.5,-22500000000,3.25,"
+                     "922337203685477.5807,"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\"{00112233-4455-6677-8899AABBCCDDEEFF}\",\"ab\",\"x\",1"), std::string::npos) << csv;
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+TEST(Jet3Write, TypeWordsAccess97DoesNotKnowAreRefused) {
+  Jet3File f;
+  auto before = ReadFileBytes(f.path());
+  for (const char* type : {"DECIMAL(10,2)", "NUMERIC(10,2)", "DEC", "BIGINT", "TINYINT", "NVARCHAR(10)",
+                           "NCHAR", "NTEXT", "IMAGE", "UNIQUEIDENTIFIER", "TEXT(10) WITH COMPRESSION"}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(f.run({std::string("CREATE TABLE t ([a] ") + type + ")"}), "Syntax error in field definition.");
+  }
+  EXPECT_EQ(f.run({"CREATE TABLE t ([a] TEXT(256))"}), "Size of field 'a' is too long.");
+  EXPECT_EQ(ReadFileBytes(f.path()), before);
+}
+
+TEST(Jet3Write, CyrillicNamesAndTextInACyrillicFile) {
+  Jet3File f(1251);
+  ASSERT_EQ(f.run({"CREATE TABLE `Заказы клиентов`([Имя поля] TEXT(20),[Кол-во] INT,[Примечание] MEMO);",
+                   "INSERT INTO [Заказы клиентов] VALUES('Пётр Ёлкин', '3', 'Всё хорошо')"}),
+            "");
+  EXPECT_EQ(f.rows("Заказы клиентов"), std::vector<std::string>{"Пётр Ёлкин|3|Всё хорошо"});
+  EXPECT_EQ(f.mdbTables(), "Заказы клиентов\n");
+  EXPECT_NE(f.mdbSchema("Заказы клиентов").find("[Имя поля]\t\t\tText (20)"), std::string::npos)
+      << f.mdbSchema("Заказы клиентов");
+  EXPECT_NE(f.mdbExport("Заказы клиентов").find("\"Пётр Ёлкин\",3,\"Всё хорошо\""), std::string::npos)
+      << f.mdbExport("Заказы клиентов");
+  // One byte a character on disk: the name's 15 letters and blank, in code page 1251.
+  auto bytes = ReadFileBytes(f.path());
+  const std::vector<uint8_t> name = {0xC7, 0xE0, 0xEA, 0xE0, 0xE7, 0xFB};  // "Заказы"
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), name.begin(), name.end()), bytes.end());
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+TEST(Jet3Write, CharactersOutsideTheCodePageAreRefusedAndNothingChanges) {
+  Jet3File f(1252);
+  ASSERT_EQ(f.run({"CREATE TABLE t ([a] TEXT(20), [m] MEMO)"}), "");
+  auto before = ReadFileBytes(f.path());
+  EXPECT_EQ(f.run({"INSERT INTO t VALUES('Привет', NULL)"}),
+            "The character 'П' in field 'a' cannot be stored in this Access 97 database: its code page (1252) "
+            "has no such character.");
+  EXPECT_EQ(f.run({"INSERT INTO t VALUES('ok', '日本')"}),
+            "The character '日' in field 'm' cannot be stored in this Access 97 database: its code page (1252) "
+            "has no such character.");
+  EXPECT_EQ(f.run({"CREATE TABLE [表] ([a] INT)"}),
+            "'表' is not a valid name. Make sure that it does not include invalid characters or punctuation "
+            "and that it is not too long.");
+  EXPECT_EQ(ReadFileBytes(f.path()), before);
+  // The code page's own letters beyond Latin-1 are fine: € and Œ live in 1252.
+  ASSERT_EQ(f.run({"INSERT INTO t VALUES('5 € Œuvre', NULL)"}), "");
+  EXPECT_EQ(f.rows("t"), std::vector<std::string>{"5 € Œuvre|NULL"});
+  EXPECT_NE(f.mdbExport("t").find("\"5 € Œuvre\""), std::string::npos) << f.mdbExport("t");
+}
+
+TEST(Jet3Write, LongValuesInlineSinglePageAndChainsOn2KbPages) {
+  Jet3File f;
+  std::string small(40, 'a'), page(1500, 'b'), chain;
+  for (int i = 0; i < 9000; ++i) chain += char('a' + i % 26);
+  ASSERT_EQ(f.run({"CREATE TABLE m ([k] INT, [v] MEMO, [o] LONGBINARY)",
+                   "INSERT INTO m VALUES('1', '" + small + "', '" + small + "')",
+                   "INSERT INTO m VALUES('2', '" + page + "', NULL)",
+                   "INSERT INTO m VALUES('3', '" + chain + "', '" + chain + "')"}),
+            "");
+  auto db = f.openForRead();
+  auto cur = db->scan(db->table("m"));
+  std::vector<std::string> memos;
+  std::vector<size_t> ole_sizes;
+  while (cur->next()) {
+    memos.push_back(cur->row()[1].text);
+    ole_sizes.push_back(cur->row()[2].isNull() ? 0 : cur->row()[2].bytes.size());
+  }
+  EXPECT_EQ(memos, (std::vector<std::string>{small, page, chain}));
+  EXPECT_EQ(ole_sizes, (std::vector<size_t>{40, 0, 9000}));  // one byte a character in Jet 3
+  std::string csv = f.mdbExport("m");
+  EXPECT_NE(csv.find("1,\"" + small + "\""), std::string::npos);
+  EXPECT_NE(csv.find("2,\"" + page + "\""), std::string::npos);
+  EXPECT_NE(csv.find("3,\"" + chain + "\""), std::string::npos);
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+TEST(Jet3Write, ManyRowsAcrossPagesAndAFailingStatementKeepsTheFile) {
+  Jet3File f;
+  std::vector<std::string> statements = {"CREATE TABLE r ([k] INT, [t] TEXT(100))"};
+  for (int i = 0; i < 400; ++i)
+    statements.push_back("INSERT INTO r VALUES('" + std::to_string(i) + "', '" + std::string(size_t(i % 90), 'z') + "')");
+  ASSERT_EQ(f.run(statements), "");
+  EXPECT_EQ(f.rows("r").size(), 400u);
+  auto before = ReadFileBytes(f.path());
+  EXPECT_EQ(f.run({"INSERT INTO r VALUES('x', 'y')"}), "Data type mismatch in criteria expression.");
+  EXPECT_EQ(f.run({"INSERT INTO r VALUES('1', '" + std::string(101, 'q') + "')"}),
+            "The field is too small to accept the amount of data you attempted to add. Try inserting or "
+            "pasting less data.");
+  EXPECT_EQ(ReadFileBytes(f.path()), before);
+  std::string csv = f.mdbExport("r");
+  EXPECT_NE(csv.find("399,\"" + std::string(399 % 90, 'z') + "\""), std::string::npos);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 401);
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+TEST(Jet3Write, ToolImportAndCheck) {
+  Jet3File f;
+  ASSERT_EQ(f.run({"CREATE TABLE dst ([n] INT, [t] TEXT(20), [d] DATETIME, [b] BIT)"}), "");
+  const std::string tool = std::string(FERROLINK_BINARY_DIR) + "/ferrolink-access";
+  const std::string csv = f.path() + ".csv";
+  std::string lines = "n,t,d,b\n";
+  for (int i = 0; i < 1000; ++i) lines += std::to_string(i) + ",name " + std::to_string(i) + ",1997-01-02 03:04:05,1\n";
+  testing::WriteFileBytes(csv, std::vector<uint8_t>(lines.begin(), lines.end()));
+  int status = 0;
+  std::string out = testing::Run(tool + " import " + testing::Quote(f.path()) + " dst " + testing::Quote(csv) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(f.rows("dst").size(), 1000u);
+  out = testing::Run(tool + " check " + testing::Quote(f.path()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("0 problem(s)"), std::string::npos) << out;
+  std::string exported = f.mdbExport("dst");
+  EXPECT_NE(exported.find("999,\"name 999\",\"1997-01-02 03:04:05\",1"), std::string::npos);
 }
 
 }  // namespace
