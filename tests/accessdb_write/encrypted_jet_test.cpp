@@ -1,11 +1,12 @@
-// Encoded Jet 4 databases (every page above 0 RC4-encoded with the database
-// key XOR the page number). mdbtools decodes such files with its own RC4, so
+// Encoded Jet databases, Jet 4 and Jet 3 (every page above 0 RC4-encoded
+// with the database key XOR the page number). mdbtools decodes such files with its own RC4, so
 // it is the independent reader here: an encoded copy must read exactly like
 // the plain file, and whatever the SQL path writes into an encoded file must
 // reach the disk encoded and read back decoded by mdbtools.
 #include <gtest/gtest.h>
 
 #include "encrypted_files.h"
+#include "jet3_file_fixture.h"
 
 namespace accessdb {
 namespace {
@@ -145,6 +146,49 @@ TEST(EncodedJet4, ToolWritesAnEncodedFile) {
   EXPECT_FALSE(FileHoldsText(f.path(), kMarker));
   EXPECT_EQ(f.mdbExport("t"), "id,s\n5,\"" + kMarker + "\"\n");
   EXPECT_EQ(RunTool("sql " + Quote(f.path()) + " " + Quote("SELECT * FROM [t]")), "\"id\",\"s\"\n5,\"" + kMarker + "\"\n");
+}
+
+// Access 97: no sample exists, so the test builds a new database, encodes a
+// copy (2 KB pages) and runs the same checks on it.
+TEST(EncodedJet3, MdbtoolsReadsTheEncodedFileAndSqlWritesStayEncoded) {
+  testing::Jet3File plain, encoded;
+  testing::WriteFileBytes(encoded.path(), ReadFileBytes(plain.path()));
+  EncodeJetFile(encoded.path(), kKey);
+  EXPECT_NE(ReadFileBytes(encoded.path()), ReadFileBytes(plain.path()));
+  EXPECT_EQ(encoded.mdbTables("-1 -S"), plain.mdbTables("-1 -S"));
+  EXPECT_EQ(encoded.mdbExport("MSysObjects"), plain.mdbExport("MSysObjects"));
+
+  std::string note;
+  for (int i = 0; note.size() < 5000; ++i) note += kMarker + std::to_string(i) + " ";
+  const std::vector<std::string> statements = {
+      "CREATE TABLE [Old Orders] ([id] LONG, [name] TEXT(50), [note] MEMO, [price] CURRENCY)",
+      "INSERT INTO [Old Orders] VALUES('1', '" + kMarker + "one', '" + note + "', '2.5')",
+      "INSERT INTO [Old Orders] VALUES('2', 'Café', NULL, NULL)",
+      "SELECT a1.* INTO `Old Copy` FROM `Old Orders` AS a1",
+      "CREATE TABLE [Gone] ([x] INT)",
+      "DROP TABLE [Gone]"};
+  ASSERT_EQ(encoded.run(statements), "");
+  ASSERT_EQ(encoded.rename("Old Copy", "Old Renamed"), "");
+  ASSERT_EQ(plain.run(statements), "");
+
+  const auto rows = encoded.rows("Old Orders");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0] == "1|" + kMarker + "one|" + note + "|2.5000") << rows[0].substr(0, 120);
+  EXPECT_EQ(rows[1], "2|Café|NULL|NULL");
+  EXPECT_EQ(encoded.rows("Old Renamed"), rows);
+  EXPECT_EQ(encoded.storageProblems(), std::vector<std::string>{});
+  EXPECT_EQ(encoded.mdbTables(), "Old Orders\nOld Renamed\n");
+  const std::string csv = encoded.mdbExport("Old Orders");
+  EXPECT_NE(csv.find("1,\"" + kMarker + "one\",\"" + note + "\",2.5000\n"), std::string::npos) << csv.substr(0, 300);
+  EXPECT_NE(csv.find("2,\"Café\",,\n"), std::string::npos) << csv.substr(0, 300);
+  EXPECT_EQ(encoded.mdbExport("Old Renamed"), csv);
+  int status = -1;
+  const std::string checked = RunTool("check " + Quote(encoded.path()), &status);
+  EXPECT_EQ(status, 0) << checked;
+  EXPECT_NE(checked.find("0 problem(s)"), std::string::npos) << checked;
+
+  EXPECT_FALSE(FileHoldsText(encoded.path(), kMarker));
+  EXPECT_TRUE(FileHoldsText(plain.path(), kMarker));
 }
 
 }  // namespace
