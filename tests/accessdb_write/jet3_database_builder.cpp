@@ -2,8 +2,10 @@
 #include "jet3_database_builder.h"
 
 #include <cstring>
+#include <utility>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -11,11 +13,13 @@
 #include "accessdb/format/header.h"
 #include "accessdb/index/index_maintenance.h"
 #include "accessdb/index/index_page.h"
+#include "accessdb/table/table_cursor.h"
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/value.h"
 #include "accessdb/write/page_allocator.h"
 #include "accessdb/write/table_creator.h"
 #include "accessdb/write/table_writer.h"
+#include "accessdb/write/usage_map_writer.h"
 
 namespace accessdb::testing {
 namespace {
@@ -39,7 +43,7 @@ constexpr int32_t kFullAccess = 1048575;
 const Bytes kAdmin = {0xA6, 0x33}, kAdmins = {0xA7, 0x33}, kUsers = {0xA7, 0x36};
 constexpr double kCreated = 35796.5;  // 1998-01-01 12:00, Access 97's day
 
-Bytes HeaderPage(uint16_t code_page) {
+Bytes HeaderPage(uint16_t code_page, uint32_t database_key) {
   Bytes h(kPage, 0);
   h[0] = 0x00;
   h[1] = 0x01;
@@ -47,7 +51,7 @@ Bytes HeaderPage(uint16_t code_page) {
   h[header::kVersionOffset] = 0x00;  // Jet 3
   Put16(h, header::kSortOrderJet3, 0x409);
   Put16(h, header::kCodePage, code_page);
-  // Database key 0: pages are stored as they are (no encoding).
+  Put32(h, header::kDatabaseKey, database_key);  // 0: pages stored as they are
   for (size_t i = 0; i < header::kMaskedLengthJet3; ++i) h[header::kMaskedOffset + i] ^= HeaderMask()[i];
   return h;
 }
@@ -186,6 +190,25 @@ Bytes CatalogTdef(uint16_t code_page) {
   return b;
 }
 
+// RC4 over one page with the key (database key XOR page number), written
+// out here rather than borrowed from the engine.
+void EncodePage(uint8_t* page, uint32_t number, uint32_t database_key) {
+  uint32_t k = database_key ^ number;
+  const uint8_t key[4] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24)};
+  uint8_t st[256];
+  for (int i = 0; i < 256; ++i) st[i] = uint8_t(i);
+  for (int i = 0, j = 0; i < 256; ++i) {
+    j = (j + st[i] + key[i % 4]) & 0xFF;
+    std::swap(st[i], st[j]);
+  }
+  for (size_t n = 0, i = 0, j = 0; n < kPage; ++n) {
+    i = (i + 1) & 0xFF;
+    j = (j + st[i]) & 0xFF;
+    std::swap(st[i], st[j]);
+    page[n] ^= st[(st[i] + st[j]) & 0xFF];
+  }
+}
+
 Bytes EmptyIndexRoot(uint32_t number) {
   FormatInfo f;
   f.version = JetVersion::Jet3;
@@ -212,9 +235,9 @@ void MarkSystem(Pager& pager, uint32_t tdef) { pager.pageForWrite(tdef)[20] = 0x
 
 }  // namespace
 
-void BuildAccess97Database(const std::string& path, uint16_t code_page) {
+void BuildAccess97Database(const std::string& path, uint16_t code_page, uint32_t database_key) {
   {
-    Bytes file = HeaderPage(code_page);
+    Bytes file = HeaderPage(code_page, database_key);
     Bytes global(kPage - 14 - 2, 0);  // start page 0, no page marked free
     Bytes p1 = DataPage(0, {global});
     Bytes p3 = DataPage(0, {UsageMapRow({}), UsageMapRow({}), UsageMapRow({4}), UsageMapRow({5})});
@@ -226,6 +249,8 @@ void BuildAccess97Database(const std::string& path, uint16_t code_page) {
       Bytes r = EmptyIndexRoot(root);
       file.insert(file.end(), r.begin(), r.end());
     }
+    if (database_key != 0)
+      for (uint32_t n = 1; n * kPage < file.size(); ++n) EncodePage(&file[n * kPage], n, database_key);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
@@ -300,6 +325,81 @@ void BuildAccess97Database(const std::string& path, uint16_t code_page) {
     for (const Bytes* sid : {&kAdmin, &kAdmins, &kUsers}) grant(kTables, *sid, true);
     for (int32_t object : {kDatabases, kRelationships, kMSysDb}) grant(object, kAdmins, false);
     for (uint32_t table : {2u, aces, queries, relationships}) grant(int32_t(table), kAdmins, false);
+    writer.finish();
+  }
+  indexes.flush();
+  pager->commit();
+}
+
+void AddAccess97SelectQuery(const std::string& path, const std::string& name, const std::string& table) {
+  auto pager = Pager::open(path, OpenMode::ReadWrite);
+  const FormatInfo format = OpenFormat(*pager, "");
+  write::PageAllocator alloc(*pager, format);
+  IndexMaintainer indexes(format, *pager, alloc);
+  pager->begin();
+  auto objects = ReadTableDef(*pager, format, 2, "MSysObjects");
+  // The catalog rows give the system tables' pages and a free id.
+  uint32_t queries_page = 0, aces_page = 0;
+  int32_t id = 0x100;
+  {
+    auto db_rows = [&] {
+      std::vector<std::vector<Value>> rows;
+      auto pages = write::UsageMapPages(alloc, objects->owned_pages, nullptr);
+      TableScanCursor cur(*pager, format, objects, pages);
+      while (cur.next()) rows.push_back(cur.row());
+      return rows;
+    }();
+    for (const auto& r : db_rows) {
+      if (r[2].text == "MSysQueries") queries_page = uint32_t(r[0].integer);
+      if (r[2].text == "MSysACEs") aces_page = uint32_t(r[0].integer);
+      if (r[0].integer >= id && r[0].integer < 0x0F000000) id = int32_t(r[0].integer) + 1;
+    }
+  }
+  {
+    write::TableWriter writer(alloc, objects, &indexes);
+    std::vector<Value> row(objects->columns.size());
+    row[0].setInt(id);
+    row[1].setInt(kTables);
+    row[2].setText() = name;
+    row[3].setInt(object_type::kQuery);
+    row[4].setDate(kCreated);
+    row[5].setDate(kCreated);
+    row[6].setBytes() = kAdmin;
+    row[7].setInt(0);  // a select query
+    writer.insert(row);
+    writer.finish();
+  }
+  {
+    auto def = ReadTableDef(*pager, format, queries_page, "MSysQueries");
+    write::TableWriter writer(alloc, def, &indexes);
+    uint8_t order = 0;
+    auto add = [&](int attribute, std::optional<int> flag, const char* name1, const char* expression) {
+      std::vector<Value> row(def->columns.size());
+      row[0].setInt(id);
+      row[1].setInt(attribute);
+      row[2].setBytes() = {0, 0, 0, 0, 0, 0, 0, order++};
+      if (name1) row[3].setText() = name1;
+      if (expression) row[5].setText() = expression;
+      if (flag) row[6].setInt(*flag);
+      writer.insert(row);
+    };
+    add(0, std::nullopt, nullptr, nullptr);
+    add(1, 1, nullptr, nullptr);         // a select query
+    add(3, 0, nullptr, nullptr);         // no DISTINCT, TOP, ...
+    add(5, std::nullopt, table.c_str(), nullptr);
+    add(6, std::nullopt, nullptr, "*");
+    add(255, std::nullopt, nullptr, nullptr);
+    writer.finish();
+  }
+  {
+    auto def = ReadTableDef(*pager, format, aces_page, "MSysACEs");
+    write::TableWriter writer(alloc, def, &indexes);
+    std::vector<Value> row(def->columns.size());
+    row[0].setInt(id);
+    row[1].setBytes() = kAdmin;
+    row[2].setInt(kFullAccess);
+    row[3].setBool(false);
+    writer.insert(row);
     writer.finish();
   }
   indexes.flush();

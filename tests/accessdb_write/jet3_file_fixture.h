@@ -15,8 +15,8 @@ namespace accessdb::testing {
 
 class Jet3File {
  public:
-  explicit Jet3File(uint16_t code_page = 1252) : path_(dir_.file("access97.mdb")) {
-    BuildAccess97Database(path_, code_page);
+  explicit Jet3File(uint16_t code_page = 1252, uint32_t database_key = 0) : path_(dir_.file("access97.mdb")) {
+    BuildAccess97Database(path_, code_page, database_key);
   }
   const std::string& path() const { return path_; }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "accessdb/error.h"
+#include "accessdb/query/query_sql.h"
 #include "accessdb/table/schema_tables.h"
 #include "jet3_file_fixture.h"
 
@@ -253,6 +255,48 @@ TEST(Jet3Write, ToolImportAndCheck) {
   EXPECT_NE(out.find("0 problem(s)"), std::string::npos) << out;
   std::string exported = f.mdbExport("dst");
   EXPECT_NE(exported.find("999,\"name 999\",\"1997-01-02 03:04:05\",1"), std::string::npos);
+}
+
+TEST(Jet3Write, StoredQueriesRenamedInPlaceAndDropped) {
+  Jet3File f;
+  ASSERT_EQ(f.run({"CREATE TABLE [Goods] ([Id] INT, [Title] TEXT(30))", "INSERT INTO [Goods] VALUES('1', 'pen')"}), "");
+  testing::AddAccess97SelectQuery(f.path(), "All Goods", "Goods");
+  testing::AddAccess97SelectQuery(f.path(), "Old Goods", "Goods");
+  {
+    auto db = f.openForRead();
+    EXPECT_EQ(StoredQuerySql(*db, "All Goods"), "SELECT *\r\nFROM Goods;");
+  }
+  EXPECT_EQ(f.mdb("mdb-queries -1 " + testing::Quote(f.path())), "All Goods\nOld Goods\n");
+
+  ASSERT_EQ(f.rename("All Goods", "Goods Query"), "");
+  ASSERT_EQ(f.run({"DROP TABLE [Old Goods]"}), "");
+  {
+    auto db = f.openForRead();
+    EXPECT_EQ(StoredQuerySql(*db, "Goods Query"), "SELECT *\r\nFROM Goods;");
+    EXPECT_THROW(StoredQuerySql(*db, "Old Goods"), AccessError);
+  }
+  EXPECT_EQ(f.mdb("mdb-queries -1 " + testing::Quote(f.path())), "Goods Query\n");
+  // Its definition rows went with the dropped query; the kept one's stayed.
+  std::string rows = f.mdbExport("MSysQueries");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1 + 6);
+  EXPECT_EQ(f.mdbTables(), "Goods\n");
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+TEST(Jet3Write, EncodedDatabasePagesStayEncoded) {
+  Jet3File f(1252, 0x5A17C3E9u);
+  ASSERT_EQ(f.run({"CREATE TABLE [Secret Notes] ([Id] COUNTER, [Body] TEXT(50), [Long] MEMO)",
+                   "INSERT INTO [Secret Notes] VALUES(NULL, 'plainly visible words', '" + std::string(3000, 'w') + "')"}),
+            "");
+  EXPECT_EQ(f.rows("Secret Notes"), std::vector<std::string>{"1|plainly visible words|" + std::string(3000, 'w')});
+  // Neither the names nor the values are readable in the file itself.
+  auto bytes = ReadFileBytes(f.path());
+  for (const std::string& plain : std::vector<std::string>{"Secret Notes", "plainly visible", "MSysObjects", std::string(64, 'w')})
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), plain.begin(), plain.end()), bytes.end()) << plain;
+  EXPECT_EQ(f.mdbTables(), "Secret Notes\n");
+  EXPECT_NE(f.mdbExport("Secret Notes").find("1,\"plainly visible words\",\"" + std::string(3000, 'w') + "\""),
+            std::string::npos);
+  EXPECT_EQ(f.storageProblems(), NoProblems());
 }
 
 }  // namespace
