@@ -24,7 +24,7 @@ uint16_t FixedSize(const ColumnDef& c) {
   }
 }
 
-bool RowLayout::parse(const uint8_t* row, size_t size, const FormatInfo& format) {
+bool RowLayout::parse(const uint8_t* row, size_t size, const FormatInfo& format, bool variable_columns) {
   row_ = row;
   size_ = size;
   const bool jet3 = format.isJet3();
@@ -32,6 +32,14 @@ bool RowLayout::parse(const uint8_t* row, size_t size, const FormatInfo& format)
   if (size < size_t(counter_size_)) return false;
   column_count_ = jet3 ? row[0] : Le16(row);
   const size_t mask_size = (size_t(column_count_) + 7) / 8;
+  if (jet3 && !variable_columns) {
+    // [count][fixed][null mask]: no var count, no offsets.
+    if (mask_size + 1 > size) return false;
+    null_mask_ = row + size - mask_size;
+    var_count_ = 0;
+    var_offsets_.assign(1, uint16_t(size - mask_size));
+    return true;
+  }
   if (mask_size + 2 * size_t(counter_size_) > size) return false;
   null_mask_ = row + size - mask_size;
   const size_t var_count_pos = size - mask_size - counter_size_;

@@ -21,7 +21,9 @@ namespace accessdb {
 class RowLayout {
  public:
   // Parses `row` (size bytes). Returns false when the row is inconsistent.
-  bool parse(const uint8_t* row, size_t size, const FormatInfo& format);
+  // `variable_columns`: whether the table has any (its TDEF count is not
+  // 0); a Jet 3 row of a table without them stores no offset table at all.
+  bool parse(const uint8_t* row, size_t size, const FormatInfo& format, bool variable_columns = true);
 
   uint16_t columnCount() const { return column_count_; }
   // Whether column number `n` holds a value (its null-mask bit is set).

@@ -91,7 +91,7 @@ bool TableScanCursor::advance(bool decode) {
     if (!locateRow(slot, &row, &size)) continue;
     position_ = {pages_[page_index_], uint8_t(slot)};
     if (!decode) return true;
-    if (!layout_.parse(row, size, format_)) ThrowCorrupt(pager_.path(), "row layout");
+    if (!layout_.parse(row, size, format_, table_->var_column_count > 0)) ThrowCorrupt(pager_.path(), "row layout");
     const auto& cols = table_->columns;
     for (size_t i = 0; i < cols.size(); ++i) {
       decoder_.decode(layout_, cols[i], values_[i]);

@@ -184,11 +184,18 @@ void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_
   // variable columns; readers locate the null mask and the var table from them.
   if (var_slots_ > 0 || !jet3_) {
     if (jet3_) {
-      // Jet 3: one byte per offset, plus a jump table for rows past 255 bytes.
-      size_t total = out.size() + trailer_;
-      size_t jumps = total > 0 ? (total - 1) / 256 : 0;
+      // Jet 3: one byte per offset, the end-of-data entry first, then the
+      // column entries in reverse; then the jump table, one entry per
+      // 256-byte block of the whole row (its own bytes included), each the
+      // number of the first entry at or past that block's end, stored last
+      // block first. A block no entry reaches gets the dummy 0xFF.
+      const size_t base = out.size() + trailer_;
+      size_t jumps = 0;
+      while ((base + jumps - 1) / 256 > jumps) ++jumps;
+      out.push_back(uint8_t(offsets_[var_slots_]));
+      for (size_t s = var_slots_; s-- > 0;) out.push_back(uint8_t(offsets_[s]));
       for (size_t j = jumps; j >= 1; --j) {
-        uint8_t first = uint8_t(var_slots_);
+        uint8_t first = 0xFF;
         for (size_t s = 0; s <= var_slots_; ++s)
           if (offsets_[s] >= j * 256) {
             first = uint8_t(s);
@@ -196,8 +203,6 @@ void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_
           }
         out.push_back(first);
       }
-      out.push_back(uint8_t(offsets_[var_slots_]));
-      for (size_t s = var_slots_; s-- > 0;) out.push_back(uint8_t(offsets_[s]));
       out.push_back(uint8_t(var_slots_));
     } else {
       PutUnit(out, offsets_[var_slots_]);  // end of the variable data

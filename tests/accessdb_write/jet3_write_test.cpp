@@ -257,6 +257,97 @@ TEST(Jet3Write, ToolImportAndCheck) {
   EXPECT_NE(exported.find("999,\"name 999\",\"1997-01-02 03:04:05\",1"), std::string::npos);
 }
 
+// Rows past 256 bytes carry Jet 3's jump table (one-byte offsets, one entry
+// per 256-byte block); rows of every size up to the 2 KB page's limit.
+TEST(Jet3Write, WideRowsWithJumpTables) {
+  Jet3File f;
+  ASSERT_EQ(f.run({"CREATE TABLE w ([k] INT, [a] TEXT(255), [b] TEXT(255), [c] TEXT(255), [d] TEXT(255), "
+                   "[e] TEXT(255), [f] TEXT(255), [g] TEXT(255))"}),
+            "");
+  std::vector<std::string> statements, expected;
+  for (int n : {0, 1, 30, 36, 37, 100, 200, 254, 255}) {
+    std::string values = "'" + std::to_string(n) + "'", line = std::to_string(n);
+    for (char c = 'a'; c <= 'g'; ++c) {
+      // Null every third column so that empty and missing fields mix.
+      if ((c + n) % 3 == 0) {
+        values += ", NULL";
+        line += "|NULL";
+      } else {
+        values += ", '" + std::string(size_t(n), c) + "'";
+        line += "|" + std::string(size_t(n), c);
+      }
+    }
+    statements.push_back("INSERT INTO w VALUES(" + values + ")");
+    expected.push_back(line);
+  }
+  ASSERT_EQ(f.run(statements), "");
+  EXPECT_EQ(f.rows("w"), expected);
+  // mdbtools writes an empty text and a Null alike (nothing between the
+  // commas); the engine above tells them apart, as the row stores them
+  // (a zero-length field with its null-mask bit set).
+  std::string csv = f.mdbExport("w");
+  for (const std::string& line : expected) {
+    std::string want;
+    size_t start = 0;
+    while (true) {
+      size_t bar = line.find('|', start);
+      std::string field = line.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      if (start > 0) want += ",";
+      if (start == 0) want += field;
+      else if (field != "NULL" && !field.empty()) want += "\"" + field + "\"";
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    EXPECT_NE(csv.find(want + "\n"), std::string::npos) << want;
+  }
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+  EXPECT_EQ(f.run({"INSERT INTO w VALUES('1', '" + std::string(255, 'x') + "', '" + std::string(255, 'x') + "', '" +
+                   std::string(255, 'x') + "', '" + std::string(255, 'x') + "', '" + std::string(255, 'x') + "', '" +
+                   std::string(255, 'x') + "', '" + std::string(255, 'x') + "')"}),
+            "");
+  EXPECT_EQ(f.rows("w").size(), expected.size() + 1);
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+// A table without variable columns: Jet 3 rows then hold only the column
+// count, the fixed part and the null mask.
+TEST(Jet3Write, TablesWithoutVariableColumns) {
+  Jet3File f;
+  ASSERT_EQ(f.run({"CREATE TABLE n ([a] INT, [b] DOUBLE, [c] BIT)", "CREATE TABLE yes ([y] BIT)",
+                   "INSERT INTO n VALUES('5', '2.5', 1)", "INSERT INTO n VALUES(NULL, '-1', 0)",
+                   "INSERT INTO yes VALUES(1)", "INSERT INTO yes VALUES(0)"}),
+            "");
+  EXPECT_EQ(f.rows("n"), (std::vector<std::string>{"5|2.5|1", "NULL|-1|0"}));
+  EXPECT_EQ(f.rows("yes"), (std::vector<std::string>{"1", "0"}));
+  EXPECT_NE(f.mdbExport("n").find("5,2.5,1\n,-1,0\n"), std::string::npos) << f.mdbExport("n");
+  EXPECT_NE(f.mdbExport("yes").find("y\n1\n0\n"), std::string::npos) << f.mdbExport("yes");
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+// Enough tables that the catalog's two indexes split over several Jet 3
+// index pages; dropping them all again merges them back.
+TEST(Jet3Write, ManyTablesGrowAndShrinkTheCatalogIndexes) {
+  Jet3File f;
+  std::vector<std::string> create, drop;
+  for (int i = 0; i < 150; ++i) {
+    std::string name = "Table number " + std::to_string(1000 + (i * 37) % 150);
+    create.push_back("CREATE TABLE [" + name + "] ([v] TEXT(10), [m] MEMO)");
+    create.push_back("INSERT INTO [" + name + "] VALUES('v', '" + std::string(200, 'm') + "')");
+    drop.push_back("DROP TABLE [" + name + "]");
+  }
+  ASSERT_EQ(f.run(create), "");
+  std::string tables = f.mdbTables();
+  EXPECT_EQ(std::count(tables.begin(), tables.end(), '\n'), 150);
+  EXPECT_EQ(f.rows("Table number 1149"), std::vector<std::string>{"v|" + std::string(200, 'm')});
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+  const size_t size_before_drop = ReadFileBytes(f.path()).size();
+  ASSERT_EQ(f.run(drop), "");
+  EXPECT_EQ(f.mdbTables(), "");
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+  EXPECT_EQ(ReadFileBytes(f.path()).size(), size_before_drop);  // freed, not cut off
+  EXPECT_GT(ZeroedPages(f.path()), 300u);                      // 150 definitions, data and long-value pages
+}
+
 TEST(Jet3Write, StoredQueriesRenamedInPlaceAndDropped) {
   Jet3File f;
   ASSERT_EQ(f.run({"CREATE TABLE [Goods] ([Id] INT, [Title] TEXT(30))", "INSERT INTO [Goods] VALUES('1', 'pen')"}), "");
