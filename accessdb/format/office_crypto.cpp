@@ -158,7 +158,11 @@ const uint8_t kVerifierInputBlock[8] = {0xfe, 0xa7, 0xd2, 0x76, 0x3b, 0x4b, 0x9e
 const uint8_t kVerifierValueBlock[8] = {0xd7, 0xaa, 0x0f, 0x6d, 0x30, 0x61, 0x34, 0x4e};
 const uint8_t kKeyValueBlock[8] = {0x14, 0x6e, 0x0b, 0xe7, 0xab, 0xac, 0xd0, 0xd6};
 
-// The attributes of the first XML element whose tag ends with `tag`.
+bool XmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// An attribute of the first XML element named `tag` (with or without a
+// namespace prefix). Attributes may be separated by any XML white space and
+// quoted either way: the descriptor is XML, whoever wrote it.
 std::string Attr(const std::string& xml, const std::string& tag, const std::string& name) {
   size_t at = 0;
   for (;;) {
@@ -166,16 +170,27 @@ std::string Attr(const std::string& xml, const std::string& tag, const std::stri
     if (at == std::string::npos) return {};
     const char before = at > 0 ? xml[at - 1] : ' ';
     const char after = at + tag.size() < xml.size() ? xml[at + tag.size()] : ' ';
-    if ((before == '<' || before == ':') && (after == ' ' || after == '/' || after == '>')) break;
+    if ((before == '<' || before == ':') && (XmlSpace(after) || after == '/' || after == '>')) break;
     at += tag.size();
   }
-  const size_t end = xml.find('>', at);
-  const std::string element = xml.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  const std::string key = " " + name + "=\"";
-  size_t p = element.find(key);
-  if (p == std::string::npos) return {};
-  p += key.size();
-  return element.substr(p, element.find('"', p) - p);
+  size_t p = at + tag.size();
+  for (;;) {
+    while (p < xml.size() && XmlSpace(xml[p])) ++p;
+    if (p >= xml.size() || xml[p] == '/' || xml[p] == '>') return {};
+    const size_t name_start = p;
+    while (p < xml.size() && !XmlSpace(xml[p]) && xml[p] != '=' && xml[p] != '/' && xml[p] != '>') ++p;
+    const std::string attr = xml.substr(name_start, p - name_start);
+    while (p < xml.size() && XmlSpace(xml[p])) ++p;
+    if (p >= xml.size() || xml[p] != '=') return {};
+    ++p;
+    while (p < xml.size() && XmlSpace(xml[p])) ++p;
+    if (p >= xml.size() || (xml[p] != '"' && xml[p] != '\'')) return {};
+    const char quote = xml[p++];
+    const size_t close = xml.find(quote, p);
+    if (close == std::string::npos) return {};
+    if (attr == name) return xml.substr(p, close - p);
+    p = close + 1;
+  }
 }
 
 Bytes Base64(const std::string& s) {

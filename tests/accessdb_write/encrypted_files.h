@@ -97,6 +97,20 @@ class EncryptedAccdb {
       : copy_(relative), password_(std::move(password)) {
     EncryptAccdbFile(copy_.path(), EncryptionInfoFor(scheme, password_, key), password_, key);
   }
+  // Encrypted by tests/crypto_check/encrypt_accdb.py (Python's primitives,
+  // not the engine's) with one of its schemes; `error` gets its messages
+  // when it fails.
+  EncryptedAccdb(const std::string& relative, const std::string& script_scheme, std::string password,
+                 std::string* error)
+      : copy_(relative), password_(std::move(password)) {
+    int status = -1;
+    const std::string encrypted = copy_.path() + ".enc";
+    *error = Run("/usr/bin/python3 " + Quote(std::string(FERROLINK_SOURCE_DIR) + "/tests/crypto_check/encrypt_accdb.py") +
+                     " " + Quote(copy_.path()) + " " + Quote(password_) + " " + Quote(encrypted) + " " +
+                     Quote(script_scheme) + " 2>&1",
+                 &status);
+    if (status == 0) std::filesystem::rename(encrypted, copy_.path());
+  }
   const std::string& path() const { return copy_.path(); }
   const std::string& password() const { return password_; }
   AccessCopy& copy() { return copy_; }

@@ -3,6 +3,8 @@
 // every page with msoffcrypto-tool's primitives (tests/crypto_check). Each
 // page it gets must equal the plain page our engine reads, and the
 // decrypted file must read in mdbtools with the rows the tool inserted.
+// The other way round, files that Python encrypted from the format facts
+// (our code took no part) must open, read and take writes in the engine.
 #include <gtest/gtest.h>
 
 #include "encrypted_files.h"
@@ -86,6 +88,54 @@ TEST(EncryptedAccdbIndependentCheck, PagesTheToolWroteDecryptWithMsoffcryptoToTh
       EXPECT_EQ(status, 0) << checked;
       EXPECT_TRUE(FileHoldsText(plain, kMarker));
     }
+  }
+}
+
+// Every row of every user table, as our engine reads them.
+std::vector<std::string> AllRows(Database& db) {
+  std::vector<std::string> out;
+  for (const auto& e : db.catalog()) {
+    if (!e.isTable() || e.name.rfind("MSys", 0) == 0) continue;
+    auto cur = db.scan(db.table(e.name));
+    while (cur->next()) {
+      std::string line = e.name;
+      for (const auto& v : cur->row()) line += "|" + (v.isNull() ? std::string("NULL") : FormatValue(v));
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+TEST(EncryptedAccdbIndependentCheck, FilesEncryptedWithoutOurCodeOpenReadAndTakeWrites) {
+  auto plain_db = Database::open(testing::SharedFile("V2010/testV2010.accdb"));
+  const auto expected = AllRows(*plain_db);
+  ASSERT_FALSE(expected.empty());
+  for (const char* scheme : {"agile", "agile-sha1-aes128", "agile-spaced", "rc4", "rc4-40", "rc4-size0"}) {
+    SCOPED_TRACE(scheme);
+    std::string err;
+    EncryptedAccdb f("V2010/testV2010.accdb", scheme, "Kennwort ß", &err);
+    ASSERT_EQ(err, "");
+    {
+      auto db = f.open();
+      EXPECT_TRUE(db->format().office_encrypted);
+      EXPECT_EQ(AllRows(*db), expected);
+    }
+    try {
+      OpenOptions o;
+      o.password = "Kennwort";
+      Database::open(f.path(), o);
+      ADD_FAILURE() << "opened with a wrong password";
+    } catch (const AccessError& e) {
+      EXPECT_STREQ(e.what(), "Not a valid password.");
+    }
+    WriteThroughTool(f);
+    EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+    EXPECT_FALSE(FileHoldsText(f.path(), kMarker));
+    const std::string plain = f.path() + ".plain";
+    ASSERT_EQ(DecryptIndependently(f.path(), f.password(), plain, &err), 0) << err;
+    const std::string csv = Shell("mdb-export " + Quote(plain) + " Kopie 2>&1");
+    EXPECT_NE(csv.find(LongNote()), std::string::npos) << csv.substr(0, 300);
+    EXPECT_NE(Shell("mdb-export " + Quote(plain) + " Table1 2>&1").find(','), std::string::npos);
   }
 }
 

@@ -29,6 +29,8 @@ MASK_OFFSET = 0x18
 MASK_LENGTH = 128
 KEY_OFFSET = 0x3E
 INFO_OFFSET = 0x299
+VERIFIER_INPUT_BLOCK = bytes([0xFE, 0xA7, 0xD2, 0x76, 0x3B, 0x4B, 0x9E, 0x79])
+VERIFIER_VALUE_BLOCK = bytes([0xD7, 0xAA, 0x0F, 0x6D, 0x30, 0x61, 0x34, 0x4E])
 HASHES = {"SHA1": sha1, "SHA-1": sha1, "SHA256": sha256, "SHA384": sha384, "SHA512": sha512}
 
 
@@ -65,6 +67,22 @@ class Unsupported(Exception):
     pass
 
 
+def agile_password_matches(password, salt, hash_name, spins, bits, encrypted_key):
+    # msoffcrypto's verify_password compares the whole decrypted hash value,
+    # block padding included, so it fails for hashes that are not a multiple
+    # of the AES block (SHA-1); the same check from its primitives compares
+    # the hash's own length.
+    agile = ecma376_agile.ECMA376Agile
+    h = agile._derive_iterated_hash_from_password(password, salt, hash_name, spins).digest()
+    input_key = agile._derive_encryption_key(h, VERIFIER_INPUT_BLOCK, hash_name, bits)
+    value_key = agile._derive_encryption_key(h, VERIFIER_VALUE_BLOCK, hash_name, bits)
+    verifier = ecma376_agile._decrypt_aes_cbc(b64decode(encrypted_key["encryptedVerifierHashInput"]), input_key,
+                                              salt)[:len(salt)]
+    value = ecma376_agile._decrypt_aes_cbc(b64decode(encrypted_key["encryptedVerifierHashValue"]), value_key, salt)
+    expected = HASHES[hash_name](verifier).digest()
+    return value[:len(expected)] == expected
+
+
 def agile_decryptor(info, password, encoding_key):
     (reserved,) = struct.unpack_from("<I", info, 4)
     if reserved != 0x40:
@@ -85,9 +103,7 @@ def agile_decryptor(info, password, encoding_key):
     spins = int(encrypted_key["spinCount"])
     bits = int(encrypted_key["keyBits"])
     hash_name = encrypted_key["hashAlgorithm"]
-    if not ecma376_agile.ECMA376Agile.verify_password(
-            password, salt, hash_name, b64decode(encrypted_key["encryptedVerifierHashInput"]),
-            b64decode(encrypted_key["encryptedVerifierHashValue"]), spins, bits):
+    if not agile_password_matches(password, salt, hash_name, spins, bits, encrypted_key):
         raise WrongPassword()
     secret = ecma376_agile.ECMA376Agile.makekey_from_password(
         password, salt, hash_name, b64decode(encrypted_key["encryptedKeyValue"]), spins, bits)
