@@ -59,8 +59,11 @@ size_t ZeroedPages(const std::string& path) {
   return n;
 }
 
+size_t Lines(const std::string& s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
+
 TEST(Jet3Write, CreateFillCopyRenameAndDrop) {
   Jet3File f;
+  const size_t aces = Lines(f.mdbExport("MSysACEs"));
   ASSERT_EQ(f.run({"CREATE TABLE [Order Lines] ([Line No] COUNTER, [Item name] TEXT(40) NOT NULL, [Qty] SHORT, "
                    "[Price] CURRENCY, [Shipped] DATETIME, [Note] MEMO)",
                    "INSERT INTO [Order Lines] VALUES(NULL, 'Café crème', '3', '2.5', '1997-03-04 10:20:30', 'fragile')",
@@ -80,6 +83,8 @@ TEST(Jet3Write, CreateFillCopyRenameAndDrop) {
   std::string csv = f.mdbExport("Order Copy");
   EXPECT_NE(csv.find("1,\"Café crème\",3,2.5000,\"1997-03-04 10:20:30\",\"fragile\""), std::string::npos) << csv;
   EXPECT_NE(csv.find("2,\"Ærø\",-7,-0.0001,,"), std::string::npos) << csv;
+  // Each new table gets the Tables container's three accounts.
+  EXPECT_EQ(Lines(f.mdbExport("MSysACEs")), aces + 6);
   EXPECT_EQ(f.storageProblems(), NoProblems());
 
   // The AutoNumber goes on from the stored counter after reopening.
@@ -99,6 +104,7 @@ TEST(Jet3Write, CreateFillCopyRenameAndDrop) {
   EXPECT_EQ(f.mdbTables(), "Order Lines\n");
   EXPECT_GT(ZeroedPages(f.path()), zeroed_before);  // its pages are freed
   EXPECT_EQ(f.mdbExport("MSysObjects").find("Old Orders"), std::string::npos);
+  EXPECT_EQ(Lines(f.mdbExport("MSysACEs")), aces + 3);
   EXPECT_EQ(f.storageProblems(), NoProblems());
 }
 
