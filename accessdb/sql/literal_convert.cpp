@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "accessdb/error.h"
+#include "accessdb/write/code_page_text.h"
 
 namespace accessdb::sql {
 namespace {
@@ -143,8 +144,14 @@ bool ParseGuid(const std::string& raw, std::array<uint8_t, 16>& out) {
 }
 
 // Text to bytes as Access stores a string in a binary column: UTF-16LE
-// (Jet 4 and later), the single-byte code page in Jet 3.
-void TextToBytes(const std::string& utf8, bool jet3, std::vector<uint8_t>& out) {
+// (Jet 4 and later); in Jet 3 one byte a character in the column's code
+// page (Windows-1252 when it records none), a character the code page lacks
+// refused rather than changed.
+void TextToBytes(const std::string& utf8, const ColumnDef& col, bool jet3, std::vector<uint8_t>& out) {
+  if (jet3) {
+    write::EncodeCodePageValue(utf8, col.code_page ? col.code_page : 1252, col.name, out);
+    return;
+  }
   size_t i = 0;
   while (i < utf8.size()) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
@@ -153,9 +160,7 @@ void TextToBytes(const std::string& utf8, bool jet3, std::vector<uint8_t>& out) 
     cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
     for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
     i += size_t(extra) + 1;
-    if (jet3) {
-      out.push_back(cp < 0x100 ? uint8_t(cp) : uint8_t('?'));
-    } else if (cp >= 0x10000) {
+    if (cp >= 0x10000) {
       cp -= 0x10000;
       uint16_t hi = uint16_t(0xD800 + (cp >> 10)), lo = uint16_t(0xDC00 + (cp & 0x3FF));
       out.insert(out.end(), {uint8_t(hi), uint8_t(hi >> 8), uint8_t(lo), uint8_t(lo >> 8)});
@@ -326,7 +331,7 @@ void ConvertLiteral(const Literal& lit, const ColumnDef& col, bool jet3, Value& 
     case ColumnType::Binary:
     case ColumnType::Ole: {
       auto& bytes = out.setBytes();
-      TextToBytes(LiteralAsText(lit), jet3, bytes);
+      TextToBytes(LiteralAsText(lit), col, jet3, bytes);
       if (col.type == ColumnType::Binary && bytes.size() > col.length) throw AccessError(kFieldTooSmall, -1605);
       return;
     }

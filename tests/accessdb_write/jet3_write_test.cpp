@@ -189,10 +189,21 @@ TEST(Jet3Write, CharactersOutsideTheCodePageAreRefusedAndNothingChanges) {
   EXPECT_EQ(f.run({"INSERT INTO t VALUES('ok', '日本')"}),
             "The character '日' in field 'm' cannot be stored in this Access 97 database: its code page (1252) "
             "has no such character.");
-  EXPECT_EQ(f.run({"CREATE TABLE [表] ([a] INT)"}),
-            "'表' is not a valid name. Make sure that it does not include invalid characters or punctuation "
-            "and that it is not too long.");
+  const std::string invalid =
+      "' is not a valid name. Make sure that it does not include invalid characters or punctuation and that "
+      "it is not too long.";
+  EXPECT_EQ(f.run({"CREATE TABLE [表] ([a] INT)"}), "'表" + invalid);
+  EXPECT_EQ(f.run({"CREATE TABLE [ok] ([列] INT)"}), "'列" + invalid);
+  EXPECT_EQ(f.rename("t", "Таблица"), "'Таблица" + invalid);
+  EXPECT_EQ(f.run({"CREATE TABLE b ([v] VARBINARY(10))"}), "");
+  before = ReadFileBytes(f.path());
+  EXPECT_EQ(f.run({"INSERT INTO b VALUES('Ж')"}),
+            "The character 'Ж' in field 'v' cannot be stored in this Access 97 database: its code page (1252) "
+            "has no such character.");
   EXPECT_EQ(ReadFileBytes(f.path()), before);
+  // Text given for a binary field is stored one byte a character.
+  ASSERT_EQ(f.run({"INSERT INTO b VALUES('Größe')"}), "");
+  EXPECT_EQ(f.rows("b"), std::vector<std::string>{"4772F6DF65"});
   // The code page's own letters beyond Latin-1 are fine: € and Œ live in 1252.
   ASSERT_EQ(f.run({"INSERT INTO t VALUES('5 € Œuvre', NULL)"}), "");
   EXPECT_EQ(f.rows("t"), std::vector<std::string>{"5 € Œuvre|NULL"});
