@@ -3,8 +3,10 @@
 #include "accessdb/format/office_crypto.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "accessdb/format/bytes.h"
@@ -290,10 +292,81 @@ std::unique_ptr<PageCodec> OpenAgile(ByteView v, size_t pos, uint32_t encoding_k
   return std::make_unique<AgileCodec>(std::move(data), std::move(key), encoding_key);
 }
 
-Bytes RandomBytes(std::mt19937& rng, size_t n) {
+// Where salts, verifiers and the secret key come from.
+using ByteSource = std::function<Bytes(size_t)>;
+
+ByteSource SeededSource(uint32_t seed) {
+  auto rng = std::make_shared<std::mt19937>(seed);
+  return [rng](size_t n) {
+    Bytes b(n);
+    for (auto& x : b) x = uint8_t((*rng)());
+    return b;
+  };
+}
+
+Bytes SystemRandom(size_t n) {
   Bytes b(n);
-  for (auto& x : b) x = uint8_t(rng());
+  if (RAND_bytes(b.data(), int(n)) != 1) throw AccessError("Could not encrypt the database: no random source.", -1610);
   return b;
+}
+
+std::vector<uint8_t> Rc4CryptoApiInfo(const std::string& password, const ByteSource& random, int key_bits) {
+  Bytes out = {4, 0, 2, 0};
+  auto put32 = [&](uint32_t x) { Bytes b = Le32Bytes(x); out.insert(out.end(), b.begin(), b.end()); };
+  put32(0x04);  // flags: CryptoAPI
+  const char16_t csp[] = u"Microsoft Enhanced Cryptographic Provider v1.0";
+  const uint32_t csp_bytes = uint32_t(sizeof csp);
+  put32(32 + csp_bytes);
+  put32(0x04); put32(0); put32(0x6801); put32(0x8004); put32(uint32_t(key_bits)); put32(1); put32(0); put32(0);
+  for (char16_t ch : csp) { out.push_back(uint8_t(ch)); out.push_back(uint8_t(ch >> 8)); }
+  const Bytes salt = random(16);
+  Rc4CryptoApiCodec codec(Hash(EVP_sha1(), salt, PasswordBytes(password)), size_t(key_bits) / 8, 0);
+  Bytes verifier = random(16);
+  Bytes hash = Hash(EVP_sha1(), verifier);
+  Bytes k = codec.keyFor(Le32Bytes(0));
+  Rc4 rc4(k.data(), k.size());
+  rc4.apply(verifier.data(), verifier.size());
+  rc4.apply(hash.data(), hash.size());
+  put32(16);
+  out.insert(out.end(), salt.begin(), salt.end());
+  out.insert(out.end(), verifier.begin(), verifier.end());
+  put32(20);
+  out.insert(out.end(), hash.begin(), hash.end());
+  return out;
+}
+
+std::vector<uint8_t> AgileInfo(const std::string& password, const ByteSource& random, int spin_count) {
+  AgileParams data{EVP_sha512(), random(16), 16, 32};
+  AgileParams pw{EVP_sha512(), random(16), 16, 32};
+  const Bytes pwd = PasswordBytes(password);
+  auto encrypt = [&](const uint8_t* block, Bytes in) {
+    in.resize((in.size() + 15) / 16 * 16, 0);
+    Bytes k = DeriveKey(pw, pwd, uint32_t(spin_count), block);
+    Bytes out(in.size());
+    AesCbc(true, k, pw.salt, in.data(), in.size(), out.data());
+    return out;
+  };
+  const Bytes input = random(16);
+  const Bytes secret = random(32);
+  const std::string sp = std::to_string(spin_count);
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
+      "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
+      "<keyData saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\" cipherAlgorithm=\"AES\" "
+      "cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"" + ToBase64(data.salt) + "\"/>"
+      "<keyEncryptors><keyEncryptor uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
+      "<p:encryptedKey spinCount=\"" + sp + "\" saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\" "
+      "cipherAlgorithm=\"AES\" cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"" +
+      ToBase64(pw.salt) + "\" encryptedVerifierHashInput=\"" + ToBase64(encrypt(kVerifierInputBlock, input)) +
+      "\" encryptedVerifierHashValue=\"" + ToBase64(encrypt(kVerifierValueBlock, Hash(pw.md, input))) +
+      "\" encryptedKeyValue=\"" + ToBase64(encrypt(kKeyValueBlock, secret)) +
+      "\"/></keyEncryptor></keyEncryptors></encryption>";
+  Bytes out = {4, 0, 4, 0, 0x40, 0, 0, 0};
+  out.insert(out.end(), xml.begin(), xml.end());
+  // Pages are encrypted with the secret key; a caller that encrypts pages
+  // builds its codec with MakeOfficeCodecFromInfo(out, ..., password).
+  return out;
 }
 
 }  // namespace
@@ -325,65 +398,20 @@ std::unique_ptr<PageCodec> MakeOfficeCodec(const std::vector<uint8_t>& page0, co
                                  password, path);
 }
 
+std::vector<uint8_t> NewRc4CryptoApiInfo(const std::string& password, int key_bits) {
+  return Rc4CryptoApiInfo(password, SystemRandom, key_bits);
+}
+
+std::vector<uint8_t> NewAgileInfo(const std::string& password, int spin_count) {
+  return AgileInfo(password, SystemRandom, spin_count);
+}
+
 std::vector<uint8_t> BuildRc4CryptoApiInfo(const std::string& password, uint32_t seed, int key_bits) {
-  std::mt19937 rng(seed);
-  Bytes out = {4, 0, 2, 0};
-  auto put32 = [&](uint32_t x) { Bytes b = Le32Bytes(x); out.insert(out.end(), b.begin(), b.end()); };
-  put32(0x04);  // flags: CryptoAPI
-  const char16_t csp[] = u"Microsoft Enhanced Cryptographic Provider v1.0";
-  const uint32_t csp_bytes = uint32_t(sizeof csp);
-  put32(32 + csp_bytes);
-  put32(0x04); put32(0); put32(0x6801); put32(0x8004); put32(uint32_t(key_bits)); put32(1); put32(0); put32(0);
-  for (char16_t ch : csp) { out.push_back(uint8_t(ch)); out.push_back(uint8_t(ch >> 8)); }
-  const Bytes salt = RandomBytes(rng, 16);
-  Rc4CryptoApiCodec codec(Hash(EVP_sha1(), salt, PasswordBytes(password)), size_t(key_bits) / 8, 0);
-  Bytes verifier = RandomBytes(rng, 16);
-  Bytes hash = Hash(EVP_sha1(), verifier);
-  Bytes k = codec.keyFor(Le32Bytes(0));
-  Rc4 rc4(k.data(), k.size());
-  rc4.apply(verifier.data(), verifier.size());
-  rc4.apply(hash.data(), hash.size());
-  put32(16);
-  out.insert(out.end(), salt.begin(), salt.end());
-  out.insert(out.end(), verifier.begin(), verifier.end());
-  put32(20);
-  out.insert(out.end(), hash.begin(), hash.end());
-  return out;
+  return Rc4CryptoApiInfo(password, SeededSource(seed), key_bits);
 }
 
 std::vector<uint8_t> BuildAgileInfo(const std::string& password, uint32_t seed, int spin_count) {
-  std::mt19937 rng(seed);
-  AgileParams data{EVP_sha512(), RandomBytes(rng, 16), 16, 32};
-  AgileParams pw{EVP_sha512(), RandomBytes(rng, 16), 16, 32};
-  const Bytes pwd = PasswordBytes(password);
-  auto encrypt = [&](const uint8_t* block, Bytes in) {
-    in.resize((in.size() + 15) / 16 * 16, 0);
-    Bytes k = DeriveKey(pw, pwd, uint32_t(spin_count), block);
-    Bytes out(in.size());
-    AesCbc(true, k, pw.salt, in.data(), in.size(), out.data());
-    return out;
-  };
-  const Bytes input = RandomBytes(rng, 16);
-  const Bytes secret = RandomBytes(rng, 32);
-  const std::string sp = std::to_string(spin_count);
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
-      "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
-      "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
-      "<keyData saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\" cipherAlgorithm=\"AES\" "
-      "cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"" + ToBase64(data.salt) + "\"/>"
-      "<keyEncryptors><keyEncryptor uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
-      "<p:encryptedKey spinCount=\"" + sp + "\" saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\" "
-      "cipherAlgorithm=\"AES\" cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"" +
-      ToBase64(pw.salt) + "\" encryptedVerifierHashInput=\"" + ToBase64(encrypt(kVerifierInputBlock, input)) +
-      "\" encryptedVerifierHashValue=\"" + ToBase64(encrypt(kVerifierValueBlock, Hash(pw.md, input))) +
-      "\" encryptedKeyValue=\"" + ToBase64(encrypt(kKeyValueBlock, secret)) +
-      "\"/></keyEncryptor></keyEncryptors></encryption>";
-  Bytes out = {4, 0, 4, 0, 0x40, 0, 0, 0};
-  out.insert(out.end(), xml.begin(), xml.end());
-  // Pages are encrypted with the secret key; a caller that encrypts pages
-  // builds its codec with MakeOfficeCodecFromInfo(out, ..., password).
-  return out;
+  return AgileInfo(password, SeededSource(seed), spin_count);
 }
 
 }  // namespace accessdb

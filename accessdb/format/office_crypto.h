@@ -33,8 +33,15 @@ std::unique_ptr<PageCodec> MakeOfficeCodec(const std::vector<uint8_t>& page0, co
 std::unique_ptr<PageCodec> MakeOfficeCodecFromInfo(const uint8_t* info, size_t length, uint32_t encoding_key,
                                                    const std::string& password, const std::string& path);
 
-// EncryptionInfo blocks for a password, as Access writes them (used when a
-// password is set, and by the tests). `salt` bytes are taken from `seed`.
+// EncryptionInfo blocks for a password, as Access writes them, with salts,
+// verifier and secret key from the system's random source: what protecting
+// a file with a password uses.
+std::vector<uint8_t> NewRc4CryptoApiInfo(const std::string& password, int key_bits = 128);
+std::vector<uint8_t> NewAgileInfo(const std::string& password, int spin_count = 100000);
+
+// The same with every random byte drawn from `seed`, for reproducible tests
+// only: 32 bits of seed are all an attacker would have to guess to find the
+// secret key, whatever the password.
 std::vector<uint8_t> BuildRc4CryptoApiInfo(const std::string& password, uint32_t seed, int key_bits = 128);
 std::vector<uint8_t> BuildAgileInfo(const std::string& password, uint32_t seed, int spin_count = 100000);
 

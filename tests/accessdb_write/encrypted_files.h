@@ -78,13 +78,14 @@ inline bool FileHoldsText(const std::string& path, const std::string& ascii) {
 // schemes Access uses, opened and written with its password.
 enum class Scheme { Rc4CryptoApi, Rc4CryptoApi40, Agile };
 
-inline std::vector<uint8_t> EncryptionInfoFor(Scheme scheme, const std::string& password, uint32_t seed) {
+// Fresh salts and keys, as protecting a file with a password draws them.
+inline std::vector<uint8_t> EncryptionInfoFor(Scheme scheme, const std::string& password) {
   switch (scheme) {
-    case Scheme::Rc4CryptoApi: return BuildRc4CryptoApiInfo(password, seed);
-    case Scheme::Rc4CryptoApi40: return BuildRc4CryptoApiInfo(password, seed, 40);
+    case Scheme::Rc4CryptoApi: return NewRc4CryptoApiInfo(password);
+    case Scheme::Rc4CryptoApi40: return NewRc4CryptoApiInfo(password, 40);
     case Scheme::Agile: break;
   }
-  return BuildAgileInfo(password, seed, 1000);  // Access spins 100000; tests keep it quick
+  return NewAgileInfo(password, 1000);  // Access spins 100000; tests keep it quick
 }
 
 inline const char* SchemeName(Scheme scheme) {
@@ -95,7 +96,7 @@ class EncryptedAccdb {
  public:
   EncryptedAccdb(const std::string& relative, Scheme scheme, std::string password, uint32_t key = 0x2B7E1516)
       : copy_(relative), password_(std::move(password)) {
-    EncryptAccdbFile(copy_.path(), EncryptionInfoFor(scheme, password_, key), password_, key);
+    EncryptAccdbFile(copy_.path(), EncryptionInfoFor(scheme, password_), password_, key);
   }
   // Encrypted by tests/crypto_check/encrypt_accdb.py (Python's primitives,
   // not the engine's) with one of its schemes; `error` gets its messages

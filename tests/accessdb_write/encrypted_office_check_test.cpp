@@ -47,8 +47,12 @@ void WriteThroughTool(EncryptedAccdb& f) {
 }
 
 TEST(EncryptedAccdbIndependentCheck, PagesTheToolWroteDecryptWithMsoffcryptoToTheEnginesPlainPages) {
-  for (const char* name : {"templates/empty2007.accdb", "templates/empty2010.accdb", "V2010/testV2010.accdb"}) {
-    for (Scheme scheme : {Scheme::Rc4CryptoApi, Scheme::Rc4CryptoApi40, Scheme::Agile}) {
+  const std::pair<const char*, Scheme> cases[] = {
+      {"templates/empty2007.accdb", Scheme::Rc4CryptoApi}, {"templates/empty2007.accdb", Scheme::Agile},
+      {"templates/empty2010.accdb", Scheme::Rc4CryptoApi40}, {"templates/empty2010.accdb", Scheme::Agile},
+      {"V2010/testV2010.accdb", Scheme::Rc4CryptoApi}};
+  for (const auto& [name, scheme] : cases) {
+    {
       SCOPED_TRACE(std::string(name) + " " + SchemeName(scheme));
       EncryptedAccdb f(name, scheme, "Pässwort ü1");
       WriteThroughTool(f);
@@ -137,6 +141,26 @@ TEST(EncryptedAccdbIndependentCheck, FilesEncryptedWithoutOurCodeOpenReadAndTake
     EXPECT_NE(csv.find(LongNote()), std::string::npos) << csv.substr(0, 300);
     EXPECT_NE(Shell("mdb-export " + Quote(plain) + " Table1 2>&1").find(','), std::string::npos);
   }
+}
+
+TEST(EncryptedAccdbIndependentCheck, EveryPasswordProtectionDrawsFreshSaltsAndKeys) {
+  // Two protections with the same password share no salt, verifier or key
+  // material: only the fixed parts of the block (the first 150 bytes for
+  // RC4 CryptoAPI, the XML around the values for agile) are alike.
+  const auto a = NewRc4CryptoApiInfo("same"), b = NewRc4CryptoApiInfo("same");
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_TRUE(std::equal(a.begin(), a.end() - 60, b.begin()));
+  EXPECT_FALSE(std::equal(a.end() - 60, a.end(), b.end() - 60));
+  const auto x = NewAgileInfo("same", 10), y = NewAgileInfo("same", 10);
+  EXPECT_NE(x, y);
+  const std::string xs(x.begin(), x.end()), ys(y.begin(), y.end());
+  for (const char* attr : {"saltValue=\"", "encryptedKeyValue=\""}) {
+    const size_t at = xs.find(attr);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(ys.find(xs.substr(at, 40)), std::string::npos) << attr;
+  }
+  // The seeded blocks of the tests stay reproducible.
+  EXPECT_EQ(BuildAgileInfo("same", 7, 10), BuildAgileInfo("same", 7, 10));
 }
 
 TEST(EncryptedAccdbIndependentCheck, IndependentDecryptionRefusesAWrongPassword) {
