@@ -67,7 +67,10 @@ TEST(Jet3KillDuringStatements, FilePassesChecksAndHoldsTheCompletedStatements) {
   }
   std::string csv = f.mdbExport("k");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), rows + 1);
-  EXPECT_EQ(f.mdbTables(), "k\n");
+  // A kill between a CREATE and its DROP leaves that (completed) CREATE.
+  std::string tables = f.mdbTables();
+  EXPECT_EQ(tables.substr(0, 2), "k\n");
+  EXPECT_TRUE(tables.size() == 2 || tables.substr(2, 4) == "tmp ") << tables;
 }
 
 }  // namespace

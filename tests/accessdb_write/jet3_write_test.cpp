@@ -326,6 +326,29 @@ TEST(Jet3Write, WideRowsWithJumpTables) {
   EXPECT_EQ(f.storageProblems(), NoProblems());
 }
 
+// 255 columns: the definition runs over several 2 KB pages and the long
+// value columns' usage maps over several map pages.
+TEST(Jet3Write, TheMostColumnsATableCanHave) {
+  Jet3File f;
+  const char* types[] = {"INT", "TEXT(10)", "MEMO", "DOUBLE", "BIT"};
+  const char* values[] = {"'1'", "'t'", "'m'", "'2.5'", "1"};
+  const char* shown[] = {"1", "t", "m", "2.5", "1"};
+  std::string create = "CREATE TABLE wide (", insert = "INSERT INTO wide VALUES(", row, csv_row;
+  for (int i = 0; i < 255; ++i) {
+    create += std::string(i ? ", " : "") + "[Column number " + std::to_string(i) + "] " + types[i % 5];
+    insert += std::string(i ? ", " : "") + values[i % 5];
+    row += std::string(i ? "|" : "") + shown[i % 5];
+    csv_row += std::string(i ? "," : "") + (i % 5 == 1 || i % 5 == 2 ? "\"" + std::string(shown[i % 5]) + "\"" : shown[i % 5]);
+  }
+  ASSERT_EQ(f.run({create + ")", insert + ")"}), "");
+  EXPECT_EQ(f.rows("wide"), std::vector<std::string>{row});
+  EXPECT_NE(f.mdbSchema("wide").find("[Column number 254]\t\t\tBoolean"), std::string::npos);
+  EXPECT_NE(f.mdbExport("wide").find("\n" + csv_row + "\n"), std::string::npos);
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+  create.replace(create.find("wide"), 4, "wider");
+  EXPECT_EQ(f.run({create + ", [one too many] INT)"}), "Too many fields defined.");
+}
+
 // A table without variable columns: Jet 3 rows then hold only the column
 // count, the fixed part and the null mask.
 TEST(Jet3Write, TablesWithoutVariableColumns) {
