@@ -6,6 +6,7 @@
 // mdbtools cannot decrypt these files, so it reads the copy that the
 // independent script decrypts.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,8 +110,9 @@ TEST(EncryptedAccdbSql, FortyBitRc4FileTakesWrites) {
 }
 
 // A child process runs a statement large enough to spill pages into the
-// file before its end, then dies without committing.
-[[noreturn]] void DieInsideALargeStatement(const std::string& path, const std::string& password) {
+// file before its end, then dies without committing; with `report_fd` it
+// first says so and waits, holding the file, until it is killed.
+[[noreturn]] void DieInsideALargeStatement(const std::string& path, const std::string& password, int report_fd = -1) {
   try {
     SetPagerSpillThresholdForTesting(128 << 10);
     OpenOptions o;
@@ -124,6 +126,11 @@ TEST(EncryptedAccdbSql, FortyBitRc4FileTakesWrites) {
       row[0].setInt(1000 + i);
       row[1].setText() = Memo(i);
       bulk.add(row);
+    }
+    if (report_fd >= 0) {
+      const char done = 1;
+      if (::write(report_fd, &done, 1) != 1) _exit(3);
+      for (;;) ::pause();
     }
     _exit(0);  // no commit, no destructors: as if killed
   } catch (...) {
@@ -160,6 +167,37 @@ TEST(EncryptedAccdbSql, InterruptedStatementIsRolledBackFromTheJournal) {
     ASSERT_EQ(f.run({"INSERT INTO [log] VALUES('2', 'after')"}), "");
     EXPECT_EQ(f.rows("log"), (std::vector<std::string>{"1|kept", "2|after"}));
   }
+}
+
+TEST(EncryptedAccdbSql, ReaderSeesTheFileAsBeforeAStatementInProgress) {
+  // While a writer holds part of a statement in the file, a reader decrypts
+  // the journalled originals in place of the pages the writer changed.
+  EncryptedAccdb f("templates/empty2007.accdb", Scheme::Agile, "reader");
+  ASSERT_EQ(f.run({"CREATE TABLE [log] ([n] LONG, [text] MEMO)", "INSERT INTO [log] VALUES('1', 'kept')"}), "");
+  const auto before = ReadFileBytes(f.path());
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    DieInsideALargeStatement(f.path(), f.password(), fds[1]);
+  }
+  ::close(fds[1]);
+  char done = 0;
+  const bool spilled = ::read(fds[0], &done, 1) == 1;
+  ::close(fds[0]);
+  if (spilled) {
+    EXPECT_NE(ReadFileBytes(f.path()), before);
+    EXPECT_EQ(f.rows("log"), std::vector<std::string>{"1|kept"});
+    EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+    EXPECT_EQ(OpenError(f.path(), "wrong"), "Not a valid password.");
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(spilled) << "the writer did not get as far as spilling";
+  f.open(true).reset();
+  EXPECT_EQ(ReadFileBytes(f.path()), before);
 }
 
 }  // namespace
