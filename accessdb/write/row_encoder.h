@@ -54,7 +54,8 @@ void EncodeRow(const TableDef& table, const FormatInfo& format, const std::vecto
 // compression (FF FE, then one byte per character) when allowed and every
 // character is in U+0001..U+00FF.
 void EncodeJet4Text(const std::string& utf8, bool compress, std::vector<uint8_t>& out);
-// Names in a TDEF and text in Jet 3 files: see the implementation.
+// UTF-16LE, as Jet 4 and later store names in a TDEF (Jet 3 stores code-page
+// bytes: see code_page_text.h).
 void EncodeUcs2(const std::string& utf8, std::vector<uint8_t>& out);
 
 }  // namespace accessdb::write

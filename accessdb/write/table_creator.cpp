@@ -72,8 +72,8 @@ void AppendName(std::vector<uint8_t>& b, const FormatInfo& f, const std::string&
 }
 
 // One 18-byte Jet 3 column entry: type, number, variable-table index,
-// number again, two bytes of unknown use (0), sort order and code page (text and memo), flags, fixed
-// offset, length.
+// number again, two bytes of unknown use (0), sort order and code page
+// (text and memo only), flags, fixed offset, length.
 void AppendJet3Column(std::vector<uint8_t>& b, const FormatInfo& f, const NewColumn& c, uint16_t number,
                       uint16_t var_index, uint16_t fixed_offset, const TextCollation& collation) {
   b.push_back(uint8_t(c.type));
