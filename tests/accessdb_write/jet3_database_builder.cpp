@@ -43,7 +43,7 @@ constexpr int32_t kFullAccess = 1048575;
 const Bytes kAdmin = {0xA6, 0x33}, kAdmins = {0xA7, 0x33}, kUsers = {0xA7, 0x36};
 constexpr double kCreated = 35796.5;  // 1998-01-01 12:00, Access 97's day
 
-Bytes HeaderPage(uint16_t code_page, uint32_t database_key) {
+Bytes HeaderPage(uint16_t code_page, uint32_t database_key, const std::string& password) {
   Bytes h(kPage, 0);
   h[0] = 0x00;
   h[1] = 0x01;
@@ -52,6 +52,8 @@ Bytes HeaderPage(uint16_t code_page, uint32_t database_key) {
   Put16(h, header::kSortOrderJet3, 0x409);
   Put16(h, header::kCodePage, code_page);
   Put32(h, header::kDatabaseKey, database_key);  // 0: pages stored as they are
+  if (password.size() > 20) throw std::invalid_argument("an Access 97 password has at most 20 characters");
+  std::memcpy(&h[header::kPassword], password.data(), password.size());  // ASCII in these tests
   for (size_t i = 0; i < header::kMaskedLengthJet3; ++i) h[header::kMaskedOffset + i] ^= HeaderMask()[i];
   return h;
 }
@@ -235,9 +237,10 @@ void MarkSystem(Pager& pager, uint32_t tdef) { pager.pageForWrite(tdef)[20] = 0x
 
 }  // namespace
 
-void BuildAccess97Database(const std::string& path, uint16_t code_page, uint32_t database_key) {
+void BuildAccess97Database(const std::string& path, uint16_t code_page, uint32_t database_key,
+                           const std::string& password) {
   {
-    Bytes file = HeaderPage(code_page, database_key);
+    Bytes file = HeaderPage(code_page, database_key, password);
     Bytes global(kPage - 14 - 2, 0);  // start page 0, no page marked free
     Bytes p1 = DataPage(0, {global});
     Bytes p3 = DataPage(0, {UsageMapRow({}), UsageMapRow({}), UsageMapRow({4}), UsageMapRow({5})});
@@ -257,7 +260,7 @@ void BuildAccess97Database(const std::string& path, uint16_t code_page, uint32_t
   }
 
   auto pager = Pager::open(path, OpenMode::ReadWrite);
-  const FormatInfo format = OpenFormat(*pager, "");
+  const FormatInfo format = OpenFormat(*pager, password);
   write::PageAllocator alloc(*pager, format);
   IndexMaintainer indexes(format, *pager, alloc);
   pager->begin();
@@ -331,9 +334,10 @@ void BuildAccess97Database(const std::string& path, uint16_t code_page, uint32_t
   pager->commit();
 }
 
-void AddAccess97SelectQuery(const std::string& path, const std::string& name, const std::string& table) {
+void AddAccess97SelectQuery(const std::string& path, const std::string& name, const std::string& table,
+                            const std::string& password) {
   auto pager = Pager::open(path, OpenMode::ReadWrite);
-  const FormatInfo format = OpenFormat(*pager, "");
+  const FormatInfo format = OpenFormat(*pager, password);
   write::PageAllocator alloc(*pager, format);
   IndexMaintainer indexes(format, *pager, alloc);
   pager->begin();

@@ -22,11 +22,15 @@ namespace accessdb::testing {
 
 // Writes the database to `path` (which must not exist). A non-zero
 // `database_key` makes it an "encoded" database: every page after the
-// header RC4-encrypted with the key XOR the page number.
-void BuildAccess97Database(const std::string& path, uint16_t code_page = 1252, uint32_t database_key = 0);
+// header RC4-encrypted with the key XOR the page number. A `password`
+// (up to 20 characters of the code page) is kept in the header, under the
+// header's own mask only, as Access 97 keeps it.
+void BuildAccess97Database(const std::string& path, uint16_t code_page = 1252, uint32_t database_key = 0,
+                           const std::string& password = "");
 
 // Adds the stored query `name`: SELECT * FROM `table` (catalog row, its
 // MSysQueries rows and its access rights), as Access 97 stores one.
-void AddAccess97SelectQuery(const std::string& path, const std::string& name, const std::string& table);
+void AddAccess97SelectQuery(const std::string& path, const std::string& name, const std::string& table,
+                            const std::string& password = "");
 
 }  // namespace accessdb::testing

@@ -15,17 +15,23 @@ namespace accessdb::testing {
 
 class Jet3File {
  public:
-  explicit Jet3File(uint16_t code_page = 1252, uint32_t database_key = 0) : path_(dir_.file("access97.mdb")) {
-    BuildAccess97Database(path_, code_page, database_key);
+  explicit Jet3File(uint16_t code_page = 1252, uint32_t database_key = 0, const std::string& password = "")
+      : path_(dir_.file("access97.mdb")), password_(password) {
+    BuildAccess97Database(path_, code_page, database_key, password);
   }
   const std::string& path() const { return path_; }
 
   std::unique_ptr<Database> openForWrite() {
     OpenOptions o;
     o.read_write = true;
+    o.password = password_;
     return Database::open(path_, o);
   }
-  std::unique_ptr<Database> openForRead() { return Database::open(path_); }
+  std::unique_ptr<Database> openForRead() {
+    OpenOptions o;
+    o.password = password_;
+    return Database::open(path_, o);
+  }
 
   // Runs statements in one session; returns the first failure's message
   // ("" when all succeeded).
@@ -95,6 +101,7 @@ class Jet3File {
  private:
   ScratchDir dir_;
   std::string path_;
+  std::string password_;
 };
 
 }  // namespace accessdb::testing

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "accessdb/error.h"
+#include "accessdb/format/header.h"
 #include "accessdb/query/query_sql.h"
 #include "accessdb/table/schema_tables.h"
 #include "jet3_file_fixture.h"
@@ -19,6 +20,14 @@ using testing::Jet3File;
 using testing::ReadFileBytes;
 
 std::vector<std::string> NoProblems() { return {}; }
+
+// Page 0 with the header's mask removed.
+std::vector<uint8_t> ReadPage0(const std::string& path) {
+  auto bytes = ReadFileBytes(path);
+  bytes.resize(2048);
+  for (size_t i = 0; i < header::kMaskedLengthJet3; ++i) bytes[header::kMaskedOffset + i] ^= HeaderMask()[i];
+  return bytes;
+}
 
 TEST(Access97Database, BuiltFileReadsWithTheEngineAndMdbtools) {
   for (uint16_t cp : {1252, 1251}) {
@@ -411,6 +420,29 @@ TEST(Jet3Write, StoredQueriesRenamedInPlaceAndDropped) {
   std::string rows = f.mdbExport("MSysQueries");
   EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1 + 6);
   EXPECT_EQ(f.mdbTables(), "Goods\n");
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+// An Access 97 database password guards only the opening: the pages are
+// stored as they are, and writing keeps the header (and so the password).
+TEST(Jet3Write, PasswordProtectedDatabase) {
+  Jet3File f(1252, 0, "Sesame97");
+  ASSERT_EQ(f.run({"CREATE TABLE [Guarded] ([Id] INT, [Word] TEXT(20))", "INSERT INTO [Guarded] VALUES('1', 'open')"}),
+            "");
+  EXPECT_EQ(f.rows("Guarded"), std::vector<std::string>{"1|open"});
+  OpenOptions wrong;
+  wrong.password = "sesame97";  // passwords are case-sensitive
+  try {
+    Database::open(f.path(), wrong);
+    ADD_FAILURE() << "opened with a wrong password";
+  } catch (const AccessError& e) {
+    EXPECT_STREQ(e.what(), "Not a valid password.");
+  }
+  {
+    auto db = f.openForRead();
+    EXPECT_EQ(StoredPassword(ReadPage0(f.path()), db->format()), "Sesame97");
+  }
+  EXPECT_NE(f.mdbExport("Guarded").find("1,\"open\""), std::string::npos);
   EXPECT_EQ(f.storageProblems(), NoProblems());
 }
 
