@@ -3,16 +3,14 @@
 
 #include <cstring>
 
-#include "accessdb/format/rc4.h"
-
 namespace accessdb {
 
-void JetPageCodec::decode(uint32_t page_number, uint8_t* page, size_t size) {
-  const uint32_t k = key_ ^ page_number;
-  uint8_t key[4];
-  std::memcpy(key, &k, 4);  // little-endian, as stored
-  Rc4 rc4(key, 4);
-  rc4.apply(page, size);
-}
+JetPageCodec::JetPageCodec(uint32_t database_key)
+    : streams_([database_key](uint32_t page_number) {
+        const uint32_t k = database_key ^ page_number;
+        std::vector<uint8_t> key(4);
+        std::memcpy(key.data(), &k, 4);  // little-endian, as stored
+        return key;
+      }) {}
 
 }  // namespace accessdb

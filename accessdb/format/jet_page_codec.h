@@ -8,17 +8,22 @@
 #include <cstdint>
 
 #include "accessdb/file/pager.h"
+#include "accessdb/format/rc4.h"
 
 namespace accessdb {
 
 class JetPageCodec final : public PageCodec {
  public:
-  explicit JetPageCodec(uint32_t database_key) : key_(database_key) {}
-  void decode(uint32_t page_number, uint8_t* page, size_t size) override;
-  void encode(uint32_t page_number, uint8_t* page, size_t size) override { decode(page_number, page, size); }
+  explicit JetPageCodec(uint32_t database_key);
+  void decode(uint32_t page_number, uint8_t* page, size_t size) override {
+    streams_.apply(page_number, page, size, /*keep=*/false);
+  }
+  void encode(uint32_t page_number, uint8_t* page, size_t size) override {
+    streams_.apply(page_number, page, size, /*keep=*/true);
+  }
 
  private:
-  uint32_t key_;
+  PageKeystreams streams_;
 };
 
 }  // namespace accessdb

@@ -101,22 +101,21 @@ bool AesCbc(bool encrypt, const Bytes& key, const Bytes& iv, const uint8_t* in, 
 class Rc4CryptoApiCodec final : public PageCodec {
  public:
   Rc4CryptoApiCodec(Bytes base_hash, size_t key_bytes, uint32_t encoding_key)
-      : base_(std::move(base_hash)), key_bytes_(key_bytes), encoding_key_(encoding_key) {}
+      : base_(std::move(base_hash)),
+        key_bytes_(key_bytes),
+        streams_([this, encoding_key](uint32_t page) { return keyFor(BlockKey(encoding_key, page)); }) {}
   Bytes keyFor(const Bytes& block) const {
     Bytes k = FixLength(Hash(EVP_sha1(), base_, block), key_bytes_, 0);
     if (key_bytes_ == 5) k.resize(16, 0);  // 40-bit keys are used zero-padded to 128 bits
     return k;
   }
-  void decode(uint32_t page, uint8_t* data, size_t size) override {
-    Bytes k = keyFor(BlockKey(encoding_key_, page));
-    Rc4(k.data(), k.size()).apply(data, size);
-  }
-  void encode(uint32_t page, uint8_t* data, size_t size) override { decode(page, data, size); }
+  void decode(uint32_t page, uint8_t* data, size_t size) override { streams_.apply(page, data, size, false); }
+  void encode(uint32_t page, uint8_t* data, size_t size) override { streams_.apply(page, data, size, true); }
 
  private:
   Bytes base_;
   size_t key_bytes_;
-  uint32_t encoding_key_;
+  PageKeystreams streams_;
 };
 
 std::unique_ptr<PageCodec> OpenRc4CryptoApi(ByteView v, size_t pos, uint32_t encoding_key, const Bytes& pwd,
@@ -362,8 +361,10 @@ std::vector<uint8_t> AgileInfo(const std::string& password, const ByteSource& ra
       "\" encryptedVerifierHashValue=\"" + ToBase64(encrypt(kVerifierValueBlock, Hash(pw.md, input))) +
       "\" encryptedKeyValue=\"" + ToBase64(encrypt(kKeyValueBlock, secret)) +
       "\"/></keyEncryptor></keyEncryptors></encryption>";
-  Bytes out = {4, 0, 4, 0, 0x40, 0, 0, 0};
-  out.insert(out.end(), xml.begin(), xml.end());
+  const uint8_t version_and_reserved[8] = {4, 0, 4, 0, 0x40, 0, 0, 0};
+  Bytes out(sizeof version_and_reserved + xml.size());
+  std::memcpy(out.data(), version_and_reserved, sizeof version_and_reserved);
+  std::memcpy(out.data() + sizeof version_and_reserved, xml.data(), xml.size());
   // Pages are encrypted with the secret key; a caller that encrypts pages
   // builds its codec with MakeOfficeCodecFromInfo(out, ..., password).
   return out;

@@ -1,6 +1,7 @@
 // RC4 (see rc4.h).
 #include "accessdb/format/rc4.h"
 
+#include <cstring>
 #include <utility>
 
 namespace accessdb {
@@ -15,12 +16,46 @@ Rc4::Rc4(const uint8_t* key, size_t key_length) {
 }
 
 void Rc4::apply(uint8_t* data, size_t length) {
+  // The state is worked on in locals: `data` is a byte pointer and could
+  // alias the members as far as the compiler knows, which would reload them
+  // for every byte (page encoding is most of the cost of writing an
+  // encrypted file).
+  uint8_t s[256];
+  std::memcpy(s, s_, sizeof s);
+  uint8_t i = i_, j = j_;
   for (size_t n = 0; n < length; ++n) {
-    i_ = uint8_t(i_ + 1);
-    j_ = uint8_t(j_ + s_[i_]);
-    std::swap(s_[i_], s_[j_]);
-    data[n] ^= s_[uint8_t(s_[i_] + s_[j_])];
+    i = uint8_t(i + 1);
+    const uint8_t si = s[i];
+    j = uint8_t(j + si);
+    const uint8_t sj = s[j];
+    s[i] = sj;
+    s[j] = si;
+    data[n] ^= s[uint8_t(si + sj)];
   }
+  std::memcpy(s_, s, sizeof s);
+  i_ = i;
+  j_ = j;
+}
+
+void PageKeystreams::apply(uint32_t page, uint8_t* data, size_t length, bool keep) {
+  auto it = streams_.find(page);
+  if (it == streams_.end() || it->second.size() < length) {
+    if (!keep) {
+      const std::vector<uint8_t> key = key_for_(page);
+      Rc4(key.data(), key.size()).apply(data, length);
+      return;
+    }
+    // Dropping everything when full is cheap, and the pages written again
+    // and again come back within a statement or two.
+    if (it == streams_.end() && streams_.size() >= kept_) streams_.clear();
+    std::vector<uint8_t>& stream = streams_[page];
+    stream.assign(length, 0);
+    const std::vector<uint8_t> key = key_for_(page);
+    Rc4(key.data(), key.size()).apply(stream.data(), length);
+    it = streams_.find(page);
+  }
+  const uint8_t* ks = it->second.data();
+  for (size_t n = 0; n < length; ++n) data[n] ^= ks[n];
 }
 
 }  // namespace accessdb

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
 
 namespace accessdb {
 
@@ -19,6 +22,26 @@ class Rc4 {
  private:
   uint8_t s_[256];
   uint8_t i_ = 0, j_ = 0;
+};
+
+// The page schemes key RC4 afresh for every page, so a page's keystream
+// depends only on its number. Writing re-encodes the same few pages (table
+// definition, usage map, last data page) statement after statement; keeping
+// their keystreams turns each re-encoding into a plain XOR.
+class PageKeystreams {
+ public:
+  using KeyFor = std::function<std::vector<uint8_t>(uint32_t page)>;
+  explicit PageKeystreams(KeyFor key_for, size_t kept_pages = 64)
+      : key_for_(std::move(key_for)), kept_(kept_pages) {}
+  // XORs page `page`'s keystream into `data` (encodes and decodes alike).
+  // `keep`: remember the keystream (pages being written); a page only read
+  // uses a kept keystream but does not add its own.
+  void apply(uint32_t page, uint8_t* data, size_t length, bool keep);
+
+ private:
+  KeyFor key_for_;
+  size_t kept_;
+  std::unordered_map<uint32_t, std::vector<uint8_t>> streams_;
 };
 
 }  // namespace accessdb

@@ -1,12 +1,14 @@
 // Password-protected .accdb files (Office crypto): a copy of a sample is
 // encrypted page by page with the RC4 CryptoAPI and the agile AES schemes
 // and must read back like the plain file; a wrong password fails with
-// Access's text.
+// Access's text. The kept page keystreams of the RC4 schemes must code
+// exactly as RC4 keyed afresh.
 #include <gtest/gtest.h>
 
 #include "accessdb/database.h"
 #include "accessdb/format/header.h"
 #include "accessdb/format/office_crypto.h"
+#include "accessdb/format/rc4.h"
 #include "read_test_support.h"
 
 using namespace accessdb;
@@ -102,4 +104,24 @@ TEST(AccessdbReadCrypto, DamagedEncryptionInfoIsAnErrorNotACrash) {
   bytes[kOfficeCryptInfoOffset + 1] = 0xFF;
   WriteFile(file, bytes);
   EXPECT_THROW(Database::open(file, {"x"}), AccessError);
+}
+
+TEST(AccessdbReadCrypto, KeptPageKeystreamsMatchAFreshRc4InAnyOrder) {
+  // Pages coded over and over (the write path) and pages only read, more of
+  // them than are kept, two page sizes: every result must equal RC4 keyed
+  // afresh for that page.
+  auto key_for = [](uint32_t page) { return std::vector<uint8_t>{uint8_t(page), 0x5A, uint8_t(page >> 8), 0xC3}; };
+  PageKeystreams streams(key_for, 8);
+  uint32_t seed = 1;
+  for (int round = 0; round < 400; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t page = (seed >> 8) % 20;
+    const size_t size = (seed >> 20) % 3 == 0 ? 2048 : 4096;
+    std::vector<uint8_t> data(size), expect(size);
+    for (size_t i = 0; i < size; ++i) data[i] = expect[i] = uint8_t(i * 7 + round);
+    const auto key = key_for(page);
+    Rc4(key.data(), key.size()).apply(expect.data(), size);
+    streams.apply(page, data.data(), size, /*keep=*/(seed >> 16) % 2 == 0);
+    ASSERT_EQ(data, expect) << "round " << round << ", page " << page << ", size " << size;
+  }
 }
