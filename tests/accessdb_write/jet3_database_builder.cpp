@@ -17,7 +17,6 @@
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/value.h"
 #include "accessdb/write/page_allocator.h"
-#include "accessdb/write/table_creator.h"
 #include "accessdb/write/table_writer.h"
 #include "accessdb/write/usage_map_writer.h"
 
@@ -86,31 +85,95 @@ Bytes UsageMapRow(std::initializer_list<uint32_t> pages) {
   return r;
 }
 
-struct CatalogColumn {
+struct SystemColumn {
   uint8_t type;
   uint16_t length;
   const char* name;
 };
 
-// MSysObjects as Access keeps it, in column-number order.
-const std::vector<CatalogColumn>& CatalogColumns() {
-  static const std::vector<CatalogColumn> c = {
-      {0x04, 4, "Id"},           {0x04, 4, "ParentId"},     {0x0A, 255, "Name"},     {0x03, 2, "Type"},
-      {0x08, 8, "DateCreate"},   {0x08, 8, "DateUpdate"},   {0x09, 255, "Owner"},    {0x04, 4, "Flags"},
-      {0x0C, 0, "Database"},     {0x0C, 0, "Connect"},      {0x0A, 255, "ForeignName"},
-      {0x09, 255, "RmtInfoShort"}, {0x0B, 0, "RmtInfoLong"}, {0x0B, 0, "Lv"},       {0x0B, 0, "LvProp"},
-      {0x0B, 0, "LvModule"},     {0x0B, 0, "LvExtra"}};
-  return c;
-}
+struct SystemIndex {
+  const char* name;
+  std::vector<uint16_t> columns;  // column numbers, all ascending
+  uint8_t flags;                  // 0x01 unique, 0x02 ignore nulls, 0x08 required (0x80 as Access sets it)
+  uint8_t logical_type;           // 0x01 primary key
+  uint32_t real_index;            // the real index behind this logical one
+};
+
+struct SystemTable {
+  const char* name;
+  uint32_t tdef_page;
+  std::vector<SystemColumn> columns;
+  std::vector<SystemIndex> indexes;  // logical order; real index i is the one whose real_index is i
+};
 
 bool IsVariableType(uint8_t t) { return t == 0x09 || t == 0x0A || t == 0x0B || t == 0x0C; }
+bool IsLongType(uint8_t t) { return t == 0x0B || t == 0x0C; }
 
-// MSysObjects' definition (Jet 3 layout): header, real-index counts, 18-byte
-// column entries (type, number, variable index, number, 2 unknown bytes,
-// sort order, code page, flags, fixed offset, length), names, two real indexes (Id; ParentId + Name), their
-// logical entries and names.
-Bytes CatalogTdef(uint16_t code_page) {
-  const auto& cols = CatalogColumns();
+// The system tables of a new file, as Access keeps them (column order,
+// indexes and their flags as a new Access database has them), each at the
+// page that is also its object id.
+const std::vector<SystemTable>& SystemTables() {
+  static const std::vector<SystemTable> t = {
+      {"MSysObjects", 2,
+       {{0x04, 4, "Id"}, {0x04, 4, "ParentId"}, {0x0A, 255, "Name"}, {0x03, 2, "Type"},
+        {0x08, 8, "DateCreate"}, {0x08, 8, "DateUpdate"}, {0x09, 255, "Owner"}, {0x04, 4, "Flags"},
+        {0x0C, 0, "Database"}, {0x0C, 0, "Connect"}, {0x0A, 255, "ForeignName"}, {0x09, 255, "RmtInfoShort"},
+        {0x0B, 0, "RmtInfoLong"}, {0x0B, 0, "Lv"}, {0x0B, 0, "LvProp"}, {0x0B, 0, "LvModule"},
+        {0x0B, 0, "LvExtra"}},
+       {{"Id", {0}, 0x81, 0x01, 1}, {"ParentIdName", {1, 2}, 0x81, 0x00, 0}}},
+      {"MSysACEs", 3,
+       {{0x04, 4, "ObjectId"}, {0x09, 255, "SID"}, {0x04, 4, "ACM"}, {0x01, 0, "FInheritable"}},
+       {{"ObjectId", {0}, 0x88, 0x00, 0}}},
+      {"MSysQueries", 4,
+       {{0x04, 4, "ObjectId"}, {0x02, 1, "Attribute"}, {0x09, 255, "Order"}, {0x0A, 255, "Name1"},
+        {0x0A, 255, "Name2"}, {0x0C, 0, "Expression"}, {0x03, 2, "Flag"}, {0x04, 4, "LvExtra"}},
+       {{"ObjectIdAttribute", {0, 1, 2}, 0x81, 0x01, 0}}},
+      {"MSysRelationships", 5,
+       {{0x0A, 255, "szRelationship"}, {0x04, 4, "grbit"}, {0x04, 4, "ccolumn"}, {0x04, 4, "icolumn"},
+        {0x0A, 255, "szObject"}, {0x0A, 255, "szColumn"}, {0x0A, 255, "szReferencedObject"},
+        {0x0A, 255, "szReferencedColumn"}},
+       {{"szObject", {4}, 0x82, 0x00, 1}, {"szReferencedObject", {6}, 0x82, 0x00, 2},
+        {"szRelationship", {0}, 0x82, 0x00, 0}}},
+  };
+  return t;
+}
+
+// Where the first pages' pieces go: usage-map rows (15 of Jet 3's 133-byte
+// inline maps fill a 2 KB page) from page 6 on, then one empty root page per
+// real index.
+struct PagePlan {
+  uint32_t next_map_row = 0;
+  uint32_t next_root = 0;
+  std::vector<std::vector<Bytes>> map_rows;  // per usage-map page
+  std::vector<std::pair<uint32_t, uint32_t>> roots;  // root page, owning TDEF
+
+  static constexpr uint32_t kFirstMapPage = 6;
+  static constexpr uint32_t kRowsPerMapPage = 15;
+
+  uint32_t addMap(std::initializer_list<uint32_t> pages) {
+    uint32_t row = next_map_row++;
+    if (row / kRowsPerMapPage >= map_rows.size()) map_rows.emplace_back();
+    map_rows[row / kRowsPerMapPage].push_back(UsageMapRow(pages));
+    return RowPointerBytes(kFirstMapPage + row / kRowsPerMapPage, uint8_t(row % kRowsPerMapPage));
+  }
+};
+
+uint32_t CountMapRows() {
+  uint32_t n = 0;
+  for (const auto& t : SystemTables()) {
+    n += 2 + uint32_t(t.indexes.size());
+    for (const auto& c : t.columns) n += IsLongType(c.type) ? 2 : 0;
+  }
+  return n;
+}
+
+// One system table's definition (Jet 3 layout): header, real-index counts,
+// 18-byte column entries (type, number, variable index, number, 2 unknown
+// bytes, sort order, code page, flags, fixed offset, length), names, real
+// indexes (10 column slots, usage map, root page, flags), logical indexes
+// and their names, then the two usage maps of each long-value column.
+Bytes SystemTdef(const SystemTable& t, uint16_t code_page, PagePlan& plan) {
+  const auto& cols = t.columns;
   uint16_t vars = 0;
   for (const auto& c : cols) vars += IsVariableType(c.type) ? 1 : 0;
   Bytes b = {0x02, 0x01, 'V', 'C'};
@@ -122,11 +185,11 @@ Bytes CatalogTdef(uint16_t code_page) {
   Add16(b, uint16_t(cols.size()));
   Add16(b, vars);
   Add16(b, uint16_t(cols.size()));
-  Add32(b, 2);                        // logical indexes
-  Add32(b, 2);                        // real indexes
-  Add32(b, RowPointerBytes(3, 0));    // owned pages
-  Add32(b, RowPointerBytes(3, 1));    // pages with free space
-  for (int i = 0; i < 2; ++i) {
+  Add32(b, uint32_t(t.indexes.size()));  // logical indexes
+  Add32(b, uint32_t(t.indexes.size()));  // real indexes (one each here)
+  Add32(b, plan.addMap({}));          // owned pages
+  Add32(b, plan.addMap({}));          // pages with free space
+  for (size_t i = 0; i < t.indexes.size(); ++i) {
     Add32(b, 0);
     Add32(b, 0);                      // entries
   }
@@ -142,8 +205,8 @@ Bytes CatalogTdef(uint16_t code_page) {
     const bool text = c.type == 0x0A || c.type == 0x0C;
     Add16(b, text ? 0x409 : 0);
     Add16(b, text ? code_page : 0);
-    Add8(b, uint8_t(0x02 | (variable ? 0 : 0x01)));
-    Add16(b, variable ? 0 : fixed);
+    Add8(b, uint8_t((c.type == 0x01 ? 0 : 0x02) | (variable ? 0 : 0x01)));
+    Add16(b, variable || c.type == 0x01 ? 0 : fixed);
     Add16(b, c.length);
     if (variable) ++var;
     else fixed = uint16_t(fixed + c.length);
@@ -152,9 +215,12 @@ Bytes CatalogTdef(uint16_t code_page) {
     Add8(b, uint8_t(std::strlen(c.name)));
     b.insert(b.end(), c.name, c.name + std::strlen(c.name));
   }
-  auto realIndex = [&](std::initializer_list<uint16_t> columns, uint8_t row, uint32_t root) {
+  for (uint32_t real = 0; real < t.indexes.size(); ++real) {
+    const SystemIndex* x = nullptr;
+    for (const auto& candidate : t.indexes)
+      if (candidate.real_index == real) x = &candidate;
     size_t n = 0;
-    for (uint16_t c : columns) {
+    for (uint16_t c : x->columns) {
       Add16(b, c);
       Add8(b, 0x01);  // ascending
       ++n;
@@ -163,31 +229,35 @@ Bytes CatalogTdef(uint16_t code_page) {
       Add16(b, 0xFFFF);
       Add8(b, 0x00);
     }
-    Add32(b, RowPointerBytes(3, row));  // index usage map
+    const uint32_t root = plan.next_root++;
+    plan.roots.push_back({root, t.tdef_page});
+    Add32(b, plan.addMap({root}));  // the index's usage map
     Add32(b, root);
-    Add8(b, 0x01);                      // unique
-  };
-  realIndex({0}, 2, 4);
-  realIndex({1, 2}, 3, 5);
-  auto logicalIndex = [&](uint32_t number, uint8_t type) {
-    Add32(b, number);
-    Add32(b, number);      // its real index
+    Add8(b, x->flags);
+  }
+  for (size_t i = 0; i < t.indexes.size(); ++i) {
+    Add32(b, uint32_t(i));
+    Add32(b, t.indexes[i].real_index);
     Add8(b, 0);
-    Add32(b, 0xFFFFFFFFu); // not a foreign key
+    Add32(b, 0xFFFFFFFFu);  // not a foreign key
     Add32(b, 0);
     Add8(b, 0);
     Add8(b, 0);
-    Add8(b, type);
-  };
-  logicalIndex(0, 0x01);  // primary key
-  logicalIndex(1, 0x00);
-  for (const char* name : {"Id", "ParentIdName"}) {
-    Add8(b, uint8_t(std::strlen(name)));
-    b.insert(b.end(), name, name + std::strlen(name));
+    Add8(b, t.indexes[i].logical_type);
+  }
+  for (const auto& x : t.indexes) {
+    Add8(b, uint8_t(std::strlen(x.name)));
+    b.insert(b.end(), x.name, x.name + std::strlen(x.name));
+  }
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (!IsLongType(cols[i].type)) continue;
+    Add16(b, uint16_t(i));
+    Add32(b, plan.addMap({}));
+    Add32(b, plan.addMap({}));
   }
   Add16(b, 0xFFFF);
   Put32(b, 8, uint32_t(b.size()));
-  if (b.size() > kPage) throw std::logic_error("catalog definition does not fit");
+  if (b.size() > kPage) throw std::logic_error(std::string(t.name) + ": definition does not fit");
   b.resize(kPage, 0);
   return b;
 }
@@ -211,45 +281,42 @@ void EncodePage(uint8_t* page, uint32_t number, uint32_t database_key) {
   }
 }
 
-Bytes EmptyIndexRoot(uint32_t number) {
+Bytes EmptyIndexRoot(uint32_t number, uint32_t tdef_page) {
   FormatInfo f;
   f.version = JetVersion::Jet3;
   f.page_size = kPage;
   IndexPage page;
   page.number = number;
   page.leaf = true;
-  page.tdef_page = 2;
+  page.tdef_page = tdef_page;
   Bytes out(kPage, 0);
   EncodeIndexPage(page, IndexPageLayout::forFormat(f), out.data());
   return out;
 }
-
-write::NewColumn Column(const char* name, ColumnType type, uint16_t length = 0, bool required = false) {
-  write::NewColumn c;
-  c.name = name;
-  c.type = type;
-  c.length = length;
-  c.required = required;
-  return c;
-}
-
-void MarkSystem(Pager& pager, uint32_t tdef) { pager.pageForWrite(tdef)[20] = 0x53; }
 
 }  // namespace
 
 void BuildAccess97Database(const std::string& path, uint16_t code_page, uint32_t database_key,
                            const std::string& password) {
   {
+    PagePlan plan;
+    const uint32_t map_pages = (CountMapRows() + PagePlan::kRowsPerMapPage - 1) / PagePlan::kRowsPerMapPage;
+    plan.next_root = PagePlan::kFirstMapPage + map_pages;
+    std::vector<Bytes> tdefs;
+    for (const auto& t : SystemTables()) tdefs.push_back(SystemTdef(t, code_page, plan));
+
     Bytes file = HeaderPage(code_page, database_key, password);
     Bytes global(kPage - 14 - 2, 0);  // start page 0, no page marked free
     Bytes p1 = DataPage(0, {global});
-    Bytes p3 = DataPage(0, {UsageMapRow({}), UsageMapRow({}), UsageMapRow({4}), UsageMapRow({5})});
-    for (const Bytes* p : {&p1}) file.insert(file.end(), p->begin(), p->end());
-    Bytes tdef = CatalogTdef(code_page);
-    file.insert(file.end(), tdef.begin(), tdef.end());
-    file.insert(file.end(), p3.begin(), p3.end());
-    for (uint32_t root : {4u, 5u}) {
-      Bytes r = EmptyIndexRoot(root);
+    file.insert(file.end(), p1.begin(), p1.end());
+    for (const Bytes& t : tdefs) file.insert(file.end(), t.begin(), t.end());
+    for (const auto& rows : plan.map_rows) {
+      Bytes p = DataPage(0, rows);
+      file.insert(file.end(), p.begin(), p.end());
+    }
+    for (const auto& [root, owner] : plan.roots) {
+      if (file.size() != size_t(root) * kPage) throw std::logic_error("page plan out of step");
+      Bytes r = EmptyIndexRoot(root, owner);
       file.insert(file.end(), r.begin(), r.end());
     }
     if (database_key != 0)
@@ -259,33 +326,12 @@ void BuildAccess97Database(const std::string& path, uint16_t code_page, uint32_t
     if (!out) throw std::runtime_error("cannot write " + path);
   }
 
+  // The rows go in through the write layer, which keeps every index.
   auto pager = Pager::open(path, OpenMode::ReadWrite);
   const FormatInfo format = OpenFormat(*pager, password);
   write::PageAllocator alloc(*pager, format);
   IndexMaintainer indexes(format, *pager, alloc);
   pager->begin();
-  write::TextCollation collation;
-  const uint32_t aces = write::WriteTableDefinition(
-      alloc,
-      {Column("ObjectId", ColumnType::Long, 4), Column("SID", ColumnType::Binary, 255),
-       Column("ACM", ColumnType::Long, 4), Column("FInheritable", ColumnType::Boolean, 1, true)},
-      collation);
-  const uint32_t queries = write::WriteTableDefinition(
-      alloc,
-      {Column("ObjectId", ColumnType::Long, 4), Column("Attribute", ColumnType::Byte, 1),
-       Column("Order", ColumnType::Binary, 255), Column("Name1", ColumnType::Text, 255),
-       Column("Name2", ColumnType::Text, 255), Column("Expression", ColumnType::Memo),
-       Column("Flag", ColumnType::Integer, 2), Column("LvExtra", ColumnType::Long, 4)},
-      collation);
-  const uint32_t relationships = write::WriteTableDefinition(
-      alloc,
-      {Column("szRelationship", ColumnType::Text, 255), Column("grbit", ColumnType::Long, 4),
-       Column("ccolumn", ColumnType::Long, 4), Column("icolumn", ColumnType::Long, 4),
-       Column("szObject", ColumnType::Text, 255), Column("szColumn", ColumnType::Text, 255),
-       Column("szReferencedObject", ColumnType::Text, 255), Column("szReferencedColumn", ColumnType::Text, 255)},
-      collation);
-  for (uint32_t t : {aces, queries, relationships}) MarkSystem(*pager, t);
-
   auto objects = ReadTableDef(*pager, format, 2, "MSysObjects");
   {
     write::TableWriter writer(alloc, objects, &indexes);
@@ -305,17 +351,15 @@ void BuildAccess97Database(const std::string& path, uint16_t code_page, uint32_t
     add(kDatabases, kRoot, "Databases", object_type::kContainer, kSystemFlag);
     add(kRelationships, kRoot, "Relationships", object_type::kContainer, kSystemFlag);
     add(kMSysDb, kDatabases, "MSysDb", object_type::kDatabase, kSystemFlag);
-    add(2, kTables, "MSysObjects", object_type::kTable, kSystemFlag);
-    add(int32_t(aces), kTables, "MSysACEs", object_type::kTable, kSystemFlag);
-    add(int32_t(queries), kTables, "MSysQueries", object_type::kTable, kSystemFlag);
-    add(int32_t(relationships), kTables, "MSysRelationships", object_type::kTable, kSystemFlag);
+    for (const auto& t : SystemTables())
+      add(int32_t(t.tdef_page), kTables, t.name, object_type::kTable, kSystemFlag);
     int32_t next = int32_t(0x80000000u);
     for (const char* container : {"Forms", "Modules", "Reports", "Scripts", "SysRel"})
       add(next++, kRoot, container, object_type::kContainer, 0);
     writer.finish();
   }
   {
-    auto ace_def = ReadTableDef(*pager, format, aces, "MSysACEs");
+    auto ace_def = ReadTableDef(*pager, format, 3, "MSysACEs");
     write::TableWriter writer(alloc, ace_def, &indexes);
     auto grant = [&](int32_t object, const Bytes& sid, bool inheritable) {
       std::vector<Value> row(ace_def->columns.size());
@@ -327,7 +371,7 @@ void BuildAccess97Database(const std::string& path, uint16_t code_page, uint32_t
     };
     for (const Bytes* sid : {&kAdmin, &kAdmins, &kUsers}) grant(kTables, *sid, true);
     for (int32_t object : {kDatabases, kRelationships, kMSysDb}) grant(object, kAdmins, false);
-    for (uint32_t table : {2u, aces, queries, relationships}) grant(int32_t(table), kAdmins, false);
+    for (const auto& t : SystemTables()) grant(int32_t(t.tdef_page), kAdmins, false);
     writer.finish();
   }
   indexes.flush();

@@ -1,18 +1,20 @@
 // Builds, for the tests, a new empty Access 97 (Jet 3) database as Access 97
 // lays one out: no file made by Access 97 is available to copy.
 //
-//   page 0   header: version 0, sort order General (0x409), the code page
-//   page 1   global page map (one inline row covering the whole page)
-//   page 2   MSysObjects' definition: the 17 catalog columns and its two
-//            indexes, Id (primary key) and ParentIdName
-//   page 3   usage maps of MSysObjects and of its two indexes
-//   page 4,5 the (empty) index root pages
-//   then     MSysACEs, MSysQueries, MSysRelationships, the catalog rows
-//            (containers, MSysDb, the system tables) and their access rights.
+//   page 0     header: version 0, sort order General (0x409), the code page
+//   page 1     global page map (one inline row covering the whole page)
+//   pages 2-5  the definitions of MSysObjects (its 17 columns, indexes Id
+//              (primary key) and ParentIdName), MSysACEs (index ObjectId),
+//              MSysQueries (primary key ObjectIdAttribute) and
+//              MSysRelationships (szObject, szReferencedObject,
+//              szRelationship); each table's page is also its object id
+//   then       their usage maps (tables, indexes, long-value columns), one
+//              empty root page per index, and the rows: the containers,
+//              MSysDb, the system tables and their access rights.
 //
-// The first six pages are laid out byte by byte here; the remaining system
-// tables and all rows go in through the engine's write layer, in one journal
-// statement. mdbtools, reading the result, is the independent check.
+// The pages are laid out byte by byte here; the rows go in through the
+// engine's write layer (which keeps every index), in one journal statement.
+// mdbtools, reading the result, is the independent check.
 #pragma once
 
 #include <cstdint>

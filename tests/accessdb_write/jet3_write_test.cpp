@@ -41,6 +41,14 @@ TEST(Access97Database, BuiltFileReadsWithTheEngineAndMdbtools) {
     for (const auto& row : SchemaTables(*db))
       if (row.type == "SYSTEM TABLE") system.push_back(row.name);
     EXPECT_EQ(system, (std::vector<std::string>{"MSysACEs", "MSysObjects", "MSysQueries", "MSysRelationships"}));
+    // The system tables' indexes, as a new Access database has them.
+    std::vector<std::string> indexes;
+    for (const char* name : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"})
+      for (const auto& x : db->table(name)->logical_indexes) indexes.push_back(std::string(name) + "." + x.name);
+    EXPECT_EQ(indexes, (std::vector<std::string>{"MSysObjects.Id", "MSysObjects.ParentIdName", "MSysACEs.ObjectId",
+                                                 "MSysQueries.ObjectIdAttribute", "MSysRelationships.szObject",
+                                                 "MSysRelationships.szReferencedObject",
+                                                 "MSysRelationships.szRelationship"}));
     EXPECT_EQ(f.storageProblems(), NoProblems());
 
     EXPECT_EQ(f.mdbTables("-1 -S"), "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n");
@@ -52,7 +60,8 @@ TEST(Access97Database, BuiltFileReadsWithTheEngineAndMdbtools) {
       EXPECT_NE(schema.find(col), std::string::npos) << col << "\n" << schema;
     std::string catalog = f.mdbExport("MSysObjects");
     for (const char* row : {"251658241,251658240,\"Tables\",3", "251658242,251658240,\"Databases\",3",
-                            "268435456,251658242,\"MSysDb\",2", "2,251658241,\"MSysObjects\",1,"})
+                            "268435456,251658242,\"MSysDb\",2", "2,251658241,\"MSysObjects\",1,",
+                            "3,251658241,\"MSysACEs\",1,", "5,251658241,\"MSysRelationships\",1,"})
       EXPECT_NE(catalog.find(row), std::string::npos) << row << "\n" << catalog;
     EXPECT_NE(f.mdbExport("MSysACEs").find("251658241,"), std::string::npos);
   }
