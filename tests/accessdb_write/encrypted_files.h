@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +33,25 @@ inline void StoreDatabaseKey(std::vector<uint8_t>& bytes, uint32_t key) {
   for (size_t i = 0; i < 4; ++i)
     bytes[header::kDatabaseKey + i] =
         uint8_t(((key >> (8 * i)) & 0xFF) ^ mask[header::kDatabaseKey - header::kMaskedOffset + i]);
+}
+
+// Puts a Jet 4 database password (ASCII here) into the header: UCS-2 at
+// 0x42, under the header mask and a second mask made of the creation date
+// truncated to an int32.
+inline void StoreJet4Password(std::vector<uint8_t>& bytes, const std::string& password) {
+  const auto& mask = HeaderMask();
+  auto plain = [&](size_t at) { return uint8_t(bytes[at] ^ mask[at - header::kMaskedOffset]); };
+  uint8_t date[8];
+  for (size_t i = 0; i < 8; ++i) date[i] = plain(header::kCreationDate + i);
+  double d;
+  std::memcpy(&d, date, 8);
+  const int32_t days = int32_t(d);
+  uint8_t m[4];
+  std::memcpy(m, &days, 4);
+  for (size_t i = 0; i < 40; ++i) {
+    const uint8_t ucs2 = i % 2 == 0 && i / 2 < password.size() ? uint8_t(password[i / 2]) : 0;
+    bytes[header::kPassword + i] = uint8_t(ucs2 ^ m[i % 4] ^ mask[header::kPassword - header::kMaskedOffset + i]);
+  }
 }
 
 inline size_t PageSizeOf(const std::vector<uint8_t>& bytes) { return bytes[header::kVersionOffset] == 0 ? 2048 : 4096; }

@@ -148,6 +148,48 @@ TEST(EncodedJet4, ToolWritesAnEncodedFile) {
   EXPECT_EQ(RunTool("sql " + Quote(f.path()) + " " + Quote("SELECT * FROM [t]")), "\"id\",\"s\"\n5,\"" + kMarker + "\"\n");
 }
 
+// A Jet 4 database with a password, encoded as well: refused without it,
+// written with it, and the header (password included) left as it was.
+TEST(EncodedJet4, PasswordProtectedEncodedFileIsWrittenWithItsPasswordKept) {
+  AccessCopy f("templates/empty2003.mdb");
+  auto bytes = ReadFileBytes(f.path());
+  testing::StoreJet4Password(bytes, "Geheim7");
+  testing::WriteFileBytes(f.path(), bytes);
+  EncodeJetFile(f.path(), kKey);
+  const auto header = ReadFileBytes(f.path());
+
+  auto open = [&](const std::string& password) {
+    OpenOptions o;
+    o.password = password;
+    o.read_write = true;
+    return Database::open(f.path(), o);
+  };
+  for (const char* wrong : {"", "geheim7", "Geheim"}) {
+    try {
+      open(wrong);
+      ADD_FAILURE() << "opened with '" << wrong << "'";
+    } catch (const AccessError& e) {
+      EXPECT_STREQ(e.what(), "Not a valid password.");
+    }
+  }
+  {
+    auto db = open("Geheim7");
+    sql::Executor ex(*db);
+    ex.execute("CREATE TABLE [Secret] ([id] LONG, [s] MEMO)");
+    ex.execute("INSERT INTO [Secret] VALUES('1', '" + LongNote() + "')");
+  }
+  const auto after = ReadFileBytes(f.path());
+  EXPECT_TRUE(std::equal(header.begin(), header.begin() + 4096, after.begin()));
+  EXPECT_FALSE(FileHoldsText(f.path(), kMarker));
+  EXPECT_NE(f.mdbExport("Secret").find(LongNote()), std::string::npos);
+  int status = -1;
+  std::string checked = RunTool("--password Geheim7 check " + Quote(f.path()), &status);
+  EXPECT_EQ(status, 0) << checked;
+  checked = RunTool("check " + Quote(f.path()), &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(checked.find("Not a valid password."), std::string::npos) << checked;
+}
+
 // Access 97: no sample exists, so the test builds a new database, encodes a
 // copy (2 KB pages) and runs the same checks on it.
 TEST(EncodedJet3, MdbtoolsReadsTheEncodedFileAndSqlWritesStayEncoded) {
