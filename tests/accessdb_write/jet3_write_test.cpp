@@ -190,7 +190,17 @@ TEST(Jet3Write, CyrillicNamesAndTextInACyrillicFile) {
       << f.mdbSchema("Заказы клиентов");
   EXPECT_NE(f.mdbExport("Заказы клиентов").find("\"Пётр Ёлкин\",3,\"Всё хорошо\""), std::string::npos)
       << f.mdbExport("Заказы клиентов");
-  // One byte a character on disk: the name's 15 letters and blank, in code page 1251.
+  // Lengths count characters, one byte each in the code page.
+  ASSERT_EQ(f.run({"CREATE TABLE [Короткие] ([т] TEXT(5))", "INSERT INTO [Короткие] VALUES('Ёжик!')"}), "");
+  EXPECT_EQ(f.run({"INSERT INTO [Короткие] VALUES('Ёжики!')"}),
+            "The field is too small to accept the amount of data you attempted to add. Try inserting or "
+            "pasting less data.");
+  // A new letter case is a rename in place too (the catalog's name index
+  // ignores case).
+  ASSERT_EQ(f.rename("Короткие", "КОРОТКИЕ"), "");
+  EXPECT_EQ(f.rows("КОРОТКИЕ"), std::vector<std::string>{"Ёжик!"});
+  EXPECT_NE(f.mdbTables().find("КОРОТКИЕ\n"), std::string::npos) << f.mdbTables();
+  // One byte a character on disk, in code page 1251.
   auto bytes = ReadFileBytes(f.path());
   const std::vector<uint8_t> name = {0xC7, 0xE0, 0xEA, 0xE0, 0xE7, 0xFB};  // "Заказы"
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), name.begin(), name.end()), bytes.end());
