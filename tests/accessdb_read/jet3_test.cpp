@@ -172,7 +172,101 @@ std::string BuildJet3File() {
   return path;
 }
 
+Bytes Filled(size_t n, char c) { return Bytes(n, uint8_t(c)); }
+
+// Rows past 256 bytes, written out by hand from the format: after the
+// variable data come the end-of-data offset, the column offsets (last column
+// first), the jump table (last block first; 0xFF where no offset reaches the
+// block), the variable-column count and the null mask. And rows of a table
+// without variable columns: count, fixed part, null mask, nothing else.
+std::string BuildJet3FileWithWideRows() {
+  Bytes file;
+  Bytes h(kPage, 0);
+  h[1] = 0x01;
+  std::memcpy(&h[4], "Standard Jet DB", 15);
+  Put16(h, header::kSortOrderJet3, 0x409);
+  Put16(h, header::kCodePage, 1252);
+  for (size_t i = 0; i < header::kMaskedLengthJet3; ++i) h[header::kMaskedOffset + i] ^= HeaderMask()[i];
+  file.insert(file.end(), h.begin(), h.end());
+  file.insert(file.end(), kPage, 0);
+  const std::vector<Col> cat = {{0x04, 0, 0, 0, 4, 0x01 | 0x02, "Id"},
+                                {0x04, 1, 0, 4, 4, 0x01 | 0x02, "ParentId"},
+                                {0x0A, 2, 0, 0, 64, 0x02, "Name"},
+                                {0x03, 3, 0, 8, 2, 0x01 | 0x02, "Type"},
+                                {0x04, 4, 0, 10, 4, 0x01 | 0x02, "Flags"}};
+  Bytes t = Tdef(cat, (3u << 8) | 0, 3);
+  file.insert(file.end(), t.begin(), t.end());                                         // page 2
+  Bytes um = DataPage(0, {UsageMapRow(4), UsageMapRow(6), UsageMapRow(8)});
+  file.insert(file.end(), um.begin(), um.end());                                       // page 3
+  Bytes catalog = DataPage(2, {Row(5, Fixed(2, 0, 1, 0x80000000u), {Text("MSysObjects")}, 0x1F),
+                               Row(5, Fixed(5, 0, 1, 0), {Text("Wide")}, 0x1F),
+                               Row(5, Fixed(7, 0, 1, 0), {Text("Numbers")}, 0x1F)});
+  file.insert(file.end(), catalog.begin(), catalog.end());                             // page 4
+  const std::vector<Col> wide = {{0x04, 0, 0, 0, 4, 0x01 | 0x02, "k"},
+                                 {0x0A, 1, 0, 0, 255, 0x02, "a"},
+                                 {0x0A, 2, 1, 0, 255, 0x02, "b"},
+                                 {0x0A, 3, 2, 0, 255, 0x02, "c"}};
+  Bytes wt = Tdef(wide, (3u << 8) | 1, 2);
+  file.insert(file.end(), wt.begin(), wt.end());                                       // page 5
+  // Row 1: a 200, b 100, c 50 bytes: a at 5, b at 205, c at 305, end 355;
+  // 362 bytes in all, one jump entry: entry 2 (c) is the first past 256.
+  Bytes r1 = {4, 1, 0, 0, 0};
+  for (const Bytes& v : {Filled(200, 'a'), Filled(100, 'b'), Filled(50, 'c')}) r1.insert(r1.end(), v.begin(), v.end());
+  for (uint8_t b : {0x63, 0x31, 0xCD, 0x05, 0x02, 0x03, 0x0F}) r1.push_back(b);
+  // Row 2: a 250, b 253, c empty: a at 5, b at 255, c and the end at 508;
+  // 516 bytes, so two jump entries, the one for the block at 512 a dummy.
+  Bytes r2 = {4, 2, 0, 0, 0};
+  for (const Bytes& v : {Filled(250, 'a'), Filled(253, 'b')}) r2.insert(r2.end(), v.begin(), v.end());
+  for (uint8_t b : {0xFC, 0xFC, 0xFF, 0x05, 0xFF, 0x02, 0x03, 0x0F}) r2.push_back(b);
+  Bytes wd = DataPage(5, {r1, r2});
+  file.insert(file.end(), wd.begin(), wd.end());                                       // page 6
+  const std::vector<Col> numbers = {{0x04, 0, 0, 0, 4, 0x01 | 0x02, "n"},
+                                    {0x07, 1, 0, 4, 8, 0x01 | 0x02, "d"},
+                                    {0x01, 2, 0, 0, 0, 0x01, "y"}};
+  Bytes nt = Tdef(numbers, (3u << 8) | 2, 2);
+  file.insert(file.end(), nt.begin(), nt.end());                                       // page 7
+  Bytes n1 = {3, 7, 0, 0, 0}, n2 = {3, 0, 0, 0, 0};
+  double d = 2.5;
+  n1.resize(13);
+  std::memcpy(&n1[5], &d, 8);
+  n1.push_back(0x07);  // n, d and y (Yes)
+  n2.resize(13);
+  n2.push_back(0x00);  // all null, y No
+  Bytes nd = DataPage(7, {n1, n2});
+  file.insert(file.end(), nd.begin(), nd.end());                                       // page 8
+  const std::string path = TempPath("jet3-wide.mdb");
+  WriteFile(path, file);
+  return path;
+}
+
 }  // namespace
+
+TEST(AccessdbReadJet3, RowsWithJumpTablesAndRowsWithoutVariableColumns) {
+  const std::string path = BuildJet3FileWithWideRows();
+  auto db = Database::open(path);
+  auto cur = db->scan(db->table("Wide"));
+  ASSERT_TRUE(cur->next());
+  EXPECT_EQ(cur->row()[0].integer, 1);
+  EXPECT_EQ(cur->row()[1].text, std::string(200, 'a'));
+  EXPECT_EQ(cur->row()[2].text, std::string(100, 'b'));
+  EXPECT_EQ(cur->row()[3].text, std::string(50, 'c'));
+  ASSERT_TRUE(cur->next());
+  EXPECT_EQ(cur->row()[1].text, std::string(250, 'a'));
+  EXPECT_EQ(cur->row()[2].text, std::string(253, 'b'));
+  EXPECT_TRUE(cur->row()[3].kind == ValueKind::Text && cur->row()[3].text.empty());
+  EXPECT_FALSE(cur->next());
+
+  auto num = db->scan(db->table("Numbers"));
+  ASSERT_TRUE(num->next());
+  EXPECT_EQ(num->row()[0].integer, 7);
+  EXPECT_EQ(num->row()[1].real, 2.5);
+  EXPECT_TRUE(num->row()[2].boolean);
+  ASSERT_TRUE(num->next());
+  EXPECT_TRUE(num->row()[0].isNull());
+  EXPECT_TRUE(num->row()[1].isNull());
+  EXPECT_FALSE(num->row()[2].boolean);
+  EXPECT_FALSE(num->next());
+}
 
 TEST(AccessdbReadJet3, SyntheticAccess97DatabaseReads) {
   const std::string path = BuildJet3File();
