@@ -72,24 +72,31 @@ Bytes FixLength(Bytes b, size_t n, uint8_t pad) {
 
 Bytes Le32Bytes(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
+// Spins a hash: h = H(i || h) for i = 0 .. spins-1, i little-endian.
+Bytes IterateHash(const EVP_MD* md, Bytes h, uint32_t spins) {
+  for (uint32_t i = 0; i < spins; ++i) h = Hash(md, Le32Bytes(i), h);
+  return h;
+}
+
 // The block key of a page: the encoding key XOR the page number.
 Bytes BlockKey(uint32_t encoding_key, uint32_t page) { return Le32Bytes(encoding_key ^ page); }
 
-const EVP_CIPHER* Aes(size_t key_bytes) {
+const EVP_CIPHER* Aes(size_t key_bytes, bool ecb = false) {
   switch (key_bytes) {
-    case 16: return EVP_aes_128_cbc();
-    case 24: return EVP_aes_192_cbc();
-    case 32: return EVP_aes_256_cbc();
+    case 16: return ecb ? EVP_aes_128_ecb() : EVP_aes_128_cbc();
+    case 24: return ecb ? EVP_aes_192_ecb() : EVP_aes_192_cbc();
+    case 32: return ecb ? EVP_aes_256_ecb() : EVP_aes_256_cbc();
     default: return nullptr;
   }
 }
 
+// AES-CBC with `iv`, or AES-ECB when `iv` is empty.
 bool AesCbc(bool encrypt, const Bytes& key, const Bytes& iv, const uint8_t* in, size_t n, uint8_t* out) {
-  const EVP_CIPHER* c = Aes(key.size());
-  if (!c || n % 16 != 0 || iv.size() < 16) return false;
+  const EVP_CIPHER* c = Aes(key.size(), iv.empty());
+  if (!c || n % 16 != 0 || (!iv.empty() && iv.size() < 16)) return false;
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   int len = 0, fin = 0;
-  bool ok = EVP_CipherInit_ex(ctx, c, nullptr, key.data(), iv.data(), encrypt ? 1 : 0) == 1 &&
+  bool ok = EVP_CipherInit_ex(ctx, c, nullptr, key.data(), iv.empty() ? nullptr : iv.data(), encrypt ? 1 : 0) == 1 &&
             EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, out, &len, in, int(n)) == 1 &&
             EVP_CipherFinal_ex(ctx, out + len, &fin) == 1;
   EVP_CIPHER_CTX_free(ctx);
@@ -118,38 +125,102 @@ class Rc4CryptoApiCodec final : public PageCodec {
   PageKeystreams streams_;
 };
 
-std::unique_ptr<PageCodec> OpenRc4CryptoApi(ByteView v, size_t pos, uint32_t encoding_key, const Bytes& pwd,
-                                            const std::string& path) {
-  // flags (copy), header length, header, then the verifier.
+// ---- ECMA-376 standard (AES) ----------------------------------------------
+
+// The "standard" scheme with AES, which Access 2007 writes when told to use
+// an AES provider: SHA-1 spun 50000 times over salt and password once, then
+// for each page a key from the page's block key, and AES-ECB over the page.
+class AesStandardCodec final : public PageCodec {
+ public:
+  AesStandardCodec(Bytes iterated_hash, size_t key_bytes, uint32_t encoding_key)
+      : iterated_(std::move(iterated_hash)), key_bytes_(key_bytes), encoding_key_(encoding_key) {}
+  Bytes keyFor(const Bytes& block) const {
+    const Bytes final_hash = Hash(EVP_sha1(), iterated_, block);
+    Bytes x1(64, 0x36), x2(64, 0x5C);
+    for (size_t i = 0; i < final_hash.size(); ++i) {
+      x1[i] ^= final_hash[i];
+      x2[i] ^= final_hash[i];
+    }
+    Bytes key = Hash(EVP_sha1(), x1);
+    const Bytes second = Hash(EVP_sha1(), x2);
+    key.insert(key.end(), second.begin(), second.end());
+    key.resize(key_bytes_);
+    return key;
+  }
+  void decode(uint32_t page, uint8_t* buf, size_t size) override { run(false, page, buf, size); }
+  void encode(uint32_t page, uint8_t* buf, size_t size) override { run(true, page, buf, size); }
+
+ private:
+  void run(bool encrypt, uint32_t page, uint8_t* buf, size_t size) {
+    const size_t n = size - size % 16;
+    Bytes out(n);
+    if (!AesCbc(encrypt, keyFor(BlockKey(encoding_key_, page)), {}, buf, n, out.data()))
+      throw AccessError("Unrecognized database format (page decryption failed).", -1610);
+    std::memcpy(buf, out.data(), n);
+  }
+  Bytes iterated_;
+  size_t key_bytes_;
+  uint32_t encoding_key_;
+};
+
+constexpr uint32_t kFlagAes = 0x20;
+constexpr uint32_t kStandardSpins = 50000;
+
+bool IsAesAlgorithm(uint32_t alg) { return alg == 0x660E || alg == 0x660F || alg == 0x6610; }
+
+// The EncryptionInfo of versions 2.2, 3.2 and 4.2: flags (a copy), header
+// length, EncryptionHeader, EncryptionVerifier. RC4 CryptoAPI, or with the
+// AES flag the ECMA-376 standard scheme.
+std::unique_ptr<PageCodec> OpenCryptoApi(ByteView v, size_t pos, uint32_t encoding_key, const Bytes& pwd,
+                                         const std::string& path) {
   if (!v.has(pos, 8)) ThrowCorrupt(path, "crypto header");
   pos += 4;
   const uint32_t header_len = Le32(v.data + pos);
   pos += 4;
   if (!v.has(pos, header_len) || header_len < 32) ThrowCorrupt(path, "crypto header");
   const uint8_t* h = v.data + pos;
-  const uint32_t alg = Le32(h + 8), key_bits_raw = Le32(h + 16);
-  if (alg != 0 && alg != 0x6801) {
-    throw AccessError("Cannot open '" + path + "': its encryption (AES standard) is not supported.", -1610);
-  }
-  uint32_t key_bits = key_bits_raw ? key_bits_raw : 40;
-  if (key_bits < 40 || key_bits > 512 || key_bits % 8) ThrowCorrupt(path, "crypto key size");
+  const uint32_t flags = Le32(h), alg = Le32(h + 8), key_bits_raw = Le32(h + 16);
+  const bool aes = (flags & kFlagAes) != 0 || IsAesAlgorithm(alg);
+  if (aes ? (alg != 0 && !IsAesAlgorithm(alg)) : (alg != 0 && alg != 0x6801))
+    throw AccessError("Cannot open '" + path + "': its encryption algorithm is not supported.", -1610);
+  const uint32_t key_bits = key_bits_raw ? key_bits_raw : aes ? 128 : 40;
+  if (aes ? (key_bits != 128 && key_bits != 192 && key_bits != 256)
+          : (key_bits < 40 || key_bits > 128 || key_bits % 8))
+    ThrowCorrupt(path, "crypto key size");
   pos += header_len;
+  // Verifier: salt size, salt, the encrypted verifier, the hash size and
+  // the encrypted hash (20 bytes under RC4, padded to 32 under AES).
+  const size_t enc_hash_len = aes ? 32 : 20;
   if (!v.has(pos, 4)) ThrowCorrupt(path, "crypto verifier");
   const uint32_t salt_size = Le32(v.data + pos);
   pos += 4;
-  if (salt_size != 16 || !v.has(pos, 16 + 16 + 4 + 20)) ThrowCorrupt(path, "crypto verifier");
-  Bytes salt(v.data + pos, v.data + pos + 16);
-  Bytes enc_verifier(v.data + pos + 16, v.data + pos + 32);
+  if (salt_size != 16 || !v.has(pos, 16 + 16 + 4 + enc_hash_len)) ThrowCorrupt(path, "crypto verifier");
+  const Bytes salt(v.data + pos, v.data + pos + 16);
+  Bytes verifier(v.data + pos + 16, v.data + pos + 32);
   const uint32_t hash_size = Le32(v.data + pos + 32);
-  Bytes enc_hash(v.data + pos + 36, v.data + pos + 56);
-  auto codec = std::make_unique<Rc4CryptoApiCodec>(Hash(EVP_sha1(), salt, pwd), key_bits / 8, encoding_key);
-  // The verifier and its hash are one RC4 stream under the key of block 0.
-  Bytes k = codec->keyFor(Le32Bytes(0));
-  Rc4 rc4(k.data(), k.size());
-  rc4.apply(enc_verifier.data(), enc_verifier.size());
-  rc4.apply(enc_hash.data(), enc_hash.size());
-  Bytes expect = Hash(EVP_sha1(), enc_verifier);
-  if (hash_size > 20 || std::memcmp(expect.data(), enc_hash.data(), hash_size ? hash_size : 20) != 0) BadPassword();
+  Bytes hash(v.data + pos + 36, v.data + pos + 36 + enc_hash_len);
+  if (hash_size > 20) ThrowCorrupt(path, "crypto verifier");
+  std::unique_ptr<PageCodec> codec;
+  if (aes) {
+    auto standard = std::make_unique<AesStandardCodec>(
+        IterateHash(EVP_sha1(), Hash(EVP_sha1(), salt, pwd), kStandardSpins), key_bits / 8, encoding_key);
+    // The verifier and its hash are decrypted (ECB) under the key of block 0.
+    const Bytes k = standard->keyFor(Le32Bytes(0));
+    if (!AesCbc(false, k, {}, verifier.data(), verifier.size(), verifier.data()) ||
+        !AesCbc(false, k, {}, hash.data(), hash.size(), hash.data()))
+      ThrowCorrupt(path, "crypto verifier");
+    codec = std::move(standard);
+  } else {
+    auto rc4 = std::make_unique<Rc4CryptoApiCodec>(Hash(EVP_sha1(), salt, pwd), key_bits / 8, encoding_key);
+    // The verifier and its hash are one RC4 stream under the key of block 0.
+    const Bytes k = rc4->keyFor(Le32Bytes(0));
+    Rc4 stream(k.data(), k.size());
+    stream.apply(verifier.data(), verifier.size());
+    stream.apply(hash.data(), hash.size());
+    codec = std::move(rc4);
+  }
+  const Bytes expect = Hash(EVP_sha1(), verifier);
+  if (std::memcmp(expect.data(), hash.data(), hash_size ? hash_size : 20) != 0) BadPassword();
   return codec;
 }
 
@@ -219,11 +290,6 @@ struct AgileParams {
   size_t block_size = 16;
   size_t key_bytes = 32;
 };
-
-Bytes IterateHash(const EVP_MD* md, Bytes h, uint32_t spins) {
-  for (uint32_t i = 0; i < spins; ++i) h = Hash(md, Le32Bytes(i), h);
-  return h;
-}
 
 Bytes DeriveKey(const AgileParams& p, const Bytes& pwd, uint32_t spins, const uint8_t* block8) {
   Bytes h = IterateHash(p.md, Hash(p.md, p.salt, pwd), spins);
@@ -384,7 +450,7 @@ std::unique_ptr<PageCodec> MakeOfficeCodecFromInfo(const uint8_t* info, size_t l
   const uint16_t major = Le16(info), minor = Le16(info + 2);
   const Bytes pwd = PasswordBytes(password);
   if (major == 4 && minor == 4) return OpenAgile(v, 4, encoding_key, pwd, path);
-  if ((major == 2 || major == 3 || major == 4) && minor == 2) return OpenRc4CryptoApi(v, 4, encoding_key, pwd, path);
+  if ((major == 2 || major == 3 || major == 4) && minor == 2) return OpenCryptoApi(v, 4, encoding_key, pwd, path);
   throw AccessError("Cannot open '" + path + "': its encryption (version " + std::to_string(major) + "." +
                         std::to_string(minor) + ") is not supported.",
                     -1610);

@@ -1,5 +1,6 @@
 // Office crypto of password-protected .accdb files: the RC4 CryptoAPI
-// scheme (Access 2007) and the AES "agile" scheme (Access 2010 and later).
+// scheme (Access 2007), the ECMA-376 standard AES scheme (Access 2007 with
+// an AES provider) and the AES "agile" scheme (Access 2010 and later).
 //
 // Layer: format. The header page keeps a non-zero encoding key at 0x3E and,
 // at 0x299, a 16-bit length followed by the EncryptionInfo block (version,

@@ -106,6 +106,25 @@ TEST(AccessdbReadCrypto, DamagedEncryptionInfoIsAnErrorNotACrash) {
   EXPECT_THROW(Database::open(file, {"x"}), AccessError);
 }
 
+TEST(AccessdbReadCrypto, UnknownCryptoApiAlgorithmIsRefusedByName) {
+  // RC2 (0x6602) in place of RC4: a clear refusal, not a wrong-password
+  // message and not garbage pages.
+  const std::string plain = SharedData("V2010/testV2010.accdb");
+  auto info = BuildRc4CryptoApiInfo("pw", 5);
+  info[20] = 0x02;
+  info[21] = 0x66;
+  const std::string file = EncryptedCopy(plain, BuildRc4CryptoApiInfo("pw", 5), "pw", "rc2.accdb");
+  auto bytes = ReadFile(file);
+  std::copy(info.begin(), info.end(), bytes.begin() + kOfficeCryptInfoOffset + 2);
+  WriteFile(file, bytes);
+  try {
+    Database::open(file, {"pw"});
+    ADD_FAILURE() << "opened";
+  } catch (const AccessError& e) {
+    EXPECT_NE(std::string(e.what()).find("encryption algorithm is not supported"), std::string::npos) << e.what();
+  }
+}
+
 TEST(AccessdbReadCrypto, KeptPageKeystreamsMatchAFreshRc4InAnyOrder) {
   // Pages coded over and over (the write path) and pages only read, more of
   // them than are kept, two page sizes: every result must equal RC4 keyed

@@ -4,7 +4,8 @@
 // page it gets must equal the plain page our engine reads, and the
 // decrypted file must read in mdbtools with the rows the tool inserted.
 // The other way round, files that Python encrypted from the format facts
-// (our code took no part) must open, read and take writes in the engine.
+// (our code took no part) must open, read and take writes in the engine:
+// agile, RC4 CryptoAPI and the ECMA-376 standard AES scheme.
 #include <gtest/gtest.h>
 
 #include "encrypted_files.h"
@@ -114,7 +115,8 @@ TEST(EncryptedAccdbIndependentCheck, FilesEncryptedWithoutOurCodeOpenReadAndTake
   auto plain_db = Database::open(testing::SharedFile("V2010/testV2010.accdb"));
   const auto expected = AllRows(*plain_db);
   ASSERT_FALSE(expected.empty());
-  for (const char* scheme : {"agile", "agile-sha1-aes128", "agile-spaced", "rc4", "rc4-40", "rc4-size0"}) {
+  for (const char* scheme :
+       {"agile", "agile-sha1-aes128", "agile-spaced", "rc4", "rc4-40", "rc4-size0", "standard", "standard-aes256"}) {
     SCOPED_TRACE(scheme);
     std::string err;
     EncryptedAccdb f("V2010/testV2010.accdb", scheme, "Kennwort ß", &err);

@@ -14,7 +14,9 @@ RC4 keystream of the key C7 DA 39 6B; the encoding key sits at 0x3E inside
 it. At 0x299 a 16-bit length precedes the EncryptionInfo block (version,
 then the scheme's own structures as in password-protected Office files).
 A page's block key is the encoding key XOR the page number, little-endian.
+Schemes: agile (AES-CBC), RC4 CryptoAPI and ECMA-376 standard (AES-ECB).
 """
+import io
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -22,7 +24,7 @@ from base64 import b64decode
 from hashlib import sha1, sha256, sha384, sha512
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms
-from msoffcrypto.method import ecma376_agile, rc4_cryptoapi
+from msoffcrypto.method import ecma376_agile, ecma376_standard, rc4_cryptoapi
 
 PAGE = 4096
 MASK_OFFSET = 0x18
@@ -122,12 +124,49 @@ def agile_decryptor(info, password, encoding_key):
     return decrypt
 
 
+def standard_decryptor(info, pos, password, encoding_key, alg_id, alg_id_hash, key_bits, provider):
+    # ECMA-376 standard encryption (AES-ECB). msoffcrypto derives the key of
+    # block 0 (the verifier's) and checks the password with it; the pages
+    # use the same derivation with their own block keys, spelled out here.
+    if alg_id not in (0x660E, 0x660F, 0x6610) or alg_id_hash not in (0, 0x8004):
+        raise Unsupported("standard algorithm %#x/%#x" % (alg_id, alg_id_hash))
+    (salt_size,) = struct.unpack_from("<I", info, pos)
+    salt = info[pos + 4:pos + 4 + salt_size]
+    pos += 4 + salt_size
+    encrypted_verifier = info[pos:pos + 16]
+    encrypted_hash = info[pos + 20:pos + 52]
+    standard = ecma376_standard.ECMA376Standard
+    key0 = standard.makekey_from_password(password, alg_id, alg_id_hash, provider, key_bits, salt_size, salt)
+    if not standard.verifykey(key0, encrypted_verifier, encrypted_hash):
+        raise WrongPassword()
+    h = sha1(salt + password.encode("UTF-16LE")).digest()
+    for i in range(50000):
+        h = sha1(struct.pack("<I", i) + h).digest()
+
+    def page_key(block):
+        final = sha1(h + struct.pack("<I", block)).digest()
+        x1 = sha1(bytes(b ^ 0x36 for b in final) + b"\x36" * (64 - len(final))).digest()
+        x2 = sha1(bytes(b ^ 0x5C for b in final) + b"\x5c" * (64 - len(final))).digest()
+        return (x1 + x2)[:key_bits // 8]
+
+    if page_key(0) != key0:
+        raise Unsupported("key derivation disagrees with msoffcrypto's for block 0")
+
+    def decrypt(number, page):
+        stream = io.BytesIO(struct.pack("<II", len(page), 0) + page)
+        return standard.decrypt(page_key(encoding_key ^ number), stream)
+
+    return decrypt
+
+
 def rc4_cryptoapi_decryptor(info, password, encoding_key):
     pos = 4
     (flags, header_size) = struct.unpack_from("<II", info, pos)
     pos += 8
-    (hflags, size_extra, alg_id, alg_id_hash, key_bits) = struct.unpack_from("<IIIII", info, pos)
+    (hflags, size_extra, alg_id, alg_id_hash, key_bits, provider) = struct.unpack_from("<IIIIII", info, pos)
     pos += header_size
+    if hflags & 0x20:
+        return standard_decryptor(info, pos, password, encoding_key, alg_id, alg_id_hash, key_bits, provider)
     if alg_id not in (0, 0x6801) or alg_id_hash not in (0, 0x8004):
         raise Unsupported("CryptoAPI algorithm %#x/%#x" % (alg_id, alg_id_hash))
     key_bits = key_bits or 40

@@ -14,6 +14,9 @@ SCHEME is one of
     rc4                  RC4 CryptoAPI, 128-bit key, version 4.2 (Access 2007)
     rc4-40               RC4 CryptoAPI, 40-bit key, version 3.2
     rc4-size0            RC4 CryptoAPI with key size 0 (which means 40 bits)
+    standard             ECMA-376 standard encryption, AES-128 (Access 2007
+                         told to use an AES provider)
+    standard-aes256      the same with AES-256, version 3.2
 """
 import os
 import struct
@@ -121,6 +124,42 @@ def rc4_cryptoapi(password, encoding_key, key_bits, major, stored_bits):
     return info, encrypt
 
 
+def standard_page_key(iterated, block, key_bits):
+    final = sha1(iterated + struct.pack("<I", block)).digest()
+    x1 = sha1(bytes(b ^ 0x36 for b in final) + b"\x36" * (64 - len(final))).digest()
+    x2 = sha1(bytes(b ^ 0x5C for b in final) + b"\x5c" * (64 - len(final))).digest()
+    return (x1 + x2)[:key_bits // 8]
+
+
+def standard_iterated(password, salt):
+    h = sha1(salt + password.encode("utf-16-le")).digest()
+    for i in range(50000):
+        h = sha1(struct.pack("<I", i) + h).digest()
+    return h
+
+
+def aes_ecb(key, data):
+    enc = Cipher(algorithms.AES(key), modes.ECB()).encryptor()
+    return enc.update(data) + enc.finalize()
+
+
+def ecma_standard(password, encoding_key, key_bits, major):
+    salt = os.urandom(16)
+    iterated = standard_iterated(password, salt)
+    alg = {128: 0x660E, 192: 0x660F, 256: 0x6610}[key_bits]
+    csp = "Microsoft Enhanced RSA and AES Cryptographic Provider\0".encode("utf-16-le")
+    header = struct.pack("<IIIIIIII", 0x24, 0, alg, 0x8004, key_bits, 0x18, 0, 0) + csp
+    verifier = os.urandom(16)
+    key0 = standard_page_key(iterated, 0, key_bits)
+    info = (struct.pack("<HHII", major, 2, 0x24, len(header)) + header + struct.pack("<I", 16) + salt +
+            aes_ecb(key0, verifier) + struct.pack("<I", 20) + aes_ecb(key0, sha1(verifier).digest() + b"\0" * 12))
+
+    def encrypt(number, page):
+        return aes_ecb(standard_page_key(iterated, encoding_key ^ number, key_bits), page)
+
+    return info, encrypt
+
+
 SCHEMES = {
     "agile": lambda pw, k: agile(pw, k, "SHA512", sha512, 256, False),
     "agile-sha1-aes128": lambda pw, k: agile(pw, k, "SHA1", sha1, 128, False),
@@ -128,6 +167,8 @@ SCHEMES = {
     "rc4": lambda pw, k: rc4_cryptoapi(pw, k, 128, 4, 128),
     "rc4-40": lambda pw, k: rc4_cryptoapi(pw, k, 40, 3, 40),
     "rc4-size0": lambda pw, k: rc4_cryptoapi(pw, k, 40, 4, 0),
+    "standard": lambda pw, k: ecma_standard(pw, k, 128, 4),
+    "standard-aes256": lambda pw, k: ecma_standard(pw, k, 256, 3),
 }
 
 
