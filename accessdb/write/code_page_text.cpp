@@ -73,7 +73,7 @@ void EncodeCodePageValue(const std::string& utf8, uint16_t code_page, const std:
   if (!EncodeCodePageText(utf8, code_page, out, &bad))
     throw AccessError("The character '" + bad + "' in field '" + column + "' cannot be stored in this "
                       "Access 97 database: its code page (" + std::to_string(code_page) +
-                      ") has no such character.", -3163);
+                      ") has no such character.");
 }
 
 }  // namespace accessdb::write
