@@ -91,7 +91,7 @@ const EVP_CIPHER* Aes(size_t key_bytes, bool ecb = false) {
 }
 
 // AES-CBC with `iv`, or AES-ECB when `iv` is empty.
-bool AesCbc(bool encrypt, const Bytes& key, const Bytes& iv, const uint8_t* in, size_t n, uint8_t* out) {
+bool AesBlocks(bool encrypt, const Bytes& key, const Bytes& iv, const uint8_t* in, size_t n, uint8_t* out) {
   const EVP_CIPHER* c = Aes(key.size(), iv.empty());
   if (!c || n % 16 != 0 || (!iv.empty() && iv.size() < 16)) return false;
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -111,6 +111,8 @@ class Rc4CryptoApiCodec final : public PageCodec {
       : base_(std::move(base_hash)),
         key_bytes_(key_bytes),
         streams_([this, encoding_key](uint32_t page) { return keyFor(BlockKey(encoding_key, page)); }) {}
+  Rc4CryptoApiCodec(const Rc4CryptoApiCodec&) = delete;  // streams_ points back at this object
+  Rc4CryptoApiCodec& operator=(const Rc4CryptoApiCodec&) = delete;
   Bytes keyFor(const Bytes& block) const {
     Bytes k = FixLength(Hash(EVP_sha1(), base_, block), key_bytes_, 0);
     if (key_bytes_ == 5) k.resize(16, 0);  // 40-bit keys are used zero-padded to 128 bits
@@ -154,7 +156,7 @@ class AesStandardCodec final : public PageCodec {
   void run(bool encrypt, uint32_t page, uint8_t* buf, size_t size) {
     const size_t n = size - size % 16;
     Bytes out(n);
-    if (!AesCbc(encrypt, keyFor(BlockKey(encoding_key_, page)), {}, buf, n, out.data()))
+    if (!AesBlocks(encrypt, keyFor(BlockKey(encoding_key_, page)), {}, buf, n, out.data()))
       throw AccessError("Unrecognized database format (page decryption failed).", -1610);
     std::memcpy(buf, out.data(), n);
   }
@@ -206,8 +208,8 @@ std::unique_ptr<PageCodec> OpenCryptoApi(ByteView v, size_t pos, uint32_t encodi
         IterateHash(EVP_sha1(), Hash(EVP_sha1(), salt, pwd), kStandardSpins), key_bits / 8, encoding_key);
     // The verifier and its hash are decrypted (ECB) under the key of block 0.
     const Bytes k = standard->keyFor(Le32Bytes(0));
-    if (!AesCbc(false, k, {}, verifier.data(), verifier.size(), verifier.data()) ||
-        !AesCbc(false, k, {}, hash.data(), hash.size(), hash.data()))
+    if (!AesBlocks(false, k, {}, verifier.data(), verifier.size(), verifier.data()) ||
+        !AesBlocks(false, k, {}, hash.data(), hash.size(), hash.data()))
       ThrowCorrupt(path, "crypto verifier");
     codec = std::move(standard);
   } else {
@@ -307,7 +309,7 @@ class AgileCodec final : public PageCodec {
   void run(bool encrypt, uint32_t page, uint8_t* buf, size_t size) {
     Bytes iv = FixLength(Hash(data_.md, data_.salt, BlockKey(encoding_key_, page)), data_.block_size, 0x36);
     Bytes out(size);
-    if (!AesCbc(encrypt, key_, iv, buf, size - size % 16, out.data()))
+    if (!AesBlocks(encrypt, key_, iv, buf, size - size % 16, out.data()))
       throw AccessError("Unrecognized database format (page decryption failed).", -1610);
     std::memcpy(buf, out.data(), size - size % 16);
   }
@@ -344,7 +346,7 @@ std::unique_ptr<PageCodec> OpenAgile(ByteView v, size_t pos, uint32_t encoding_k
   auto decrypt = [&](const uint8_t* block, const Bytes& in) {
     Bytes k = DeriveKey(pw, pwd, uint32_t(spins), block);
     Bytes out(in.size());
-    if (!AesCbc(false, k, pw.salt, in.data(), in.size(), out.data())) ThrowCorrupt(path, "agile key");
+    if (!AesBlocks(false, k, pw.salt, in.data(), in.size(), out.data())) ThrowCorrupt(path, "agile key");
     return out;
   };
   Bytes input = decrypt(kVerifierInputBlock, enc_input);
@@ -408,7 +410,7 @@ std::vector<uint8_t> AgileInfo(const std::string& password, const ByteSource& ra
     in.resize((in.size() + 15) / 16 * 16, 0);
     Bytes k = DeriveKey(pw, pwd, uint32_t(spin_count), block);
     Bytes out(in.size());
-    AesCbc(true, k, pw.salt, in.data(), in.size(), out.data());
+    AesBlocks(true, k, pw.salt, in.data(), in.size(), out.data());
     return out;
   };
   const Bytes input = random(16);
