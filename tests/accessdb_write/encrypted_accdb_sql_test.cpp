@@ -109,6 +109,37 @@ TEST(EncryptedAccdbSql, FortyBitRc4FileTakesWrites) {
   EXPECT_FALSE(FileHoldsText(f.path(), kMarker));
 }
 
+TEST(EncryptedAccdbSql, ToolImportsThousandsOfRowsIntoAnEncryptedFile) {
+  // The bulk path fills hundreds of new pages in one statement; every one
+  // must reach the disk encrypted and decrypt independently.
+  EncryptedAccdb f("templates/empty2019.accdb", Scheme::Agile, "bulk");
+  ASSERT_EQ(f.run({"CREATE TABLE [Bulk] ([id] LONG, [label] TEXT(80), [amount] DOUBLE)"}), "");
+  const std::string csv_path = f.path() + ".csv";
+  {
+    std::string csv = "\"id\",\"label\",\"amount\"\n";
+    for (int i = 0; i < 20000; ++i)
+      csv += std::to_string(i) + ",\"" + kMarker + std::to_string(i) + "\"," + std::to_string(i) + ".25\n";
+    testing::WriteFileBytes(csv_path, std::vector<uint8_t>(csv.begin(), csv.end()));
+  }
+  int status = -1;
+  const std::string out =
+      RunTool("--password bulk import " + Quote(f.path()) + " Bulk " + Quote(csv_path), &status);
+  ASSERT_EQ(status, 0) << out;
+  const auto rows = f.rows("Bulk");
+  ASSERT_EQ(rows.size(), 20000u);
+  EXPECT_EQ(rows[12345], "12345|" + kMarker + "12345|12345.25");
+  EXPECT_FALSE(FileHoldsText(f.path(), kMarker));
+  std::string checked = f.toolCheck(&status);
+  EXPECT_EQ(status, 0) << checked;
+
+  const std::string plain = f.path() + ".plain";
+  std::string err;
+  ASSERT_EQ(DecryptIndependently(f.path(), f.password(), plain, &err), 0) << err;
+  const auto exported = Lines(testing::Run("mdb-export " + Quote(plain) + " Bulk"));
+  ASSERT_EQ(exported.size(), 20001u);
+  EXPECT_EQ(exported[12346], "12345,\"" + kMarker + "12345\",12345.25");
+}
+
 // A child process runs a statement large enough to spill pages into the
 // file before its end, then dies without committing; with `report_fd` it
 // first says so and waits, holding the file, until it is killed.
