@@ -34,13 +34,16 @@ std::string LongNote() {
   return s;
 }
 
+std::vector<std::string> Statements() {
+  return {"CREATE TABLE [Kunden Ü] ([id] LONG, [name] VARCHAR(80), [seit] DATETIME, [note] LONGTEXT)",
+          "INSERT INTO [Kunden Ü] VALUES('1', '" + kMarker + "eins', '2023-07-01 08:30:00', '" + LongNote() + "')",
+          "INSERT INTO [Kunden Ü] VALUES('2', 'Ζήτα " + kMarker + "', NULL, 'kurz')",
+          "SELECT a1.* INTO `Kopie` FROM `Kunden Ü` AS a1"};
+}
+
 void WriteThroughTool(EncryptedAccdb& f) {
   const std::string pw = "--password " + Quote(f.password()) + " ";
-  for (const std::string& statement :
-       {std::string("CREATE TABLE [Kunden Ü] ([id] LONG, [name] VARCHAR(80), [seit] DATETIME, [note] LONGTEXT)"),
-        "INSERT INTO [Kunden Ü] VALUES('1', '" + kMarker + "eins', '2023-07-01 08:30:00', '" + LongNote() + "')",
-        "INSERT INTO [Kunden Ü] VALUES('2', 'Ζήτα " + kMarker + "', NULL, 'kurz')",
-        std::string("SELECT a1.* INTO `Kopie` FROM `Kunden Ü` AS a1")}) {
+  for (const std::string& statement : Statements()) {
     int status = -1;
     const std::string out = RunTool(pw + "sql " + Quote(f.path()) + " " + Quote(statement), &status);
     ASSERT_EQ(status, 0) << statement.substr(0, 80) << ": " << out;
@@ -134,7 +137,7 @@ TEST(EncryptedAccdbIndependentCheck, FilesEncryptedWithoutOurCodeOpenReadAndTake
     } catch (const AccessError& e) {
       EXPECT_STREQ(e.what(), "Not a valid password.");
     }
-    WriteThroughTool(f);
+    ASSERT_EQ(f.run(Statements()), "");
     EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
     EXPECT_FALSE(FileHoldsText(f.path(), kMarker));
     const std::string plain = f.path() + ".plain";
