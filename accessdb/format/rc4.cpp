@@ -55,7 +55,15 @@ void PageKeystreams::apply(uint32_t page, uint8_t* data, size_t length, bool kee
     it = streams_.find(page);
   }
   const uint8_t* ks = it->second.data();
-  for (size_t n = 0; n < length; ++n) data[n] ^= ks[n];
+  size_t n = 0;
+  for (; n + 8 <= length; n += 8) {  // word by word: the compiler cannot rule out that the two overlap
+    uint64_t a, b;
+    std::memcpy(&a, data + n, 8);
+    std::memcpy(&b, ks + n, 8);
+    a ^= b;
+    std::memcpy(data + n, &a, 8);
+  }
+  for (; n < length; ++n) data[n] ^= ks[n];
 }
 
 }  // namespace accessdb
