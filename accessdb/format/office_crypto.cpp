@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <unordered_map>
 
 #include "accessdb/format/bytes.h"
 #include "accessdb/format/header.h"
@@ -301,21 +302,43 @@ Bytes DeriveKey(const AgileParams& p, const Bytes& pwd, uint32_t spins, const ui
 class AgileCodec final : public PageCodec {
  public:
   AgileCodec(AgileParams data, Bytes key, uint32_t encoding_key)
-      : data_(std::move(data)), key_(std::move(key)), encoding_key_(encoding_key) {}
+      : data_(std::move(data)), key_(std::move(key)), encoding_key_(encoding_key), ctx_(EVP_CIPHER_CTX_new()) {}
+  ~AgileCodec() override { EVP_CIPHER_CTX_free(ctx_); }
+  AgileCodec(const AgileCodec&) = delete;
+  AgileCodec& operator=(const AgileCodec&) = delete;
   void decode(uint32_t page, uint8_t* buf, size_t size) override { run(false, page, buf, size); }
   void encode(uint32_t page, uint8_t* buf, size_t size) override { run(true, page, buf, size); }
 
  private:
+  // A page's IV depends on its number only; the pages written statement
+  // after statement keep theirs rather than hashing again.
+  const Bytes& ivFor(uint32_t page) {
+    auto it = ivs_.find(page);
+    if (it != ivs_.end()) return it->second;
+    if (ivs_.size() >= 4096) ivs_.clear();
+    return ivs_[page] =
+               FixLength(Hash(data_.md, data_.salt, BlockKey(encoding_key_, page)), data_.block_size, 0x36);
+  }
   void run(bool encrypt, uint32_t page, uint8_t* buf, size_t size) {
-    Bytes iv = FixLength(Hash(data_.md, data_.salt, BlockKey(encoding_key_, page)), data_.block_size, 0x36);
-    Bytes out(size);
-    if (!AesBlocks(encrypt, key_, iv, buf, size - size % 16, out.data()))
-      throw AccessError("Unrecognized database format (page decryption failed).", -1610);
-    std::memcpy(buf, out.data(), size - size % 16);
+    const Bytes& iv = ivFor(page);
+    const size_t n = size - size % 16;
+    out_.resize(n);
+    int len = 0, fin = 0;
+    const EVP_CIPHER* cipher = Aes(key_.size());
+    const bool ok = ctx_ && cipher &&
+                    EVP_CipherInit_ex(ctx_, cipher, nullptr, key_.data(), iv.data(), encrypt ? 1 : 0) == 1 &&
+                    EVP_CIPHER_CTX_set_padding(ctx_, 0) == 1 &&
+                    EVP_CipherUpdate(ctx_, out_.data(), &len, buf, int(n)) == 1 &&
+                    EVP_CipherFinal_ex(ctx_, out_.data() + len, &fin) == 1;
+    if (!ok) throw AccessError("Unrecognized database format (page decryption failed).", -1610);
+    std::memcpy(buf, out_.data(), n);
   }
   AgileParams data_;
   Bytes key_;
   uint32_t encoding_key_;
+  EVP_CIPHER_CTX* ctx_;
+  std::unordered_map<uint32_t, Bytes> ivs_;
+  Bytes out_;
 };
 
 std::unique_ptr<PageCodec> OpenAgile(ByteView v, size_t pos, uint32_t encoding_key, const Bytes& pwd,
