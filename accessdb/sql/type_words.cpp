@@ -31,20 +31,12 @@ write::NewColumn ResolveColumn(const ColumnSpec& column_def, const FormatInfo& f
   };
 
   if (format.isJet3()) {
-    // Access 97's SQL knows neither the ANSI-92 words that Jet 4 added nor
-    // the types behind them (Decimal, Unicode compression); there NUMERIC
-    // is only another word for DOUBLE.
-    if (In(w, {"TINYINT", "DECIMAL", "DEC", "BIGINT", "NCHAR", "NVARCHAR", "NATIONAL CHAR", "NATIONAL CHARACTER",
-               "NATIONAL CHAR VARYING", "NATIONAL CHARACTER VARYING", "NATIONAL VARCHAR", "NTEXT", "IMAGE",
-               "UNIQUEIDENTIFIER", "CHARACTER VARYING", "BINARY VARYING", "BIT VARYING", "DOUBLE PRECISION"}) ||
-        column_def.compressed)
-      FieldSyntax();
-    if (w == "NUMERIC") {
-      noArgs();
-      c.type = ColumnType::Double;
-      c.length = 8;
-      return c;
-    }
+    // The program reaches an Access 97 file through the Jet 4 provider, so
+    // the words are Jet 4's; only the types an Access 97 file cannot store
+    // are refused: Decimal (NUMERIC is its synonym in this dialect),
+    // BIGINT and Unicode compression. The Unicode words store code-page
+    // text there.
+    if (In(w, {"DECIMAL", "DEC", "NUMERIC", "BIGINT"}) || column_def.compressed) FieldSyntax();
   }
 
   if (In(w, {"TEXT", "VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "CHARACTER", "STRING", "ALPHANUMERIC",

@@ -129,7 +129,7 @@ TEST(Jet3Write, CreateFillCopyRenameAndDrop) {
 TEST(Jet3Write, EveryAccess97TypeRoundTrips) {
   Jet3File f;
   ASSERT_EQ(f.run({"CREATE TABLE [All Types]([t] TEXT(10),[vc] VARCHAR (50),[m] MEMO,[b] BIT,[y] BYTE,"
-                   "[s] SMALLINT,[i] INT,[r] REAL,[f] FLOAT,[n] NUMERIC,[c] CURRENCY,[d] DATETIME,[g] GUID,"
+                   "[s] SMALLINT,[i] INT,[r] REAL,[f] FLOAT,[n] DOUBLE PRECISION,[c] CURRENCY,[d] DATETIME,[g] GUID,"
                    "[bin] VARBINARY(8),[ole] LONGBINARY,[id] COUNTER)",
                    "INSERT INTO [All Types] VALUES('abc', 'Größe', 'long text', 1, '255', '-32768', "
                    "'2147483647', '1.5', '-2.25e10', '3.25', '922337203685477.5807', "
@@ -167,16 +167,33 @@ TEST(Jet3Write, EveryAccess97TypeRoundTrips) {
   EXPECT_EQ(f.storageProblems(), NoProblems());
 }
 
-TEST(Jet3Write, TypeWordsAccess97DoesNotKnowAreRefused) {
+TEST(Jet3Write, TypesAnAccess97FileCannotStoreAreRefused) {
   Jet3File f;
   auto before = ReadFileBytes(f.path());
-  for (const char* type : {"DECIMAL(10,2)", "NUMERIC(10,2)", "DEC", "BIGINT", "TINYINT", "NVARCHAR(10)",
-                           "NCHAR", "NTEXT", "IMAGE", "UNIQUEIDENTIFIER", "TEXT(10) WITH COMPRESSION"}) {
+  for (const char* type : {"DECIMAL(10,2)", "NUMERIC(10,2)", "NUMERIC", "DEC", "BIGINT", "TEXT(10) WITH COMPRESSION"}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(f.run({std::string("CREATE TABLE t ([a] ") + type + ")"}), "Syntax error in field definition.");
   }
   EXPECT_EQ(f.run({"CREATE TABLE t ([a] TEXT(256))"}), "Size of field 'a' is too long.");
   EXPECT_EQ(ReadFileBytes(f.path()), before);
+}
+
+// The Jet 4 words the program sends map onto the types Access 97 has.
+TEST(Jet3Write, Jet4WordsStoreAccess97Types) {
+  Jet3File f;
+  ASSERT_EQ(f.run({"CREATE TABLE [Words]([y] TINYINT,[nv] NVARCHAR(10),[nc] NCHAR,[nt] NTEXT,[im] IMAGE,"
+                   "[u] UNIQUEIDENTIFIER,[cv] CHARACTER VARYING(20))",
+                   "INSERT INTO [Words] VALUES('200', 'Größe', 'x', 'long', 'ab', "
+                   "'{00112233-4455-6677-8899-AABBCCDDEEFF}', 'cv')"}),
+            "");
+  EXPECT_EQ(f.rows("Words"),
+            std::vector<std::string>{"200|Größe|x|long|6162|{00112233-4455-6677-8899-AABBCCDDEEFF}|cv"});
+  std::string schema = f.mdbSchema("Words");
+  for (const char* col : {"[y]\t\t\tByte", "[nv]\t\t\tText (10)", "[nc]\t\t\tText (255)", "[nt]\t\t\tMemo/Hyperlink",
+                          "[im]\t\t\tOLE", "[u]\t\t\tReplication ID", "[cv]\t\t\tText (20)"})
+    EXPECT_NE(schema.find(col), std::string::npos) << col << "\n" << schema;
+  EXPECT_NE(f.mdbExport("Words").find("200,\"Größe\",\"x\",\"long\""), std::string::npos) << f.mdbExport("Words");
+  EXPECT_EQ(f.storageProblems(), NoProblems());
 }
 
 TEST(Jet3Write, CyrillicNamesAndTextInACyrillicFile) {
