@@ -138,6 +138,9 @@ class BulkInserter {
   virtual void addRow(const std::vector<Value>& row) = 0;
   // Sends what is queued. Errors of any batch surface here or in addRow.
   virtual void finish() = 0;
+  // False once a failure has discarded what was queued: nothing more can be
+  // added. A row refused on its own leaves the inserter usable.
+  virtual bool usable() const { return true; }
 };
 
 // A connection, created closed; open() picks the back end from the string.

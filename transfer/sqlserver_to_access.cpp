@@ -226,6 +226,12 @@ class Transfer {
         row_pending_ = false;
       });
       row_pending_ = false;
+      if (bulk && !bulk->usable()) {
+        // The engine rolled the portion back (reported above): stop here
+        // rather than report every row left.
+        bulk.reset();
+        break;
+      }
       if (bulk && ++in_portion == kRowsPerAppend) {
         store();
         in_portion = 0;

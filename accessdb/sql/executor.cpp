@@ -18,6 +18,7 @@
 #include "accessdb/write/table_creator.h"
 #include "accessdb/write/table_dropper.h"
 #include "accessdb/write/table_writer.h"
+#include "accessdb/write/code_page_text.h"
 
 namespace accessdb::sql {
 namespace {
@@ -267,6 +268,13 @@ void Executor::checkRow(const TableDef& def, const std::vector<Value>& row) cons
     if (c.type == ColumnType::Text && row[i].kind == ValueKind::Text &&
         Utf16Length(row[i].text) > c.sizeInUnits(db_.format().isJet3()))
       throw AccessError(kFieldTooSmall, -1605);
+    // An Access 97 file keeps text in its code page: a character it lacks
+    // is refused here, before the row touches a page.
+    if (db_.format().isJet3() && (c.type == ColumnType::Text || c.type == ColumnType::Memo) &&
+        row[i].kind == ValueKind::Text) {
+      std::vector<uint8_t> scratch;
+      write::EncodeCodePageValue(row[i].text, c.code_page ? c.code_page : db_.format().code_page, c.name, scratch);
+    }
   }
 }
 
@@ -297,8 +305,10 @@ Executor::BulkAppend::~BulkAppend() {
 
 void Executor::BulkAppend::add(std::vector<Value>& row) {
   if (!state_) throw AccessError("Operation is not supported for this type of object.", -3251);
+  // A row refused by the checks is refused alone: the rows added before it
+  // stay in the batch.
+  executor_.checkRow(*def_, row);
   try {
-    executor_.checkRow(*def_, row);
     state_->writer.insert(row);
     ++rows_;
   } catch (...) {

@@ -62,8 +62,13 @@ class Executor {
     BulkAppend(Executor& executor, const std::string& table);
     ~BulkAppend();
     const TableDef& table() const { return *def_; }
+    // Adds one row. A row the checks refuse (Null in a required field, text
+    // too long or outside an Access 97 file's code page) is refused alone;
+    // any other failure rolls the whole batch back and closes it.
     void add(std::vector<Value>& row);
     void commit();
+    // False once a failure has rolled the batch back.
+    bool open() const { return state_ != nullptr; }
     uint64_t rows() const { return rows_; }
 
    private:

@@ -282,6 +282,8 @@ class AccessBulkInserter final : public BulkInserter {
     }
   }
 
+  bool usable() const override { return append_.open(); }
+
  private:
   accessdb::sql::Executor::BulkAppend append_;
   std::vector<size_t> target_;

@@ -498,5 +498,35 @@ TEST(Jet3Write, EncodedDatabasePagesStayEncoded) {
   EXPECT_EQ(f.storageProblems(), NoProblems());
 }
 
+// In a batch, a row the checks refuse is refused alone; the rows before and
+// after it are stored when the batch commits.
+TEST(Jet3Write, BulkAppendRefusesABadRowAloneAndKeepsTheOthers) {
+  Jet3File f;
+  ASSERT_EQ(f.run({"CREATE TABLE [Batch] ([n] INT, [t] TEXT(5))"}), "");
+  {
+    auto db = f.openForWrite();
+    sql::Executor ex(*db);
+    sql::Executor::BulkAppend bulk(ex, "Batch");
+    auto row = [](int n, const std::string& t) {
+      std::vector<Value> r(2);
+      r[0].setInt(n);
+      r[1].setText() = t;
+      return r;
+    };
+    for (auto r : {row(1, "Zoë"), row(2, "\xe4\xb8\xad"), row(3, "toolong"), row(4, "Anaïs")}) {
+      try {
+        bulk.add(r);
+      } catch (const AccessError&) {
+      }
+      EXPECT_TRUE(bulk.open());
+    }
+    bulk.commit();
+    EXPECT_EQ(bulk.rows(), 2u);
+  }
+  EXPECT_EQ(f.rows("Batch"), (std::vector<std::string>{"1|Zoë", "4|Anaïs"}));
+  EXPECT_NE(f.mdbExport("Batch").find("1,\"Zoë\"\n4,\"Anaïs\""), std::string::npos) << f.mdbExport("Batch");
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
 }  // namespace
 }  // namespace accessdb
