@@ -118,7 +118,13 @@ void TdsTestServer::stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  // A server that does not stop within ten seconds is killed, so that a
+  // suite never hangs in its teardown.
+  for (int waited_ms = 0;; waited_ms += 20) {
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno != EINTR)) break;
+    if (waited_ms == 10000) kill(pid_, SIGKILL);
+    usleep(20000);
   }
   pid_ = -1;
 }

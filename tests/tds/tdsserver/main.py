@@ -90,8 +90,16 @@ class Server:
             browser.tcp_port_fn = lambda: actual
             browser.start()
         print("ready" if port else "ready %d" % actual, flush=True)
+        # A signal may reach any thread, but Python runs its handler only in
+        # this one: waking up twice a second lets a SIGTERM that landed in a
+        # connection thread still stop the server.
+        listener.settimeout(0.5)
         while True:
-            sock, _ = listener.accept()
+            try:
+                sock, _ = listener.accept()
+            except socket.timeout:
+                continue
+            sock.settimeout(None)
             sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             self._spids += 1
             conn = Connection(self, sock, self._spids)
