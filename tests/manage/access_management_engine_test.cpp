@@ -115,7 +115,7 @@ TEST_P(AccessManagementOnFile, DecliningTheOverwriteLeavesTheFileAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AccessManagementOnFile,
-                         ::testing::Values("V2000/testV2000.mdb", "V2010/testV2010.accdb"));
+                         ::testing::Values("V2000/testV2000.mdb", "V2010/testV2010.accdb", "access97/tables"));
 
 class AccessQueryManagementOnFile : public AccessManagementOnFile {
  protected:
@@ -196,7 +196,7 @@ TEST_P(AccessQueryManagementOnFile, DeleteDropsAStoredQuery) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AccessQueryManagementOnFile,
-                         ::testing::Values("V2000/queryTestV2000.mdb", "V2010/queryTestV2010.accdb"));
+                         ::testing::Values("V2000/queryTestV2000.mdb", "V2010/queryTestV2010.accdb", "access97/queries"));
 
 }  // namespace
 }  // namespace ferrolink
