@@ -37,4 +37,8 @@ inline std::string DecodeCodePageText(const uint8_t* data, size_t length, uint16
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(uint32_t cp, std::string& out);
 
+// Reads the code point at s[i] and moves i past it; malformed or cut-off
+// bytes give U+FFFD.
+uint32_t NextUtf8CodePoint(const std::string& s, size_t& i);
+
 }  // namespace accessdb

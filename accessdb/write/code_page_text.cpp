@@ -11,16 +11,6 @@
 namespace accessdb::write {
 namespace {
 
-uint32_t NextCodePoint(const std::string& s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i++]);
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (extra < 0 || i + size_t(extra) > s.size()) return 0xFFFD;
-  uint32_t cp = c & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  return cp;
-}
-
 // Code point -> byte, built by decoding each of the 256 bytes once. A byte
 // the code page leaves undefined decodes to U+FFFD and is never chosen.
 const std::unordered_map<uint32_t, uint8_t>& InverseTable(uint16_t code_page) {
@@ -35,7 +25,7 @@ const std::unordered_map<uint32_t, uint8_t>& InverseTable(uint16_t code_page) {
     std::string s = DecodeCodePageText(&byte, 1, code_page);
     size_t i = 0;
     if (s.empty()) continue;
-    uint32_t cp = NextCodePoint(s, i);
+    uint32_t cp = NextUtf8CodePoint(s, i);
     if (i != s.size() || cp == 0xFFFD) continue;
     inverse.emplace(cp, byte);  // the first byte wins where two decode alike
   }
@@ -51,7 +41,7 @@ bool EncodeCodePageText(const std::string& utf8, uint16_t code_page, std::vector
   size_t i = 0;
   while (i < utf8.size()) {
     const size_t at = i;
-    uint32_t cp = NextCodePoint(utf8, i);
+    uint32_t cp = NextUtf8CodePoint(utf8, i);
     if (cp < 0x80) {  // every Windows code page keeps ASCII
       out.push_back(uint8_t(cp));
       continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "accessdb/error.h"
+#include "accessdb/format/text_codec.h"
 #include "accessdb/record/row_layout.h"
 #include "accessdb/write/code_page_text.h"
 #include "accessdb/write/layout.h"
@@ -12,17 +13,6 @@
 
 namespace accessdb::write {
 namespace {
-
-// Decodes one UTF-8 code point; malformed bytes become U+FFFD.
-uint32_t NextCodePoint(const std::string& s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i++]);
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (extra < 0 || i + size_t(extra) > s.size()) return 0xFFFD;
-  uint32_t cp = c & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  return cp;
-}
 
 void PutUnit(std::vector<uint8_t>& out, uint32_t u) {
   out.push_back(uint8_t(u));
@@ -68,7 +58,7 @@ void EncodeFixed(const ColumnDef& c, const Value& v, uint8_t* at) {
 
 void EncodeUcs2(const std::string& utf8, std::vector<uint8_t>& out) {
   for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = NextCodePoint(utf8, i);
+    uint32_t cp = NextUtf8CodePoint(utf8, i);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       PutUnit(out, 0xD800 + (cp >> 10));
@@ -87,7 +77,7 @@ void EncodeJet4Text(const std::string& utf8, bool compress, std::vector<uint8_t>
     bool ok = true;
     size_t chars = 0;
     for (size_t i = 0; i < utf8.size() && ok;) {
-      uint32_t cp = NextCodePoint(utf8, i);
+      uint32_t cp = NextUtf8CodePoint(utf8, i);
       ok = cp >= 1 && cp <= 0xFF;
       out.push_back(uint8_t(cp));
       ++chars;

@@ -52,6 +52,53 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// Runs statements through one session on `db`; stops at the first failure
+// and returns its message ("" when all succeeded).
+inline std::string RunStatements(Database& db, const std::vector<std::string>& statements) {
+  sql::Executor ex(db);
+  for (const auto& s : statements) {
+    try {
+      ex.execute(s);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+  return "";
+}
+
+// All rows of a table as our engine reads them, each value in the tool's
+// text form, fields joined by '|'.
+inline std::vector<std::string> EngineRows(Database& db, const std::string& table) {
+  auto cur = db.scan(db.table(table));
+  std::vector<std::string> out;
+  while (cur->next()) {
+    std::string line;
+    for (size_t i = 0; i < cur->row().size(); ++i) {
+      if (i) line += '|';
+      line += cur->row()[i].isNull() ? "NULL" : FormatValue(cur->row()[i]);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Problems the storage check and the index check find (every table's
+// indexes, the system catalog's included).
+inline std::vector<std::string> StorageProblems(Database& db) {
+  std::vector<std::string> problems = write::CheckStorage(db).problems;
+  IndexCheckResult indexes;
+  for (const auto& e : db.catalog()) {
+    if (!e.isTable()) continue;
+    try {
+      CheckTableIndexes(db, *db.tableAtPage(e.tdefPage(), e.name), indexes);
+    } catch (const std::exception& ex) {
+      problems.push_back(e.name + ": " + ex.what());
+    }
+  }
+  problems.insert(problems.end(), indexes.problems.begin(), indexes.problems.end());
+  return problems;
+}
+
 // A writable copy of a shared file in a scratch folder.
 class AccessCopy {
  public:
@@ -74,51 +121,16 @@ class AccessCopy {
   std::string run(const std::vector<std::string>& statements) {
     auto db = openForWrite();
     db->pager().setSyncMode(SyncMode::Normal);  // kill-safe; power-cut safety is the pager suite's
-    sql::Executor ex(*db);
-    for (const auto& s : statements) {
-      try {
-        ex.execute(s);
-      } catch (const std::exception& e) {
-        return e.what();
-      }
-    }
-    return "";
+    return RunStatements(*db, statements);
   }
 
   // All rows of a table as our engine reads them, each value in the tool's
   // text form, fields joined by '|'.
-  std::vector<std::string> rows(const std::string& table) {
-    auto db = openForRead();
-    auto cur = db->scan(db->table(table));
-    std::vector<std::string> out;
-    while (cur->next()) {
-      std::string line;
-      for (size_t i = 0; i < cur->row().size(); ++i) {
-        if (i) line += '|';
-        line += cur->row()[i].isNull() ? "NULL" : FormatValue(cur->row()[i]);
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
+  std::vector<std::string> rows(const std::string& table) { return EngineRows(*openForRead(), table); }
 
   // Problems the storage check and the index check find (every table's
   // indexes, the system catalog's included).
-  std::vector<std::string> storageProblems() {
-    auto db = openForRead();
-    std::vector<std::string> problems = write::CheckStorage(*db).problems;
-    IndexCheckResult indexes;
-    for (const auto& e : db->catalog()) {
-      if (!e.isTable()) continue;
-      try {
-        CheckTableIndexes(*db, *db->tableAtPage(e.tdefPage(), e.name), indexes);
-      } catch (const std::exception& ex) {
-        problems.push_back(e.name + ": " + ex.what());
-      }
-    }
-    problems.insert(problems.end(), indexes.problems.begin(), indexes.problems.end());
-    return problems;
-  }
+  std::vector<std::string> storageProblems() { return StorageProblems(*openForRead()); }
 
   std::string mdbTables() { return Run("mdb-tables -1 " + Quote(path_) + " 2>&1"); }
   std::string mdbSchema(const std::string& table) {

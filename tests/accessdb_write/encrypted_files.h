@@ -145,47 +145,12 @@ class EncryptedAccdb {
 
   std::string run(const std::vector<std::string>& statements) {
     auto db = open(true);
-    sql::Executor ex(*db);
-    for (const auto& s : statements) {
-      try {
-        ex.execute(s);
-      } catch (const std::exception& e) {
-        return e.what();
-      }
-    }
-    return "";
+    return RunStatements(*db, statements);
   }
 
-  std::vector<std::string> rows(const std::string& table) {
-    auto db = open();
-    auto cur = db->scan(db->table(table));
-    std::vector<std::string> out;
-    while (cur->next()) {
-      std::string line;
-      for (size_t i = 0; i < cur->row().size(); ++i) {
-        if (i) line += '|';
-        line += cur->row()[i].isNull() ? "NULL" : FormatValue(cur->row()[i]);
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
+  std::vector<std::string> rows(const std::string& table) { return EngineRows(*open(), table); }
 
-  std::vector<std::string> storageProblems() {
-    auto db = open();
-    std::vector<std::string> problems = write::CheckStorage(*db).problems;
-    IndexCheckResult indexes;
-    for (const auto& e : db->catalog()) {
-      if (!e.isTable()) continue;
-      try {
-        CheckTableIndexes(*db, *db->tableAtPage(e.tdefPage(), e.name), indexes);
-      } catch (const std::exception& ex) {
-        problems.push_back(e.name + ": " + ex.what());
-      }
-    }
-    problems.insert(problems.end(), indexes.problems.begin(), indexes.problems.end());
-    return problems;
-  }
+  std::vector<std::string> storageProblems() { return StorageProblems(*open()); }
 
   // The tool's whole check (rows, storage, indexes) with the password.
   std::string toolCheck(int* status) { return RunTool("--password " + Quote(password_) + " check " + Quote(path()), status); }

@@ -37,15 +37,7 @@ class Jet3File {
   // ("" when all succeeded).
   std::string run(const std::vector<std::string>& statements) {
     auto db = openForWrite();
-    sql::Executor ex(*db);
-    for (const auto& s : statements) {
-      try {
-        ex.execute(s);
-      } catch (const std::exception& e) {
-        return e.what();
-      }
-    }
-    return "";
+    return RunStatements(*db, statements);
   }
   std::string rename(const std::string& from, const std::string& to) {
     auto db = openForWrite();
@@ -59,36 +51,9 @@ class Jet3File {
   }
 
   // Rows as our engine reads them, values in the tool's text form, '|'-joined.
-  std::vector<std::string> rows(const std::string& table) {
-    auto db = openForRead();
-    auto cur = db->scan(db->table(table));
-    std::vector<std::string> out;
-    while (cur->next()) {
-      std::string line;
-      for (size_t i = 0; i < cur->row().size(); ++i) {
-        if (i) line += '|';
-        line += cur->row()[i].isNull() ? "NULL" : FormatValue(cur->row()[i]);
-      }
-      out.push_back(line);
-    }
-    return out;
-  }
+  std::vector<std::string> rows(const std::string& table) { return EngineRows(*openForRead(), table); }
 
-  std::vector<std::string> storageProblems() {
-    auto db = openForRead();
-    std::vector<std::string> problems = write::CheckStorage(*db).problems;
-    IndexCheckResult indexes;
-    for (const auto& e : db->catalog()) {
-      if (!e.isTable()) continue;
-      try {
-        CheckTableIndexes(*db, *db->tableAtPage(e.tdefPage(), e.name), indexes);
-      } catch (const std::exception& ex) {
-        problems.push_back(e.name + ": " + ex.what());
-      }
-    }
-    problems.insert(problems.end(), indexes.problems.begin(), indexes.problems.end());
-    return problems;
-  }
+  std::vector<std::string> storageProblems() { return StorageProblems(*openForRead()); }
 
   // mdbtools takes the code page of Jet 3 text from the header, as we do.
   std::string mdb(const std::string& tool_and_args) { return Run(tool_and_args + " 2>&1"); }
