@@ -222,7 +222,9 @@ accessdb::sql::Literal ToLiteral(const Value& v) {
 }
 
 // The fast path for appending rows: one atomic engine statement for the
-// whole batch (all rows or none), values converted as INSERT converts them.
+// whole batch, values converted as INSERT converts them. A row that cannot
+// be converted or that the checks refuse is refused alone, as its own
+// INSERT would be; any other failure rolls the whole batch back.
 class AccessBulkInserter final : public BulkInserter {
  public:
   AccessBulkInserter(accessdb::sql::Executor& sql, const std::string& table, const std::vector<std::string>& columns,
