@@ -6,6 +6,8 @@
 // of the statements that completed (the last one may have completed
 // without the child getting to report it). Prints the number of failed
 // checks over the rounds. Usage: bench_accessdb_kill [ROUNDS] [TEMPLATE]
+// where TEMPLATE is a file of the shared data, or "access97" for a new
+// Access 97 database (no file made by Access 97 is at hand).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "accessdb/index/index_check.h"
 #include "accessdb/sql/executor.h"
 #include "accessdb/write/storage_check.h"
+#include "tests/accessdb_write/jet3_database_builder.h"
 
 using namespace accessdb;
 
@@ -94,8 +97,11 @@ int main(int argc, char** argv) {
   const std::string tmpl = argc > 2 ? argv[2] : "templates/empty2010.accdb";
   std::string dir = (std::filesystem::temp_directory_path() / ("fl-kill-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(dir);
-  std::string path = dir + "/kill" + std::filesystem::path(tmpl).extension().string();
-  std::filesystem::copy_file(std::string(FERROLINK_SHARED_DATA) + "/" + tmpl, path);
+  std::string path = dir + "/kill" + (tmpl == "access97" ? std::string(".mdb") : std::filesystem::path(tmpl).extension().string());
+  if (tmpl == "access97")
+    accessdb::testing::BuildAccess97Database(path);
+  else
+    std::filesystem::copy_file(std::string(FERROLINK_SHARED_DATA) + "/" + tmpl, path);
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   {
     OpenOptions o;
