@@ -10,6 +10,7 @@
 
 #include "accessdb/error.h"
 #include "accessdb/write/code_page_text.h"
+#include "accessdb/write/row_encoder.h"
 
 namespace accessdb::sql {
 namespace {
@@ -152,22 +153,7 @@ void TextToBytes(const std::string& utf8, const ColumnDef& col, bool jet3, std::
     write::EncodeCodePageValue(utf8, col.code_page ? col.code_page : 1252, col.name, out);
     return;
   }
-  size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    uint32_t cp;
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    i += size_t(extra) + 1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      uint16_t hi = uint16_t(0xD800 + (cp >> 10)), lo = uint16_t(0xDC00 + (cp & 0x3FF));
-      out.insert(out.end(), {uint8_t(hi), uint8_t(hi >> 8), uint8_t(lo), uint8_t(lo >> 8)});
-    } else {
-      out.insert(out.end(), {uint8_t(cp), uint8_t(cp >> 8)});
-    }
-  }
+  write::EncodeUcs2(utf8, out);
 }
 
 // The text a non-text literal takes in a text column.
