@@ -56,7 +56,9 @@ QString ProposedType(const QString& t, ProposalTarget target, const data::Value&
   // them: precision, scale and width come from the source column.
   if (OneOf(t, {"adCurrency", "adSingle", "adDouble", "adNumeric", "adDecimal", "adBinary", "adVarBinary",
                 "adLongVarBinary"}))
-    return MapType(sql ? SqlServerColumnPiece(t, shape) : AccessColumnPiece(t, shape));
+    return MapType(sql ? SqlServerColumnPiece(t, shape)
+                       : AccessColumnPiece(t, shape, target == ProposalTarget::Access97 ? AccessTarget::Access97
+                                                                                        : AccessTarget::Current));
   if (t == QLatin1String("adLongVarWChar")) return sql ? QStringLiteral("NVARCHAR(MAX)") : QStringLiteral("MEMO");
   if (t == QLatin1String("adLongVarChar")) return sql ? QStringLiteral("TEXT") : QStringLiteral("MEMO");
   if (sql && OneOf(t, {"adVarWChar", "adWChar"})) return UnicodeSizedByFirstRow(value, at_eof);

@@ -13,7 +13,8 @@
 
 namespace ferrolink {
 
-enum class ProposalTarget { SqlServer, Access };
+// Where the proposed column goes; an Access 97 file has no Decimal type.
+enum class ProposalTarget { SqlServer, Access, Access97 };
 
 // The proposed type ("INT", "VARCHAR(12)", "MEMO" ...) for a field of ADO
 // type name `type_name` whose first-row value is `value` (`at_eof`: the

@@ -142,7 +142,9 @@ void Form3::FillFieldsFromAccess() {
 }
 
 void Form3::FillFieldsFromMSSQL() {
-  FillFields(env_, SqlServerConnectionText(logins_), false, mTableName, ProposalTarget::Access, List1, List2);
+  const bool access97 = data::IsAccess97File(Utf8(logins_.accessSource().path));
+  FillFields(env_, SqlServerConnectionText(logins_), false, mTableName,
+             access97 ? ProposalTarget::Access97 : ProposalTarget::Access, List1, List2);
 }
 
 void Form3::List1_Click() {

@@ -195,4 +195,8 @@ std::unique_ptr<Connection> NewConnection();
 // Access engine's own object interface does (no password is passed).
 std::string ReadAccessQueryText(const std::string& access_file, const std::string& query_name);
 
+// True when the file is an Access 97 (Jet 3) database, read from its header
+// (false when it cannot be read: opening it reports why).
+bool IsAccess97File(const std::string& access_file);
+
 }  // namespace ferrolink::data

@@ -80,6 +80,8 @@ QString ExactPiece(const char* word, const ColumnShape& shape, int max_precision
 
 constexpr int kSqlServerMaxPrecision = 38;
 constexpr int kAccessMaxPrecision = 28;
+constexpr int kCurrencyScale = 4;
+constexpr int kCurrencyIntegerDigits = 14;  // 922 337 203 685 477.5807 at most
 constexpr int64_t kSqlServerMaxVarBinary = 8000;
 constexpr int64_t kAccessMaxText = 255;
 constexpr int64_t kAccessMaxBinary = 255;
@@ -112,7 +114,12 @@ QString SqlServerColumnPiece(const QString& t, const ColumnShape& shape) {
   return Piece(QStringLiteral("VARCHAR(2000)"));
 }
 
-QString AccessColumnPiece(const QString& t, const ColumnShape& shape) {
+QString AccessColumnPiece(const QString& t, const ColumnShape& shape, AccessTarget target) {
+  if (target == AccessTarget::Access97 && OneOf(t, {"adNumeric", "adDecimal"})) {
+    const ExactShape s = ExactNumberShape(shape, kAccessMaxPrecision);
+    if (s.scale <= kCurrencyScale && s.precision - s.scale <= kCurrencyIntegerDigits)
+      return Piece(QStringLiteral("CURRENCY"));
+  }
   if (OneOf(t, {"adLongVarChar", "adLongVarWChar"})) return Piece(QStringLiteral("Memo"));
   if (t == QLatin1String("adBoolean")) return Piece(QStringLiteral("BIT"));
   if (OneOf(t, {"adChar", "adVarChar", "adVarWChar", "adWChar"})) {

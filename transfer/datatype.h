@@ -34,9 +34,17 @@ inline ColumnShape ShapeOf(const data::Field& field) {
 // one comma (" INT,"). Types no row names get " VARCHAR(2000),".
 QString SqlServerColumnPiece(const QString& type_name, const ColumnShape& shape = {});
 
+// Which kind of Access file a column goes to. An Access 97 file has no
+// Decimal type: there an exact number that a Currency holds exactly (at
+// most 4 decimals and 14 integer digits) is declared CURRENCY; a wider one
+// keeps its Decimal declaration, which the file refuses with Access's own
+// text rather than losing digits.
+enum class AccessTarget { Current, Access97 };
+
 // The declaration piece for an Access target column (" INT,"). Types no row
 // names get " TEXT,".
-QString AccessColumnPiece(const QString& type_name, const ColumnShape& shape = {});
+QString AccessColumnPiece(const QString& type_name, const ColumnShape& shape = {},
+                          AccessTarget target = AccessTarget::Current);
 
 // Precision and scale to declare for an exact number of the given source
 // shape: the source's own when known, within what the target can hold.

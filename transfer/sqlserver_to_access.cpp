@@ -157,12 +157,16 @@ class Transfer {
     return true;
   }
 
+  AccessTarget accessTarget() const {
+    return data::IsAccess97File(Utf8(w_.logins.accessSource().path)) ? AccessTarget::Access97 : AccessTarget::Current;
+  }
+
   void defaultFieldList() {
     data::Recordset& rs = source();
     for (int k = 0; k < rs.fieldCount(); ++k) {
       env_.events().processPendingEvents();
       const data::Field& field = rs.field(k);
-      statement_ += QuoteName(FromUtf8(field.name)) + AccessColumnPiece(AdoTypeName(field.type), ShapeOf(field));
+      statement_ += QuoteName(FromUtf8(field.name)) + AccessColumnPiece(AdoTypeName(field.type), ShapeOf(field), accessTarget());
     }
     statement_ = CloseColumnList(statement_, QStringLiteral(");"));
   }

@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include "accessdb/database.h"
 #include "accessdb/file/pager.h"
+#include "accessdb/format/header.h"
 #include "accessdb/query/query_sql.h"
 #include "accessdb/sql/executor.h"
 #include "accessdb/sql/literal_convert.h"
@@ -419,6 +422,15 @@ class AccessConnection final : public Connection {
 }  // namespace
 
 std::unique_ptr<Connection> NewAccessConnection() { return std::make_unique<AccessConnection>(); }
+
+bool IsAccess97File(const std::string& access_file) {
+  // The version byte lies before the masked part of the header, so a
+  // password-protected file tells it too.
+  std::ifstream in(access_file, std::ios::binary);
+  uint8_t head[accessdb::header::kVersionOffset + 1] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  return std::memcmp(head + 4, "Standard Jet DB", 15) == 0 && head[accessdb::header::kVersionOffset] == 0;
+}
 
 std::string ReadAccessQueryText(const std::string& access_file, const std::string& query_name) {
   // The object interface opens the file by path alone, without a password,

@@ -140,6 +140,10 @@ TEST(ProposedType, NumbersKeepTheirDecimals) {
   EXPECT_EQ(ProposedType("adDecimal", S, pi, false, {0, 0, 2}), "DECIMAL(38,2)");  // unknown precision: widest
   EXPECT_EQ(ProposedType("adNumeric", A, pi, false, {0, 12, 4}), "NUMERIC(12,4)");
   EXPECT_EQ(ProposedType("adDecimal", A, pi, false, {0, 38, 10}), "DECIMAL(28,10)");  // Access holds 28 digits
+  // An Access 97 file has no Decimal type: CURRENCY where it is exact.
+  EXPECT_EQ(ProposedType("adNumeric", ProposalTarget::Access97, pi, false, {0, 12, 4}), "CURRENCY");
+  EXPECT_EQ(ProposedType("adDecimal", ProposalTarget::Access97, pi, false, {0, 38, 10}), "DECIMAL(28,10)");
+  EXPECT_EQ(ProposedType("adDouble", ProposalTarget::Access97, pi, false), "DOUBLE");
 }
 
 TEST(ProposedType, FixedRowsPerDirection) {

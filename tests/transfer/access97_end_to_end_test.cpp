@@ -80,16 +80,31 @@ TEST_F(Access97EndToEnd, Access97TableGoesToSqlServer) {
   EXPECT_EQ(entries(list2), QStringList{"Kunden"});
 }
 
-// A Decimal column has no type in an Access 97 file: the engine refuses the
-// CREATE, no rows are sent and the file is as it was.
-TEST_F(Access97EndToEnd, DecimalColumnIsRefusedAndTheFileIsUnchanged) {
+// An Access 97 file has no Decimal type. An exact number that a Currency
+// holds exactly arrives as CURRENCY; a wider one is refused by the engine
+// with Access's text, no rows are sent and the file is as it was.
+TEST_F(Access97EndToEnd, ExactNumbersBecomeCurrencyWhereThatIsExact) {
   runServer(database, {"CREATE TABLE [Amounts] (ID int, Amount decimal(12,2))",
-                       "INSERT INTO [Amounts] VALUES (1, 10.25)"});
-  const QByteArray before = FileBytes(mdb);
+                       "INSERT INTO [Amounts] VALUES (1, 1234567890.25)",
+                       "CREATE TABLE [Measures] (ID int, Value decimal(20,6))",
+                       "INSERT INTO [Measures] VALUES (1, 12345678901234.123456)"});
   addSelected(list2, "Amounts");
   SendTablesToAccess(parts());
+  ASSERT_TRUE(env.script().shown.empty()) << shownText().toStdString();
+  {
+    auto c = openAccess();
+    const Rows rows = readAll(*c, "SELECT * FROM [Amounts]");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(ValueText(rows[0][1]).value_or(""), "1234567890.2500");
+  }
+  EXPECT_TRUE(mdbExport("Amounts").contains("1,1234567890.2500")) << mdbExport("Amounts").toStdString();
+
+  const QByteArray before = FileBytes(mdb);
+  list2.clear();
+  addSelected(list2, "Measures");
+  SendTablesToAccess(parts());
   EXPECT_TRUE(shownText().contains("Syntax error in field definition.")) << shownText().toStdString();
-  EXPECT_TRUE(entries(list1).isEmpty());
+  EXPECT_EQ(entries(list1), QStringList{"Amounts"});
   EXPECT_EQ(FileBytes(mdb), before);
 }
 

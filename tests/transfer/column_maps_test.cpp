@@ -69,6 +69,14 @@ TEST(AccessColumnMap, NumbersLongTextAndBinaryKeepEveryValue) {
   EXPECT_EQ(AccessColumnPiece("adNumeric", {0, 12, 4}), " NUMERIC(12,4),");
   EXPECT_EQ(AccessColumnPiece("adDecimal", {0, 38, 10}), " DECIMAL(28,10),");  // Access holds 28 digits
   EXPECT_EQ(AccessColumnPiece("adVarWChar", {256, 0, 0}), " Memo,");
+  // An Access 97 file has no Decimal: a Currency holds up to 14 integer
+  // digits and 4 decimals exactly; wider numbers keep their declaration.
+  constexpr auto k97 = AccessTarget::Access97;
+  EXPECT_EQ(AccessColumnPiece("adNumeric", {0, 12, 2}, k97), " CURRENCY,");
+  EXPECT_EQ(AccessColumnPiece("adDecimal", {0, 18, 4}, k97), " CURRENCY,");
+  EXPECT_EQ(AccessColumnPiece("adDecimal", {0, 19, 4}, k97), " DECIMAL(19,4),");
+  EXPECT_EQ(AccessColumnPiece("adNumeric", {0, 10, 5}, k97), " NUMERIC(10,5),");
+  EXPECT_EQ(AccessColumnPiece("adDecimal", {0, 0, 2}, k97), " DECIMAL(28,2),");  // unknown precision: widest
   EXPECT_EQ(AccessColumnPiece("adVarChar", {4000, 0, 0}), " Memo,");
   EXPECT_EQ(AccessColumnPiece("adVarBinary", {100, 0, 0}), " BINARY(100),");
   EXPECT_EQ(AccessColumnPiece("adVarBinary", {8000, 0, 0}), " LONGBINARY,");
