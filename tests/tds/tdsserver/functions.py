@@ -22,6 +22,10 @@ def _text(v):
     return sqltypes.convert(v, SqlType("nvarchar" if isinstance(v, NStr) else "varchar", MAX), explicit=True)
 
 
+def _nstr(v):
+    return None if v is None else NStr(v)
+
+
 def _same_kind(template, text):
     return NStr(text) if isinstance(template, NStr) else text
 
@@ -165,6 +169,23 @@ def compile_call(compiler, e):
         return (lambda row: NStr(session.database.name)), SqlType("nvarchar", 128)
     if name == "DB_ID":
         return (lambda row: session.database.database_id), SqlType("smallint")
+    if name == "SCHEMA_NAME" and e.args:
+        _argcount(e, 1)
+        return nullsafe(lambda i: _nstr(session.database.schema_by_id(int(i))), SqlType("nvarchar", 128))
+    if name == "SCHEMA_ID":
+        _argcount(e, 0, 1)
+        if not e.args:
+            return (lambda row: 1), INT
+        return nullsafe(lambda n: session.database.schema_id(_text(n)) if session.database.schema_name(_text(n)) else None, INT)
+    if name in ("OBJECT_NAME", "OBJECT_SCHEMA_NAME"):
+        _argcount(e, 1, 2)
+
+        def object_part(i, *db_id):
+            obj = next((o for o in session.database.objects.values() if o.object_id == i), None)
+            if obj is None:
+                return None
+            return NStr(obj.name if name == "OBJECT_NAME" else obj.schema)
+        return nullsafe(object_part, SqlType("nvarchar", 128))
     if name in ("SCHEMA_NAME", "USER_NAME", "CURRENT_USER", "USER"):
         return (lambda row: NStr("dbo")), SqlType("nvarchar", 128)
     if name in ("SUSER_SNAME", "SUSER_NAME", "SYSTEM_USER", "ORIGINAL_LOGIN"):

@@ -64,8 +64,9 @@ class Parser(Cursor):
             if self.accept_op(";"):
                 continue
             st = self.statement(first)
-            if isinstance(st, ast.CreateView) and not first:
-                raise errors.SqlError(111, "'CREATE VIEW' must be the first statement in a query batch.", 15, 1, True)
+            if isinstance(st, (ast.CreateView, ast.CreateSchema)) and not first:
+                word = "CREATE VIEW" if isinstance(st, ast.CreateView) else "CREATE SCHEMA"
+                raise errors.SqlError(111, "'%s' must be the first statement in a query batch." % word, 15, 1, True)
             statements.append(st)
             first = False
         return statements
@@ -403,7 +404,15 @@ class Parser(Cursor):
             name = self.identifier()
             if self.accept_word("AUTHORIZATION"):
                 self.identifier()
-            return ast.CreateSchema(name=name)
+            # Schema elements: the CREATE TABLE and CREATE VIEW statements
+            # that follow directly create their objects in the new schema.
+            elements = []
+            while self.is_word("CREATE") and self.peek().kind == IDENT and self.peek().value.upper() in ("TABLE", "VIEW"):
+                start = self.tok.pos
+                element = self.create()
+                element.text = self.sql[start:self.end_pos()]
+                elements.append(element)
+            return ast.CreateSchema(name=name, elements=elements)
         raise self.error()
 
     def create_table(self):
