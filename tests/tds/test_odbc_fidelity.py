@@ -92,3 +92,109 @@ class Schemas(ServerCase):
         self.fails("DROP TABLE sales.Sold", 3701)
         self.assertEqual(self.cur.execute("SELECT COUNT(*) FROM sys.schemas WHERE name IN ('sales', 'hr')").fetchone()[0], 0)
         self.run_sql("USE master")
+
+
+class QueriesAndViews(ServerCase):
+    """What a translated Access query or a user's view relies on."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.conn = cls.server.odbc()
+        cls.cur = cls.conn.cursor()
+        cls.cur.execute("CREATE DATABASE q")
+        cls.cur.execute("USE q")
+        cls.cur.execute("CREATE TABLE [Order Details] (Id INT, Product NVARCHAR(20), Qty INT, Price MONEY, Sold DATETIME)")
+        cls.cur.execute("INSERT INTO [Order Details] VALUES (1, N'Tea', 3, 2.5, '01/31/00 10:30:00'), "
+                        "(1, N'Coffee', 1, 12.25, '2000-02-29T23:59:59'), (2, N'Tea', 10, 2.5, '19991231')")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.conn.close()
+        super().tearDownClass()
+
+    def one(self, sql):
+        return tuple(self.cur.execute(sql).fetchone())
+
+    def test_unbracketed_name_with_a_blank_renames(self):
+        self.cur.execute("CREATE TABLE [Old Lines] (a INT)")
+        self.cur.execute("sp_rename 'Old Lines', 'Order Lines'")
+        self.assertEqual(self.one("SELECT COUNT(*) FROM [Order Lines]"), (0,))
+        self.cur.execute("EXEC sp_rename 'Order Lines.a', 'b c', 'COLUMN'")
+        self.assertEqual([r.column_name for r in self.cur.columns(table="Order Lines")], ["b c"])
+
+    def test_us_english_date_strings(self):
+        when = datetime.datetime
+        self.assertEqual(self.one("SELECT CAST('01/01/00 00:00:00' AS datetime), CAST('12/31/49' AS date), "
+                                  "CAST('1/2/50' AS datetime), CAST('2000-01-01T10:00:00' AS datetime2), "
+                                  "CAST('20000101' AS datetime), CAST('Feb 3 2001 4:05PM' AS datetime)"),
+                         (when(2000, 1, 1), datetime.date(2049, 12, 31), when(1950, 1, 2), when(2000, 1, 1, 10),
+                          when(2000, 1, 1), when(2001, 2, 3, 16, 5)))
+        self.assertEqual([r[0] for r in self.cur.execute("SELECT Sold FROM [Order Details] ORDER BY Sold").fetchall()],
+                         [when(1999, 12, 31), when(2000, 1, 31, 10, 30), when(2000, 2, 29, 23, 59, 59)])
+        import pyodbc
+        for bad in ("13/01/2000", "01/01/2000T10:00", "2000-02-30"):
+            with self.assertRaises(pyodbc.Error) as caught:
+                self.cur.execute("SELECT CAST('%s' AS datetime)" % bad)
+            self.assertIn(241, native(caught.exception), bad)
+
+    def test_functions_a_view_commonly_uses(self):
+        self.assertEqual(self.one(
+            "SELECT DATEADD(month, 1, '2000-01-31'), DATEDIFF(day, '2000-01-01', '2000-03-01'), "
+            "DATEPART(quarter, '2000-05-01'), DATEPART(weekday, '2026-12-08'), YEAR(Sold), MONTH(Sold), DAY(Sold), "
+            "DATENAME(month, Sold), EOMONTH(Sold), DATEFROMPARTS(2000, 2, 29) FROM [Order Details] WHERE Product = 'Coffee'"),
+            (datetime.datetime(2000, 2, 29), 60, 2, 3, 2000, 2, 29, "February", datetime.date(2000, 2, 29),
+             datetime.date(2000, 2, 29)))
+        self.assertEqual(self.one(
+            "SELECT ISNULL(NULL, 'x'), COALESCE(NULL, NULL, 3), NULLIF(2, 2), IIF(1 < 2, 'yes', 'no'), "
+            "CASE WHEN 1 > 2 THEN 'a' ELSE 'b' END, CASE 2 WHEN 1 THEN 'one' WHEN 2 THEN 'two' END, CHOOSE(3, 'a', 'b', 'c')"),
+            ("x", 3, None, "yes", "b", "two", "c"))
+        self.assertEqual(self.one(
+            "SELECT LEN('ab  '), LEFT('abcd', 2), RIGHT('abcd', 3), SUBSTRING('abcd', 2, 2), CHARINDEX('c', 'abcd'), "
+            "REPLACE('a-b-c', '-', '+'), UPPER('a') + LOWER('B'), LTRIM('  x') + RTRIM('y  ') + '|', "
+            "SPACE(2) + REPLICATE('ab', 2) + REVERSE('xyz'), 'n' + CAST(5 AS varchar)"),
+            (2, "ab", "bcd", "bc", 3, "a+b+c", "Ab", "xy|", "  ababzyx", "n5"))
+        self.assertEqual(self.one(
+            "SELECT ROUND(2.345, 2), ROUND(2.5, 0), ABS(-3), FLOOR(-2.5), CEILING(2.1), SIGN(-7), SQRT(16.0), "
+            "POWER(2, 10), STR(3.14159, 6, 2), STR(12345678901.0)"),
+            (decimal.Decimal("2.350"), decimal.Decimal("3.0"), 3, decimal.Decimal("-3"), decimal.Decimal("3"), -1, 4.0,
+             1024, "  3.14", "**********"))
+
+    def test_cast_and_convert_styles(self):
+        self.assertEqual(self.one(
+            "SELECT CONVERT(varchar(10), Sold, 101), CONVERT(varchar(10), Sold, 103), CONVERT(varchar, Sold, 112), "
+            "CONVERT(varchar(19), Sold, 120), CONVERT(varchar(23), Sold, 121), CONVERT(char(8), Sold, 108), "
+            "CAST(Sold AS varchar(20)), CONVERT(varchar, Price, 1), CAST(Price * 1000 AS varchar), "
+            "CAST(1234567.0E0 AS varchar), CONVERT(datetime, '31/01/2000', 103) "
+            "FROM [Order Details] WHERE Product = 'Tea' AND Id = 1"),
+            ("01/31/2000", "31/01/2000", "20000131", "2000-01-31 10:30:00", "2000-01-31 10:30:00.000", "10:30:00",
+             "Jan 31 2000 10:30AM", "2.50", "2500.00", "1.23457e+006", datetime.datetime(2000, 1, 31)))
+        self.assertEqual(self.one("SELECT FORMAT(1234.5, 'N2'), FORMAT(0.256, 'P1'), FORMAT(7, '000'), "
+                                  "FORMAT(CAST('2000-01-31' AS date), 'dd.MM.yyyy'), FORMAT(Price, 'C') "
+                                  "FROM [Order Details] WHERE Product = 'Coffee'"),
+                         ("1,234.50", "25.6%", "007", "31.01.2000", "$12.25"))
+
+    def test_subqueries_top_percent_and_union(self):
+        rows = self.cur.execute(
+            "SELECT Product, Qty FROM [Order Details] o WHERE Qty = (SELECT MAX(Qty) FROM [Order Details] i "
+            "WHERE i.Product = o.Product) ORDER BY Product").fetchall()
+        self.assertEqual([tuple(r) for r in rows], [("Coffee", 1), ("Tea", 10)])
+        self.assertEqual(self.one("SELECT COUNT(*) FROM [Order Details] o WHERE EXISTS "
+                                  "(SELECT 1 FROM [Order Details] i WHERE i.Id = o.Id AND i.Product <> o.Product)"), (2,))
+        self.assertEqual([r[0] for r in self.cur.execute(
+            "SELECT TOP 50 PERCENT Qty FROM [Order Details] ORDER BY Qty DESC").fetchall()], [10, 3])
+        self.assertEqual([r[0] for r in self.cur.execute(
+            "SELECT Product FROM [Order Details] UNION SELECT N'Milk' ORDER BY 1").fetchall()], ["Coffee", "Milk", "Tea"])
+
+    def test_a_view_made_with_select_star_keeps_its_columns(self):
+        self.cur.execute("CREATE TABLE Wide (a INT, b INT, c INT)")
+        self.cur.execute("INSERT INTO Wide VALUES (1, 2, 3)")
+        self.cur.execute("CREATE VIEW WideAll AS SELECT * FROM Wide")
+        self.cur.execute("ALTER TABLE Wide ADD d INT")
+        self.assertEqual([d[0] for d in self.cur.execute("SELECT * FROM WideAll").description], ["a", "b", "c"])
+        self.assertEqual([r.column_name for r in self.cur.columns(table="WideAll")], ["a", "b", "c"])
+        self.cur.execute("ALTER TABLE Wide DROP COLUMN b, c, d")
+        import pyodbc
+        with self.assertRaises(pyodbc.Error) as caught:
+            self.cur.execute("SELECT * FROM WideAll")
+        self.assertIn(4502, native(caught.exception))

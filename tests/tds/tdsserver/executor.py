@@ -43,6 +43,7 @@ class Session:
         self.next_handle = 1
         self.textsize = 2147483647
         self.xact_abort = False
+        self.outer_stack = []  # (scope, row) of the queries enclosing a running subquery
 
     # --- names ---------------------------------------------------------------
     def database_for(self, name):
