@@ -153,13 +153,16 @@ def _run_with_params(session, sql, declarations, params, reply, outputs=None, fi
 
 
 def sp_executesql(session, params, reply, outputs):
-    sig = SIGNATURES["sp_executesql"]
-    sql = _text(_arg(params, sig, 0))
+    # The statement and the declarations are taken by position whatever
+    # their names (drivers call them @stmt or @statement); the parameters
+    # that follow bind by name or position.
+    if not params:
+        raise errors.SqlError(201, "Procedure or function 'sp_executesql' expects parameter '@statement', which was not supplied.", 16, 4)
+    sql = _text(params[0].value)
     if sql is None:
         return 0
-    decls = parse_declarations(_text(_arg(params, sig, 1)) or "")
-    rest = [p for p in params[2:]]
-    _run_with_params(session, sql, decls, rest, reply, outputs, 2)
+    decls = parse_declarations(_text(params[1].value) or "") if len(params) > 1 else []
+    _run_with_params(session, sql, decls, params[2:], reply, outputs, 2)
     return 0
 
 
