@@ -36,7 +36,7 @@ def insert(session, st, reply):
                 raise errors.invalid_column(name)
             if i in targets:
                 raise errors.SqlError(264, "The column name '%s' is specified more than once in the SET clause or column list of an INSERT. A column cannot be assigned more than one value in the same clause. Modify the clause to make sure that a column is updated only once." % cols[i].name, 16, 1)
-            if cols[i].identity:
+            if cols[i].identity and not getattr(st, "keep_identity", False):
                 raise errors.SqlError(544, "Cannot insert explicit value for identity column in table '%s' when IDENTITY_INSERT is set to OFF." % table.name, 16, 1)
             if cols[i].type.name == "timestamp":
                 raise errors.SqlError(273, "Cannot insert an explicit value into a timestamp column. Use INSERT with a column list to exclude the timestamp column, or insert a DEFAULT into the timestamp column.", 16, 1)

@@ -18,15 +18,16 @@ BIT = SqlType("bit")
 
 
 class ScopeColumn:
-    __slots__ = ("qualifier", "name", "index", "type", "nullable", "table")
+    __slots__ = ("qualifier", "name", "index", "type", "nullable", "table", "identity")
 
-    def __init__(self, qualifier, name, index, sqltype, nullable=True, table=""):
+    def __init__(self, qualifier, name, index, sqltype, nullable=True, table="", identity=False):
         self.qualifier = qualifier  # lower-case alias or table name
         self.name = name
         self.index = index
         self.type = sqltype
         self.nullable = nullable
         self.table = table
+        self.identity = identity
 
 
 class Scope:

@@ -318,6 +318,9 @@ class Parser(Cursor):
     # --- INSERT / UPDATE / DELETE ------------------------------------------
     def insert(self):
         self.next()
+        if self.is_word("BULK") and self.peek().kind in (IDENT, QIDENT) and \
+                self.peek().value.upper() not in ("VALUES", "SELECT", "DEFAULT", "EXEC", "EXECUTE"):
+            return self.insert_bulk()
         self.accept_word("INTO")
         table = self.object_name()
         columns = None
@@ -341,6 +344,34 @@ class Parser(Cursor):
         if self.is_word("EXEC", "EXECUTE"):
             raise self.error()
         raise self.error()
+
+    def insert_bulk(self):
+        # INSERT BULK table (column type [COLLATE c] [NULL], ...) [WITH (hint, ...)]:
+        # the statement a bulk-copy client sends before its rows.
+        self.next()
+        table = self.object_name()
+        columns = []
+        if self.accept_op("("):
+            while True:
+                columns.append(self.column_def(len(columns) + 1))
+                if self.accept_op(")"):
+                    break
+                self.expect_op(",")
+        hints = set()
+        if self.accept_word("WITH"):
+            self.expect_op("(")
+            depth = 1
+            while depth:
+                t = self.next()
+                if t.kind == EOF:
+                    raise self.error(t)
+                if t.kind == OP and t.value == "(":
+                    depth += 1
+                elif t.kind == OP and t.value == ")":
+                    depth -= 1
+                elif t.kind == IDENT and depth == 1:
+                    hints.add(t.value.upper())
+        return ast.InsertBulk(table=table, columns=columns, hints=hints)
 
     def value_row(self):
         self.expect_op("(")

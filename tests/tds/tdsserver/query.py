@@ -69,8 +69,8 @@ def resolve_source(session, node, depth=0):
         cols, rows = sysviews.build(session, db, *sv)
         return Source([ScopeColumn(qual, n, i, t) for i, (n, t) in enumerate(cols)], [tuple(r) for r in rows])
     if obj.kind == "U":
-        return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable, obj.name) for i, c in enumerate(obj.columns)],
-                      obj.rows)
+        return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable, obj.name, bool(c.identity))
+                       for i, c in enumerate(obj.columns)], obj.rows)
     if depth > 30:
         raise errors.SqlError(217, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).", 16, 1, True)
     cols, rows = run_view(session, obj, depth + 1)
@@ -115,7 +115,8 @@ def run_view(session, view, depth=0):
             width = len(bound)
             rows = [r[:width] for r in rows]
             cols = cols[:width]
-        cols = [ResultColumn(n, c.type, c.nullable, table=c.table, updatable=c.updatable) for n, c in zip(bound, cols)]
+        cols = [ResultColumn(n, c.type, c.nullable, table=c.table, updatable=c.updatable, identity=c.identity)
+                for n, c in zip(bound, cols)]
     return cols, rows
 
 
@@ -292,7 +293,8 @@ def run_select(session, sel, view_db=None, max_rows=None):
         if t is None:
             t = _infer_type(out, len(result_cols))
         nullable = c.nullable if c is not None else True
-        result_cols.append(ResultColumn(name, t, nullable, table=c.table if c is not None else "", updatable=c is not None))
+        result_cols.append(ResultColumn(name, t, nullable, table=c.table if c is not None else "", updatable=c is not None,
+                                        identity=c is not None and c.identity))
     return result_cols, out
 
 

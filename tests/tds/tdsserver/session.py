@@ -127,6 +127,10 @@ class Connection:
                     self.session.execute_batch(text, reply)
                 elif msg.type == framing.PT_RPC:
                     self.run_rpc(msg.payload, reply)
+                elif msg.type == framing.PT_BULK:
+                    from . import bulkcopy
+                    rows = bulkcopy.load(self.session, msg.payload, self.version, reply)
+                    self.server.log("BULK LOAD %d rows" % rows)
                 elif msg.type == framing.PT_TRANSACTION:
                     self.run_transaction_request(msg.payload, reply)
                 else:
