@@ -61,8 +61,19 @@ class Connection:
         msg = framing.read_message(self.sock)
         if msg.type == framing.PT_PRELOGIN:
             options = login.parse_prelogin(msg.payload)
-            self.send(login.prelogin_reply(options))
-            msg = framing.read_message(self.sock)
+            tls = self.server.tls
+            encryption = login.ENCRYPT_NOT_SUP if tls is None else tls.answer(options)
+            if encryption is None:
+                return False  # encryption required, and the client cannot encrypt
+            self.send(login.prelogin_reply(options, encryption))
+            if encryption == login.ENCRYPT_NOT_SUP:
+                msg = framing.read_message(self.sock)
+            else:
+                plain = self.sock
+                self.sock = tls.handshake(plain)
+                msg = framing.read_message(self.sock)
+                if encryption == login.ENCRYPT_OFF:
+                    self.sock = plain  # only the login was to be encrypted
         if msg.type != framing.PT_LOGIN7:
             return False
         rec = login.parse_login7(msg.payload)
