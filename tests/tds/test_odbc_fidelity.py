@@ -147,8 +147,13 @@ class QueriesAndViews(ServerCase):
              datetime.date(2000, 2, 29)))
         self.assertEqual(self.one(
             "SELECT ISNULL(NULL, 'x'), COALESCE(NULL, NULL, 3), NULLIF(2, 2), IIF(1 < 2, 'yes', 'no'), "
-            "CASE WHEN 1 > 2 THEN 'a' ELSE 'b' END, CASE 2 WHEN 1 THEN 'one' WHEN 2 THEN 'two' END, CHOOSE(3, 'a', 'b', 'c')"),
-            ("x", 3, None, "yes", "b", "two", "c"))
+            "CASE WHEN 1 > 2 THEN 'a' ELSE 'b' END, CASE 2 WHEN 1 THEN 'one' WHEN 2 THEN 'two' END, CHOOSE(3, 'a', 'b', 'c'), "
+            "TRY_CONVERT(int, 'x'), TRY_CAST('12' AS int)"),
+            ("x", 3, None, "yes", "b", "two", "c", None, 12))
+        import pyodbc
+        with self.assertRaises(pyodbc.Error) as caught:
+            self.cur.execute("EXEC sp_tables @table_nam = 'x'")
+        self.assertIn(8145, native(caught.exception))
         self.assertEqual(self.one(
             "SELECT LEN('ab  '), LEFT('abcd', 2), RIGHT('abcd', 3), SUBSTRING('abcd', 2, 2), CHARINDEX('c', 'abcd'), "
             "REPLACE('a-b-c', '-', '+'), UPPER('a') + LOWER('B'), LTRIM('  x') + RTRIM('y  ') + '|', "

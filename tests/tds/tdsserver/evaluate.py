@@ -241,6 +241,18 @@ class Compiler:
         return g, BIT
 
     def _Cast(self, e):
+        f, t = self._cast(e)
+        if not getattr(e, "lenient", False):
+            return f, t
+
+        def lenient(row):  # TRY_CAST/TRY_CONVERT: NULL where the conversion fails
+            try:
+                return f(row)
+            except errors.SqlError:
+                return None
+        return lenient, t
+
+    def _cast(self, e):
         f, source = self.compile(e.operand)
         target = e.type
         conv = sqltypes.convert

@@ -281,14 +281,14 @@ class Cursor:
                 return ast.Literal(value=None)
             if u == "CASE":
                 return self._case()
-            if u == "CAST" and self.peek().kind == OP and self.peek().value == "(":
+            if u in ("CAST", "TRY_CAST") and self.peek().kind == OP and self.peek().value == "(":
                 self.next()
                 self.next()
                 operand = self.expression()
                 self.expect_word("AS")
                 typ = self.type_name(cast=True)
                 self.expect_op(")")
-                return ast.Cast(operand=operand, type=typ, style=None)
+                return ast.Cast(operand=operand, type=typ, style=None, lenient=u == "TRY_CAST")
             if u in ("CONVERT", "TRY_CONVERT") and self.peek().kind == OP and self.peek().value == "(":
                 self.next()
                 self.next()
@@ -299,7 +299,7 @@ class Cursor:
                 if self.accept_op(","):
                     style = self.expression()
                 self.expect_op(")")
-                return ast.Cast(operand=operand, type=typ, style=style)
+                return ast.Cast(operand=operand, type=typ, style=style, lenient=u == "TRY_CONVERT")
         if k in (IDENT, QIDENT):
             if k == IDENT and t.is_keyword() and t.value.upper() not in ("LEFT", "RIGHT", "USER"):
                 raise self.error()

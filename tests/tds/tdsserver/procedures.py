@@ -54,6 +54,12 @@ def run(session, proc_name, params, reply, from_batch=False):
     handler = _HANDLERS.get(name)
     if handler is None:
         raise errors.SqlError(2812, "Could not find stored procedure '%s'." % proc_name, 16, 62)
+    signature = SIGNATURES.get(name)
+    if signature is not None and name not in ("sp_executesql", "sp_prepare", "sp_execute", "sp_prepexec", "sp_unprepare"):
+        known = {s.lower() for s in signature}
+        for p in params:
+            if p.name and p.name.lower() not in known:
+                raise errors.SqlError(8145, "%s is not a parameter for procedure %s." % (p.name, name), 16, 2)
     reply.in_proc += 1
     status = 0
     outputs = []

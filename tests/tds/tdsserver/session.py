@@ -192,7 +192,9 @@ class Connection:
         elif kind == rpc.TM_SAVE:
             self.server.log("TM SAVE TRANSACTION")
         else:
+            # distributed transactions (DTC enlistment and the like)
             self.server.log("TM request %d" % kind)
+            reply.error(errors.SqlError(8501, "MSDTC on server '%s' is unavailable." % tokens.SERVER_NAME, 16, 3))
         reply.done(0)
 
     @staticmethod
