@@ -78,9 +78,15 @@ def insert(session, st, reply):
     identity_next = table.identity_next
     new_rows = []
     raw = getattr(st, "raw", False)
+    # values already of the column's type need no conversion (a bulk load
+    # whose column metadata matches the table's)
+    exact = getattr(st, "exact", None) or [False] * len(targets)
     for r in source_rows:
         row = [None] * width
-        for i, t, e in zip(targets, target_types, r):
+        for i, t, e, same in zip(targets, target_types, r, exact):
+            if same:
+                row[i] = e
+                continue
             static = None  # the expression's own type, kept by sql_variant
             if raw:
                 if type(e) is CastLiteral:

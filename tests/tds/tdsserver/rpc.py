@@ -8,7 +8,7 @@ import uuid
 
 from .procedures import Param
 from .sqltypes import EXACT, NStr, SqlType, MAX
-from .temporal import Moment, TICKS_PER_SECOND
+from .temporal import Moment, TICKS_PER_SECOND, datetime_ticks
 from .tokens import TDS72
 
 PROC_IDS = {1: "sp_cursor", 2: "sp_cursoropen", 3: "sp_cursorprepare", 4: "sp_cursorexecute",
@@ -313,7 +313,6 @@ def _decode_fixed(name, data):
         return decimal.Decimal(struct.unpack("<i", data)[0]).scaleb(-4, EXACT)
     if name == "datetime":
         days, three = struct.unpack("<iI", data)
-        from .temporal import datetime_ticks
         return Moment(datetime.date.fromordinal(days + _DAY1900), datetime_ticks(three))
     if name == "smalldatetime":
         days, minutes = struct.unpack("<HH", data)
