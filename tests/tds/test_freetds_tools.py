@@ -86,6 +86,12 @@ class FreeTdsTools(ServerCase):
             second = tuple(cur.execute("SELECT Id, Name, Kind, Note, Picture FROM Loaded WHERE K = 2").fetchone())
             self.assertEqual(second, (2, None, "none", None, None))
             self.assertEqual(tuple(cur.execute("SELECT COUNT(*), MAX(Id) FROM Loaded").fetchone()), (2500, 2500))
+            import pyodbc
+            for statement, number in (("INSERT BULK Missing ([a] INT)", 4701), ("INSERT BULK Loaded ([Nope] INT)", 207),
+                                      ("INSERT BULK Loaded ([Id] INT, [K] INT)", 544)):
+                with self.assertRaises(pyodbc.Error, msg=statement) as caught:
+                    cur.execute(statement)
+                self.assertIn("(%d)" % number, str(caught.exception))
         finally:
             conn.close()
 
