@@ -45,7 +45,7 @@ class EndToEndFixture : public ::testing::Test, public TransferFixture {
     mdb = dir.filePath("target.mdb");
     ASSERT_TRUE(QFile::copy(QStringLiteral(FERROLINK_SHARED_DATA "/templates/empty2003.mdb"), mdb));
     QFile::setPermissions(mdb, QFile::ReadOwner | QFile::WriteOwner);
-    env.use_real_connections = true;
+    env.backends = Backends::Real;
     logins.access() = {mdb, QString()};
   }
 

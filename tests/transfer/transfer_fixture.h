@@ -1,5 +1,5 @@
 // A transfer window's parts without the window: lists, progress bar and the
-// two customization boxes, over a FakeDbEnv.
+// two customization boxes, over a TestEnv with fake databases.
 #pragma once
 
 #include <QApplication>
@@ -11,13 +11,13 @@
 
 #include "connect/object_kinds.h"
 #include "customize/form3.h"
-#include "tests/transfer/fake_connection.h"
+#include "tests/support/test_env.h"
 #include "transfer/window_parts.h"
 
 namespace ferrolink::testing {
 
 struct TransferFixture {
-  FakeDbEnv env;
+  TestEnv env{Backends::Fake};
   FixedLoginFields logins{SqlServerLogin{"srv", "1433", "sa", "pw", "db", false},
                           AccessSource{"/tmp/ferrolink-fake.mdb", ""}};
   QWidget window;
