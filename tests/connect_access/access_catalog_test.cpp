@@ -10,6 +10,7 @@
 
 #include "connect/object_kinds.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink {
 namespace {
@@ -24,11 +25,7 @@ class AccessCatalogTest : public ::testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     logins.access() = {path, "secret"};
   }
-  QStringList Texts() const {
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text() + ":" + EntryKind(&list, i);
-    return out;
-  }
+  QStringList Texts() const { return testing::Entries(&list); }
 
   QTemporaryDir dir;
   QString path;

@@ -12,6 +12,7 @@
 #include "connect/object_kinds.h"
 #include "customize/form3.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 #include "transfer/window_parts.h"
 
 namespace ferrolink::testing {
@@ -32,17 +33,10 @@ struct TransferFixture {
   WindowParts parts() {
     return WindowParts{env, logins, &window, &list1, &list2, &progress, &check15, &check16};
   }
-  // Adds an entry and selects it (making it the current one).
   static void addSelected(QListWidget& list, const QString& name, const QString& kind = kKindTable) {
-    QListWidgetItem* item = AppendEntry(&list, name, kind);
-    item->setSelected(true);
-    list.setCurrentItem(item, QItemSelectionModel::Select);
+    AddSelected(&list, name, kind);
   }
-  static QStringList entries(const QListWidget& list) {
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
-    return out;
-  }
+  static QStringList entries(const QListWidget& list) { return Items(&list); }
 };
 
 // Runs `script` on the next Form3 that a transfer shows modally.
