@@ -141,6 +141,7 @@ def main(argv=None):
     p.add_argument("--instance", metavar="NAME", help="answer SQL Server Browser requests for this instance name")
     p.add_argument("--browser-port", type=int, default=1434, metavar="P",
                    help="UDP port of the browser stand-in (default 1434, the only one FreeTDS asks)")
+    p.add_argument("--script", metavar="FILE", help="T-SQL batches (separated by GO lines) to run once before listening")
     args = p.parse_args(argv)
     browser = None
     if args.instance:
@@ -150,6 +151,9 @@ def main(argv=None):
             print("cannot listen on UDP port %d for the browser: %s" % (args.browser_port, e), file=sys.stderr)
             sys.exit(2)
     server = Server(Config(args), args.data, args.log, args.profile)
+    if args.script:
+        from . import startup_script
+        startup_script.run(server, args.script)
 
     def stop(signum, frame):
         try:
