@@ -10,7 +10,8 @@
 #
 # COMMAND defaults to BUILD_DIR/ferrolink; it runs with FERROLINK_SETTINGS_FILE
 # and FERROLINK_DEMO set (the tests run a command-line transfer instead).
-# Everything the demo writes stays in BUILD_DIR/demo/, made afresh each run.
+# Everything the demo writes stays in BUILD_DIR/demo/ (or FERROLINK_DEMO_DIR),
+# made afresh each run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 [ $# -ge 1 ] || { echo "usage: scripts/demo.sh BUILD_DIR [COMMAND ARGS...]" >&2; exit 2; }
@@ -21,7 +22,7 @@ for needed in "$build/Samples/sample.mdb" "$root/tests/tds/serve"; do
   [ -e "$needed" ] || { echo "demo: $needed is missing (build first)" >&2; exit 1; }
 done
 
-demo="$build/demo"
+demo="${FERROLINK_DEMO_DIR:-$build/demo}"
 rm -rf "$demo"
 mkdir -p "$demo/server"
 chmod 700 "$demo"
