@@ -41,6 +41,10 @@ TEST_F(Form1Test, ControlsCaptionsAndMasking) {
   EXPECT_EQ(form.PushButton2->text(), "Next >");
   EXPECT_EQ(form.Text3->echoMode(), QLineEdit::Password);
   EXPECT_EQ(form.Text6->echoMode(), QLineEdit::Password);
+  form.Text3->setText("pässword");
+  form.Text6->setText("x y");
+  EXPECT_EQ(form.Text3->displayText(), "********");  // one "*" per character
+  EXPECT_EQ(form.Text6->displayText(), "***");
   for (QLineEdit* box : {form.Text1, form.Text2, form.Text4, form.Text5, form.Text9})
     EXPECT_EQ(box->echoMode(), QLineEdit::Normal);
   EXPECT_EQ(form.windowTitle(), "Ferrolink");
