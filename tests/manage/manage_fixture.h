@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "connect/logins.h"
-#include "connect/object_kinds.h"
+#include "shell/kit/logins.h"
+#include "shell/kit/object_kinds.h"
+#include "shell/kit/window_parts.h"
 #include "tests/support/test_kit.h"
-#include "transfer/window_parts.h"
 
 namespace ferrolink::testing {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "connect/logins.h"
+#include "shell/kit/logins.h"
 #include "connect/sqlserver_connection.h"
 #include "platform/data_access.h"
 #include "tests/support/tds_test_server.h"

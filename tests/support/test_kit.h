@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <initializer_list>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 
 namespace ferrolink::testing {
 

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "connect/object_kinds.h"
 #include "shell/form1.h"
-#include "shell/program_end.h"
+#include "shell/kit/object_kinds.h"
+#include "shell/kit/program_end.h"
 #include "tests/support/server_suite.h"
 #include "tests/window/window_test_support.h"
 #include "transfer/form2.h"
