@@ -61,9 +61,7 @@ TEST(ListHelpers, EmptyListFindsNothing) {
 TEST(FileExists, FilesOnlyAndNeverThrows) {
   QTemporaryDir dir;
   const QString file = dir.path() + "/a.mdb";
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(file, {}));
   EXPECT_TRUE(FileExists(file));
   EXPECT_FALSE(FileExists(""));
   EXPECT_FALSE(FileExists(dir.path() + "/missing.mdb"));

@@ -30,9 +30,7 @@ class StartupTest : public ::testing::Test {
   StartupTest() {
     env.program_folder = dir.path();
     access_file = dir.path() + "/data.mdb";
-    QFile f(access_file);
-    f.open(QIODevice::WriteOnly);
-    f.write("x");
+    testing::WriteFile(access_file);
   }
   void TearDown() override { ResetProgramEnd(); }
   int sqlServerOpens() const { return static_cast<int>(env.sql_server.opens.size()); }
@@ -107,10 +105,7 @@ TEST_F(StartupTest, WorkingSavedLoginLandsInTheTransferWindow) {
 TEST_F(StartupTest, ABrokenSplashPictureIsOneReportAtStep106) {
   qputenv("FERROLINK_DEVELOPMENT_RUN", "1");
   QDir().mkpath(dir.path() + "/Splash");
-  QFile f(dir.path() + "/Splash/splash.jpg");
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("garbage");
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(dir.path() + "/Splash/splash.jpg", "garbage"));
   store().put("Database", "Northwind");
   Form1 form(env);
   form.Form_Load();
