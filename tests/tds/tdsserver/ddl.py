@@ -247,3 +247,26 @@ def Truncate(session, st, reply):
     obj.rows = []
     if obj.keys is not None:
         obj.keys = set()
+
+
+def TransferObject(session, st, reply):
+    """ALTER SCHEMA ... TRANSFER: moves a table or view into another schema."""
+    db = session.database_for(st.name)
+    target = db.schema_name(st.schema)
+    if target is None:
+        raise errors.SqlError(15151, "Cannot find the schema '%s', because it does not exist or you do not have permission." % st.schema, 16, 1)
+    obj = session.find_object(db, st.name)
+    if obj is None:
+        raise errors.SqlError(15151, "Cannot find the object '%s', because it does not exist or you do not have permission." % st.name.name, 16, 1)
+    if db.find(target, obj.name) is not None:
+        if obj.schema.lower() == target.lower():
+            return
+        raise errors.SqlError(15530, "The object with name \"%s\" already exists." % obj.name, 16, 1)
+    old_key = catalog.key(obj.schema, obj.name)
+    new_key = catalog.key(target, obj.name)
+    session.touch_name(reply, db, old_key)
+    session.touch_name(reply, db, new_key)
+    session.touch_object(reply, db, obj)
+    del db.objects[old_key]
+    obj.schema = target
+    db.objects[new_key] = obj

@@ -546,6 +546,14 @@ class Parser(Cursor):
 
     def alter(self):
         self.next()
+        if self.accept_word("SCHEMA"):
+            # ALTER SCHEMA target TRANSFER [OBJECT::]schema.name
+            schema = self.identifier()
+            self.expect_word("TRANSFER")
+            if self.is_word("OBJECT") and self.peek().kind == OP and self.peek().value == "::":
+                self.next()
+                self.next()
+            return ast.TransferObject(schema=schema, name=self.object_name())
         self.expect_word("TABLE")
         table = self.object_name()
         if self.accept_word("DROP"):
