@@ -188,13 +188,22 @@ class Compiler:
     def _Like(self, e):
         f, _ = self.compile(e.operand)
         p, _ = self.compile(e.pattern)
+        esc = self.compile(e.escape)[0] if getattr(e, "escape", None) is not None else None
         neg = e.negated
 
         def g(row):
             v, pat = f(row), p(row)
             if v is None or pat is None:
                 return None
-            r = values.like(sqltypes.convert(v, SqlType("nvarchar", MAX)), sqltypes.convert(pat, SqlType("nvarchar", MAX)))
+            escape = None
+            if esc is not None:
+                escape = esc(row)
+                if escape is None:
+                    return None
+                escape = sqltypes.convert(escape, SqlType("nvarchar", MAX))
+                if len(escape) != 1:
+                    raise errors.SqlError(506, "The invalid escape character \"%s\" was specified in a LIKE predicate." % escape, 16, 1)
+            r = values.like(sqltypes.convert(v, SqlType("nvarchar", MAX)), sqltypes.convert(pat, SqlType("nvarchar", MAX)), escape)
             return not r if neg else r
         return g, BIT
 
