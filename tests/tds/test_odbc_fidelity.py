@@ -155,6 +155,9 @@ class QueriesAndViews(ServerCase):
             "CASE WHEN 1 > 2 THEN 'a' ELSE 'b' END, CASE 2 WHEN 1 THEN 'one' WHEN 2 THEN 'two' END, CHOOSE(3, 'a', 'b', 'c'), "
             "TRY_CONVERT(int, 'x'), TRY_CAST('12' AS int)"),
             ("x", 3, None, "yes", "b", "two", "c", None, 12))
+        # the result type is the highest of the possible results
+        self.assertEqual(self.one("SELECT CASE WHEN 1 = 0 THEN 1 ELSE 2.5 END, COALESCE(NULL, 1, 2.5), IIF(1 = 1, 1, 2.5)"),
+                         (decimal.Decimal("2.5"), decimal.Decimal("1.0"), decimal.Decimal("1.0")))
         self.assertEqual(self.one("SELECT COUNT(*) FROM (SELECT '10%' AS t UNION ALL SELECT '105') x WHERE t LIKE '10!%' ESCAPE '!'"), (1,))
         import pyodbc
         with self.assertRaises(pyodbc.Error) as caught:

@@ -50,6 +50,31 @@ class Scope:
 AGGREGATES = {"COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"}
 
 
+def result_type(types):
+    """The type of CASE, COALESCE, IIF or CHOOSE: the one of highest
+    precedence among the possible results (None when all are unknown)."""
+    from .query import _union_type
+    known = [t for t in types if t is not None]
+    if not known:
+        return None
+    t = known[0]
+    for other in known[1:]:
+        t = _union_type(t, other)
+    return t
+
+
+def conform(f, own, target):
+    """f's values converted to the result type where their own type differs."""
+    if target is None or own == target:
+        return f
+    conv = sqltypes.convert
+
+    def g(row):
+        v = f(row)
+        return None if v is None else conv(v, target, explicit=True)
+    return g
+
+
 class Compiler:
     """Compiles expressions for one query. aggregates: when not None, aggregate
     calls are collected there and read back from the grouped row."""
@@ -310,7 +335,9 @@ class Compiler:
     def _Case(self, e):
         whens = [(self.compile(c)[0], self.compile(v)) for c, v in e.whens]
         default = self.compile(e.default) if e.default is not None else ((lambda row: None), None)
-        t = next((vt for _, (_, vt) in whens if vt is not None), default[1])
+        t = result_type([vt for _, (_, vt) in whens] + [default[1]])
+        whens = [(c, (conform(vf, vt, t), t)) for c, (vf, vt) in whens]
+        default = (conform(default[0], default[1], t), t)
         if e.operand is not None:
             opf, _ = self.compile(e.operand)
 
