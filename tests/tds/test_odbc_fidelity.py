@@ -155,6 +155,15 @@ class QueriesAndViews(ServerCase):
             "CASE WHEN 1 > 2 THEN 'a' ELSE 'b' END, CASE 2 WHEN 1 THEN 'one' WHEN 2 THEN 'two' END, CHOOSE(3, 'a', 'b', 'c'), "
             "TRY_CONVERT(int, 'x'), TRY_CAST('12' AS int)"),
             ("x", 3, None, "yes", "b", "two", "c", None, 12))
+        # datetime moves by days; the newer date types do not take numbers
+        self.assertEqual(self.one("SELECT Sold + 1, Sold - 0.5, Sold - CAST('2000-01-31' AS datetime) FROM [Order Details] "
+                                  "WHERE Product = 'Coffee'"),
+                         (datetime.datetime(2000, 3, 1, 23, 59, 59), datetime.datetime(2000, 2, 29, 11, 59, 59),
+                          datetime.datetime(1900, 1, 30, 23, 59, 59)))
+        import pyodbc
+        with self.assertRaises(pyodbc.Error) as caught:
+            self.cur.execute("SELECT CAST('2000-01-01' AS date) + 1")
+        self.assertIn(206, native(caught.exception))
         # the result type is the highest of the possible results
         self.assertEqual(self.one("SELECT CASE WHEN 1 = 0 THEN 1 ELSE 2.5 END, COALESCE(NULL, 1, 2.5), IIF(1 = 1, 1, 2.5)"),
                          (decimal.Decimal("2.5"), decimal.Decimal("1.0"), decimal.Decimal("1.0")))

@@ -50,6 +50,50 @@ class Scope:
 AGGREGATES = {"COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"}
 
 
+_OLD_DATES = ("datetime", "smalldatetime")
+_NUMBERS = ("int", "smallint", "tinyint", "bigint", "bit", "decimal", "numeric", "money", "smallmoney", "float", "real")
+
+
+def _datetime_arithmetic(op, lf, lt, rf, rt):
+    """datetime + number and datetime - number move by days (fractions
+    are times of day); datetime - datetime is the difference counted from
+    1900-01-01. Only datetime and smalldatetime allow it."""
+    if op not in ("+", "-") or lt is None or rt is None:
+        return None
+    newer = ("date", "time", "datetime2", "datetimeoffset")
+    if lt.name in newer and rt.name in _NUMBERS:
+        raise errors.operand_clash(lt.name, rt.name)
+    if rt.name in newer and lt.name in _NUMBERS:
+        raise errors.operand_clash(lt.name, rt.name)
+    left_date, right_date = lt.name in _OLD_DATES, rt.name in _OLD_DATES
+    if left_date and (rt.name in _NUMBERS or right_date and op == "-"):
+        target = lt
+    elif right_date and lt.name in _NUMBERS and op == "+":
+        target = rt
+    else:
+        return None
+    base = datetime.date(1900, 1, 1).toordinal()
+
+    def as_days(v):
+        if isinstance(v, Moment):
+            return (v.date.toordinal() - base) + decimal.Decimal(v.ticks) / (86400 * TICKS_PER_SECOND)
+        return decimal.Decimal(str(v)) if isinstance(v, float) else decimal.Decimal(v)
+
+    def f(row):
+        a, b = lf(row), rf(row)
+        if a is None or b is None:
+            return None
+        days = as_days(a) + as_days(b) if op == "+" else as_days(a) - as_days(b)
+        whole = int(days // 1)
+        ticks = int(((days - whole) * 86400 * TICKS_PER_SECOND).to_integral_value())
+        try:
+            d = datetime.date.fromordinal(base + whole)
+        except (OverflowError, ValueError):
+            raise errors.SqlError(517, "Adding a value to a '%s' column caused an overflow." % target.name, 16, 1)
+        return sqltypes.convert(Moment(d, ticks), target)
+    return f, target
+
+
 def result_type(types):
     """The type of CASE, COALESCE, IIF or CHOOSE: the one of highest
     precedence among the possible results (None when all are unknown)."""
@@ -152,6 +196,9 @@ class Compiler:
         rf, rt = self.compile(e.right)
         op = e.op
         arith = values.arithmetic
+        dated = _datetime_arithmetic(op, lf, lt, rf, rt)
+        if dated is not None:
+            return dated
         t = lt if lt is not None else rt
         if op == "+" and lt is not None and rt is not None and lt.is_text and rt.is_text:
             length = MAX if MAX in (lt.length, rt.length) else min(8000, lt.length + rt.length)
