@@ -208,6 +208,13 @@ class QueriesAndViews(ServerCase):
             "SELECT TOP 50 PERCENT Qty FROM [Order Details] ORDER BY Qty DESC").fetchall()], [10, 3])
         self.assertEqual([r[0] for r in self.cur.execute(
             "SELECT Product FROM [Order Details] UNION SELECT N'Milk' ORDER BY 1").fetchall()], ["Coffee", "Milk", "Tea"])
+        # what the Access query translator writes: TOP ... WITH TIES in a view, the statistical aggregates
+        self.cur.execute("CREATE VIEW [Cheapest] AS SELECT TOP 1 WITH TIES Product, Price FROM [Order Details] ORDER BY Price")
+        self.assertEqual(sorted(tuple(r) for r in self.cur.execute("SELECT * FROM [Cheapest]").fetchall()),
+                         [("Tea", decimal.Decimal("2.5000")), ("Tea", decimal.Decimal("2.5000"))])
+        self.assertEqual(self.one("SELECT ROUND(STDEV(Qty), 4), ROUND(VARP(Qty), 4), FORMAT(12345.678, '0.00E+00'), "
+                                  "CONCAT(CASE WHEN 1 >= 0 THEN N' ' END, 5) FROM [Order Details]"),
+                         (4.7258, 14.8889, "1.23E+04", " 5"))
 
     def test_a_view_made_with_select_star_keeps_its_columns(self):
         self.cur.execute("CREATE TABLE Wide (a INT, b INT, c INT)")

@@ -47,7 +47,7 @@ class Scope:
         return found[0]
 
 
-AGGREGATES = {"COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"}
+AGGREGATES = {"COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG", "STDEV", "STDEVP", "VAR", "VARP"}
 
 
 _OLD_DATES = ("datetime", "smalldatetime")
@@ -451,6 +451,8 @@ class Compiler:
             rt = t
         elif e.name in ("SUM",) and t is not None and t.name in ("int", "smallint", "tinyint"):
             rt = INT
+        elif e.name in ("STDEV", "STDEVP", "VAR", "VARP"):
+            rt = SqlType("float")
         elif e.name in ("SUM", "AVG") and t is not None and t.name in ("decimal", "numeric"):
             rt = SqlType("numeric", 0, 38, t.scale if e.name == "SUM" else max(t.scale, 6))
         else:
@@ -478,6 +480,14 @@ def run_aggregate(kind, arg, distinct, rows):
         for v in vals[1:]:
             total = values.arithmetic("+", total, v)
         return total
+    if kind in ("STDEV", "STDEVP", "VAR", "VARP"):
+        xs = [float(v) for v in vals]
+        n = len(xs)
+        if kind in ("STDEV", "VAR") and n < 2:
+            return None
+        mean = sum(xs) / n
+        var = sum((x - mean) ** 2 for x in xs) / (n - 1 if kind in ("STDEV", "VAR") else n)
+        return var ** 0.5 if kind.startswith("STDEV") else var
     if kind == "AVG":
         total = vals[0]
         for v in vals[1:]:

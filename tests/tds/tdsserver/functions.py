@@ -99,7 +99,14 @@ def compile_call(compiler, e):
         _argcount(e, 2, 3)
         return nullsafe(lambda a, b, *s: _text(b).lower().find(_text(a).lower(), (s[0] - 1) if s and s[0] > 0 else 0) + 1, INT)
     if name == "CONCAT":
-        return (lambda row: "".join(_text(f(row)) for f in fs if f(row) is not None)), SqlType("varchar", 8000)
+        if len(e.args) < 2:
+            raise errors.SqlError(189, "The concat function requires 2 to 254 arguments.", 15, 1, True)
+        unicode = any(t is not None and t.is_unicode for t in ts)
+
+        def concat(row):
+            text = "".join(_text(v) for v in (f(row) for f in fs) if v is not None)
+            return NStr(text) if unicode else text
+        return concat, SqlType("nvarchar", 4000) if unicode else SqlType("varchar", 8000)
     if name in ("ISNULL", "COALESCE"):
         if name == "ISNULL":
             _argcount(e, 2)
@@ -151,6 +158,10 @@ def compile_call(compiler, e):
 
         def rnd(v, digits, *trunc):
             if isinstance(v, float):
+                if trunc and trunc[0]:
+                    import math
+                    scale = 10.0 ** digits
+                    return math.trunc(v * scale) / scale
                 return round(v, digits)
             if isinstance(v, int):
                 return v if digits >= 0 else int(decimal.Decimal(v).quantize(decimal.Decimal(1).scaleb(-digits), rounding=decimal.ROUND_HALF_UP))

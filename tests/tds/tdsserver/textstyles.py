@@ -174,6 +174,13 @@ def _format_number(v, fmt):
 
 
 def _custom_number(v, fmt):
+    sci = re.fullmatch(r"([#0]*)\.?([0#]*)[Ee]([+-]?)(0+)", fmt)
+    if sci:
+        # 0.00E+00: a mantissa with the decimals written, an exponent of at least that many digits
+        places = len(sci.group(2))
+        mant, exp = ("{:.%de}" % places).format(float(v)).split("e")
+        sign = "-" if int(exp) < 0 else ("+" if sci.group(3) == "+" else "")
+        return "%sE%s%s" % (mant, sign, str(abs(int(exp))).zfill(len(sci.group(4))))
     if not re.fullmatch(r"[#0,.%]+", fmt):
         return None
     percent = "%" in fmt
