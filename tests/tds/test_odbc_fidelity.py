@@ -228,3 +228,18 @@ class QueriesAndViews(ServerCase):
         with self.assertRaises(pyodbc.Error) as caught:
             self.cur.execute("SELECT * FROM WideAll")
         self.assertIn(4502, native(caught.exception))
+
+    def test_forms_the_access_query_translator_writes(self):
+        when = datetime.datetime
+        self.assertEqual(self.one(
+            "SELECT ((DATEPART(weekday, CAST('2026-12-08' AS DATETIME2)) + @@DATEFIRST - 1) % 7 + 1), "
+            "DATEADD(day, 1 - 1, DATEADD(month, 13 - 1, CAST(DATEFROMPARTS(2024, 1, 1) AS DATETIME2))), "
+            "CAST(ROUND(7.5, 0) AS BIGINT) % 3, 7 / CAST(ROUND(2.4, 0) AS BIGINT), -(POWER(CAST(2 AS FLOAT), 2)), "
+            "ISNULL(TRY_CAST(LTRIM(RTRIM(N' 12.5 ')) AS FLOAT), 0), ISNULL(TRY_CAST(LTRIM(RTRIM(N'x')) AS FLOAT), 0), "
+            "CAST(CONCAT('1899-12-30 ', CAST(CAST(CAST('2000-01-01 10:30' AS DATETIME2) AS TIME) AS NVARCHAR(16))) AS DATETIME2), "
+            "DATEADD(second, -CAST(ROUND(0.5 * 86400, 0) AS INT), CAST('2024-01-01T00:00:00' AS DATETIME2)), "
+            "CASE WHEN NULL IS NULL AND N'b' IS NULL THEN NULL ELSE CONCAT(NULL, N'b') END, ~CAST(1 AS BIT)"),
+            (3, when(2025, 1, 1), 2, 3, -4.0, 12.5, 0.0, when(1899, 12, 30, 10, 30), when(2023, 12, 31, 12), "b", False))
+        patterns = [("A1b_cx", "A%b_c[0-9][^x-z]"), ("100%_z", "100[%][_]%"), ("abc", "a[^b]c")]
+        self.assertEqual([self.one("SELECT CASE WHEN N'%s' LIKE N'%s' THEN 1 ELSE 0 END" % p)[0] for p in patterns], [0, 1, 0])
+        self.assertEqual(self.one("SELECT CASE WHEN N'A1b_c9y' LIKE N'A%b_c[0-9][^x-z]' THEN 1 ELSE 0 END"), (1,))

@@ -189,6 +189,11 @@ class Compiler:
         f, t = self.compile(e.operand)
         if e.op == "-":
             return (lambda row: None if f(row) is None else values.arithmetic("-", 0, f(row))), t
+        # ~ flips the bits the type has: a bit 1 becomes 0, a tinyint stays 0-255
+        if t is not None and t.name == "bit":
+            return (lambda row: None if f(row) is None else 1 - (1 if f(row) else 0)), t
+        if t is not None and t.name == "tinyint":
+            return (lambda row: None if f(row) is None else 255 - f(row)), t
         return (lambda row: None if f(row) is None else ~f(row)), t
 
     def _Binary(self, e):
