@@ -242,4 +242,4 @@ class QueriesAndViews(ServerCase):
             (3, when(2025, 1, 1), 2, 3, -4.0, 12.5, 0.0, when(1899, 12, 30, 10, 30), when(2023, 12, 31, 12), "b", False))
         patterns = [("A1b_cx", "A%b_c[0-9][^x-z]"), ("100%_z", "100[%][_]%"), ("abc", "a[^b]c")]
         self.assertEqual([self.one("SELECT CASE WHEN N'%s' LIKE N'%s' THEN 1 ELSE 0 END" % p)[0] for p in patterns], [0, 1, 0])
-        self.assertEqual(self.one("SELECT CASE WHEN N'A1b_c9y' LIKE N'A%b_c[0-9][^x-z]' THEN 1 ELSE 0 END"), (1,))
+        self.assertEqual(self.one("SELECT CASE WHEN N'A1b_c9w' LIKE N'A%b_c[0-9][^x-z]' THEN 1 ELSE 0 END"), (1,))
