@@ -57,6 +57,8 @@ class Schemas(ServerCase):
         self.fails("CREATE SCHEMA sales", 2714)
         self.fails("CREATE TABLE nowhere.T (a INT)", 2760)
         self.fails("SELECT 1 CREATE SCHEMA late", 111)
+        self.run_sql("BEGIN TRANSACTION", "CREATE SCHEMA undone", "ROLLBACK")
+        self.assertIsNone(self.cur.execute("SELECT SCHEMA_ID('undone')").fetchone()[0])
 
         # SQLTables lists each object once with its schema; SQLColumns by owner.
         listed = sorted((r.table_schem, r.table_name, r.table_type) for r in self.cur.tables()
@@ -192,6 +194,11 @@ class QueriesAndViews(ServerCase):
             "FROM [Order Details] WHERE Product = 'Tea' AND Id = 1"),
             ("01/31/2000", "31/01/2000", "20000131", "2000-01-31 10:30:00", "2000-01-31 10:30:00.000", "10:30:00",
              "Jan 31 2000 10:30AM", "2.50", "2500.00", "1.23457e+006", datetime.datetime(2000, 1, 31)))
+        # the newer date types as text; CONCAT writes each argument as CAST would
+        self.assertEqual(self.one("SELECT CAST(CAST('2000-01-02' AS date) AS varchar), "
+                                  "CAST(CAST('2000-01-02 03:04' AS datetime2(2)) AS varchar), CAST(CAST('03:04' AS time(0)) AS varchar), "
+                                  "CONCAT(N'at ', Sold, N' for ', Price, N' or ', 1.5E0) FROM [Order Details] WHERE Product = 'Coffee'"),
+                         ("2000-01-02", "2000-01-02 03:04:00.00", "03:04:00", "at Feb 29 2000 11:59PM for 12.25 or 1.5"))
         self.assertEqual(self.one("SELECT FORMAT(1234.5, 'N2'), FORMAT(0.256, 'P1'), FORMAT(7, '000'), "
                                   "FORMAT(CAST('2000-01-31' AS date), 'dd.MM.yyyy'), FORMAT(Price, 'C') "
                                   "FROM [Order Details] WHERE Product = 'Coffee'"),

@@ -119,7 +119,9 @@ def CreateSchema(session, st, reply):
     db = session.database
     if db.schema_name(st.name) is not None:
         raise errors.object_exists(st.name)
-    session.tran_for_write(reply)
+    t = session.tran_for_write(reply)
+    if t is not None:
+        t.touch_schemas(db)
     db.add_schema(st.name)
     for element in getattr(st, "elements", None) or []:
         if element.name.schema is None:
@@ -142,6 +144,9 @@ def Drop(session, st, reply):
                 continue
             if any(o.schema.lower() == s.lower() for o in db.objects.values()):
                 raise errors.SqlError(3729, "Cannot drop schema '%s' because it is being referenced by object '%s'." % (s, next(o.name for o in db.objects.values() if o.schema.lower() == s.lower())), 16, 1)
+            t = session.tran_for_write(reply)
+            if t is not None:
+                t.touch_schemas(db)
             db.drop_schema(s)
             continue
         if kind in ("PROCEDURE", "PROC", "INDEX"):

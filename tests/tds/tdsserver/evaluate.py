@@ -344,7 +344,8 @@ class Compiler:
         conv = sqltypes.convert
         style_f = self.compile(e.style)[0] if e.style is not None else None
         src = source.name if source is not None else None
-        if target.is_text and (style_f is not None or src in ("datetime", "smalldatetime", "float", "real", "money", "smallmoney")):
+        if target.is_text and (style_f is not None or src in ("datetime", "smalldatetime", "float", "real", "money", "smallmoney",
+                                                             "date", "datetime2", "time", "datetimeoffset")):
             # The text a style (or the type's default style 0) gives.
             from . import textstyles
 
@@ -354,7 +355,9 @@ class Compiler:
                     return None
                 style = style_f(row) if style_f is not None else None
                 text = None
-                if isinstance(v, Moment):
+                if style is None and src in ("date", "datetime2", "time", "datetimeoffset"):
+                    text = textstyles.typed_text_function(source, lambda x: None)(v)
+                elif isinstance(v, Moment):
                     scale = 3 if src in ("datetime", "smalldatetime", None) else (source.scale if source else 7)
                     if style is None and src in ("datetime", "smalldatetime"):
                         style = 0

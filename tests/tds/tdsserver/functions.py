@@ -102,9 +102,12 @@ def compile_call(compiler, e):
         if len(e.args) < 2:
             raise errors.SqlError(189, "The concat function requires 2 to 254 arguments.", 15, 1, True)
         unicode = any(t is not None and t.is_unicode for t in ts)
+        from . import textstyles
+        # each argument as CAST to text writes it (datetime, float and money in style 0)
+        texts = [textstyles.typed_text_function(t, _text) for t in ts]
 
         def concat(row):
-            text = "".join(_text(v) for v in (f(row) for f in fs) if v is not None)
+            text = "".join(tf(v) for tf, v in ((tf, f(row)) for tf, f in zip(texts, fs)) if v is not None)
             return NStr(text) if unicode else text
         return concat, SqlType("nvarchar", 4000) if unicode else SqlType("varchar", 8000)
     if name in ("ISNULL", "COALESCE"):

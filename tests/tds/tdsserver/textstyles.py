@@ -67,6 +67,25 @@ def _fraction(frac, scale):
     return "." + ("%07d" % frac)[:scale]
 
 
+def typed_text_function(sqltype, plain):
+    """A function giving a value of sqltype the text CAST to a string gives it
+    (plain: the conversion of every other type)."""
+    name = sqltype.name if sqltype is not None else None
+    if name in ("datetime", "smalldatetime"):
+        return lambda v: date_text(v, 0, 3) if isinstance(v, Moment) else plain(v)
+    if name == "date":
+        return lambda v: v.text(with_time=False) if isinstance(v, Moment) else plain(v)
+    if name in ("datetime2", "datetimeoffset"):
+        return lambda v: v.text(sqltype.scale) if isinstance(v, Moment) else plain(v)
+    if name == "time":
+        return lambda v: v.text(sqltype.scale, with_date=False) if isinstance(v, Moment) else plain(v)
+    if name in ("float", "real"):
+        return lambda v: (float_text(v, None) or plain(v)) if isinstance(v, float) else plain(v)
+    if name in ("money", "smallmoney"):
+        return lambda v: money_text(v, None) if isinstance(v, decimal.Decimal) else plain(v)
+    return plain
+
+
 def float_text(f, style):
     if f != f or f in (float("inf"), float("-inf")):
         return None
