@@ -41,7 +41,8 @@ class Schemas(ServerCase):
         self.run_sql("CREATE DATABASE shop")
         self.run_sql("USE shop")
         self.run_sql("CREATE SCHEMA sales")
-        self.run_sql("CREATE SCHEMA hr AUTHORIZATION dbo CREATE TABLE Orders (Staff INT) CREATE VIEW Staff AS SELECT Staff FROM hr.Orders")
+        # inside a view an unqualified name means the view's schema first, then dbo
+        self.run_sql("CREATE SCHEMA hr AUTHORIZATION dbo CREATE TABLE Orders (Staff INT) CREATE VIEW Staff AS SELECT Staff FROM Orders")
         self.run_sql("CREATE TABLE Orders (Id INT, Note NVARCHAR(20))",
                      "CREATE TABLE sales.Orders (Id INT, Amount MONEY)",
                      "INSERT INTO Orders VALUES (1, N'dbo row')",

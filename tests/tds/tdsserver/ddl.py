@@ -83,12 +83,13 @@ def CreateView(session, st, reply):
     if sel.order_by and sel.top is None:
         raise errors.SqlError(1033, "The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is also specified.", 15, 1, True)
     # Binding the SELECT now reports missing tables and columns as SQL Server does.
-    saved = session.database
+    saved = session.database, session.module_schema
     session.database = db
+    session.module_schema = schema
     try:
         cols, _ = query.run_select(session, sel, max_rows=0)
     finally:
-        session.database = saved
+        session.database, session.module_schema = saved
     names = st.columns or [c.name for c in cols]
     if st.columns and len(st.columns) != len(cols):
         raise errors.SqlError(8159, "'%s' has fewer columns than were specified in the column list." % st.name.name, 16, 1)

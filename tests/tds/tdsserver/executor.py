@@ -45,6 +45,7 @@ class Session:
         self.xact_abort = False
         self.pending_bulk = None  # where the next bulk-load message goes (after INSERT BULK)
         self.fmtonly = False      # SET FMTONLY ON: result sets without rows, nothing changed
+        self.module_schema = None  # the schema of the view being bound or run
         self.outer_stack = []  # (scope, row) of the queries enclosing a running subquery
 
     # --- names ---------------------------------------------------------------
@@ -57,6 +58,11 @@ class Session:
         return self.database
 
     def find_object(self, db, name):
+        if name.schema is None and self.module_schema is not None:
+            # inside a view an unqualified name is looked up in the view's schema first
+            found = db.find(self.module_schema, name.name)
+            if found is not None:
+                return found
         return db.find(name.schema or "dbo", name.name)
 
     def database_of(self, obj):

@@ -98,12 +98,13 @@ def _check_exposed_names(node):
 
 
 def run_view(session, view, depth=0):
-    saved = session.view_depth
+    saved = session.view_depth, session.module_schema
     session.view_depth = depth
+    session.module_schema = view.schema
     try:
         cols, rows = run_select(session, view.select, view_db=session.database_of(view))
     finally:
-        session.view_depth = saved
+        session.view_depth, session.module_schema = saved
     # A view keeps the columns it had when it was created: a SELECT * does
     # not take in columns added to its tables later, and a table that lost
     # columns leaves the view with more names than columns.
