@@ -67,6 +67,15 @@ class Schemas(ServerCase):
         self.assertEqual(listed, [("dbo", "Orders", "TABLE"), ("hr", "Orders", "TABLE"), ("hr", "Staff", "VIEW"),
                                   ("sales", "Big", "VIEW"), ("sales", "Orders", "TABLE")])
         self.assertEqual([r.column_name for r in self.cur.columns(table="Orders", schema="sales")], ["Id", "Amount"])
+        self.run_sql("CREATE TABLE sales.Keyed (A INT NOT NULL, B INT NOT NULL, CONSTRAINT PK_Keyed PRIMARY KEY (B, A))")
+        self.assertEqual([(r.column_name, r.key_seq, r.pk_name) for r in self.cur.primaryKeys("Keyed", schema="sales")],
+                         [("B", 1, "PK_Keyed"), ("A", 2, "PK_Keyed")])
+        self.assertEqual(list(self.cur.primaryKeys("Keyed")), [])  # no owner: dbo
+        self.assertEqual([tuple(r) for r in self.cur.execute(
+            "SELECT k.COLUMN_NAME, k.ORDINAL_POSITION FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c "
+            "JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k ON k.CONSTRAINT_NAME = c.CONSTRAINT_NAME "
+            "WHERE c.TABLE_SCHEMA = 'sales' AND c.CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY 2").fetchall()], [("B", 1), ("A", 2)])
+        self.run_sql("DROP TABLE sales.Keyed")
         # without an owner an exact name means the dbo table, a pattern every schema
         self.assertEqual([r.column_name for r in self.cur.columns(table="Orders")], ["Id", "Note"])
         self.assertEqual(sorted({r.table_schem for r in self.cur.columns(table="Order%")}), ["dbo", "hr", "sales"])
