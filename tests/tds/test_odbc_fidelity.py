@@ -225,6 +225,13 @@ class QueriesAndViews(ServerCase):
             "SELECT TOP 50 PERCENT Qty FROM [Order Details] ORDER BY Qty DESC").fetchall()], [10, 3])
         self.assertEqual([r[0] for r in self.cur.execute(
             "SELECT Product FROM [Order Details] UNION SELECT N'Milk' ORDER BY 1").fetchall()], ["Coffee", "Milk", "Tea"])
+        # common table expressions, in a query and in a view; EXEC of a text
+        self.cur.execute("CREATE VIEW [Per Product] AS WITH s (p, n) AS (SELECT Product, SUM(Qty) FROM [Order Details] "
+                         "GROUP BY Product) SELECT p, n FROM s WHERE n > 1")
+        self.assertEqual([tuple(r) for r in self.cur.execute(
+            "WITH big AS (SELECT p FROM [Per Product] WHERE n > 5) SELECT v.p, v.n FROM [Per Product] v "
+            "WHERE v.p IN (SELECT p FROM big)").fetchall()], [("Tea", 13)])
+        self.assertEqual(self.one("DECLARE @q NVARCHAR(100) = N'SELECT COUNT(*) FROM [Order Details]'; EXEC (@q)"), (3,))
         # what the Access query translator writes: TOP ... WITH TIES in a view, the statistical aggregates
         self.cur.execute("CREATE VIEW [Cheapest] AS SELECT TOP 1 WITH TIES Product, Price FROM [Order Details] ORDER BY Price")
         self.assertEqual(sorted(tuple(r) for r in self.cur.execute("SELECT * FROM [Cheapest]").fetchall()),

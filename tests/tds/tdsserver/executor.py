@@ -46,6 +46,7 @@ class Session:
         self.pending_bulk = None  # where the next bulk-load message goes (after INSERT BULK)
         self.fmtonly = False      # SET FMTONLY ON: result sets without rows, nothing changed
         self.module_schema = None  # the schema of the view being bound or run
+        self.cte_stack = []       # common table expressions of the queries running
         self.outer_stack = []  # (scope, row) of the queries enclosing a running subquery
 
     # --- names ---------------------------------------------------------------
@@ -226,6 +227,11 @@ class Session:
         elif kind == "InsertBulk":
             from . import bulkcopy
             bulkcopy.prepare(self, st, reply)
+        elif kind == "ExecText":
+            text = self.scalar(st.expr)
+            if text is not None:
+                inner = parser.parse_batch(str(sqltypes.convert(text, SqlType("nvarchar", -1), explicit=True)))
+                self.run_statements(inner, reply)
         elif kind == "Exec":
             procedures.call(self, st, reply)
         elif kind == "Use":

@@ -84,7 +84,7 @@ class Parser(Cursor):
         if u == "SELECT":
             node = self.select_statement()
         elif u == "WITH":
-            raise self.error()
+            node = self.with_select()
         elif u == "INSERT":
             node = self.insert()
         elif u == "UPDATE":
@@ -103,7 +103,14 @@ class Parser(Cursor):
             node = ast.Truncate(table=self.object_name())
         elif u in ("EXEC", "EXECUTE"):
             self.next()
-            node = self.exec_call()
+            if self.is_op("("):
+                # EXEC ('...' + @text): the text runs as a batch of its own
+                self.next()
+                text = self.expression()
+                self.expect_op(")")
+                node = ast.ExecText(expr=text)
+            else:
+                node = self.exec_call()
         elif u == "USE":
             self.next()
             node = ast.Use(database=self.identifier())
@@ -352,6 +359,31 @@ class Parser(Cursor):
             raise self.error()
         raise self.error()
 
+    def with_select(self):
+        # WITH name [(columns)] AS (SELECT ...) [, ...] SELECT ...
+        self.next()
+        ctes = []
+        while True:
+            name = self.identifier()
+            columns = None
+            if self.accept_op("("):
+                columns = [self.identifier()]
+                while self.accept_op(","):
+                    columns.append(self.identifier())
+                self.expect_op(")")
+            self.expect_word("AS")
+            self.expect_op("(")
+            sel = self.select_statement()
+            self.expect_op(")")
+            ctes.append((name, columns, sel))
+            if not self.accept_op(","):
+                break
+        if not self.is_word("SELECT") and not self.is_op("("):
+            raise self.error()
+        node = self.select_statement()
+        node.ctes = ctes
+        return node
+
     def insert_bulk(self):
         # INSERT BULK table (column type [COLLATE c] [NULL], ...) [WITH (hint, ...)]:
         # the statement a bulk-copy client sends before its rows.
@@ -434,7 +466,7 @@ class Parser(Cursor):
                 self.expect_op(")")
             self.expect_word("AS")
             body_start = self.tok.pos
-            sel = self.select_statement()
+            sel = self.with_select() if self.is_word("WITH") else self.select_statement()
             return ast.CreateView(name=name, columns=columns, select=sel, body_text=self.sql[body_start:])
         if w == "DATABASE":
             return ast.CreateDatabase(name=self.identifier())

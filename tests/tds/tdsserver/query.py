@@ -60,6 +60,11 @@ def resolve_source(session, node, depth=0):
         return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable) for i, c in enumerate(cols)], rows)
     name = node.name
     qual = (node.alias or name.name).lower()
+    if name.schema is None and name.database is None:
+        for level in range(len(session.cte_stack) - 1, -1, -1):
+            found = session.cte_stack[level].get(name.name.lower())
+            if found is not None:
+                return _cte_source(session, level, found, qual)
     db = session.database_for(name)
     obj = session.find_object(db, name)
     if obj is None:
@@ -74,6 +79,30 @@ def resolve_source(session, node, depth=0):
     if depth > 30:
         raise errors.SqlError(217, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).", 16, 1, True)
     cols, rows = run_view(session, obj, depth + 1)
+    return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable) for i, c in enumerate(cols)], rows)
+
+
+def _cte_source(session, level, cte, qual):
+    """A common table expression used as a table: its SELECT runs with
+    only the expressions defined before it visible (no recursion)."""
+    name, columns, select = cte
+    saved = session.cte_stack
+    visible = dict(saved[level])
+    visible.pop(name.lower(), None)
+    session.cte_stack = saved[:level] + [visible]
+    try:
+        cols, rows = run_select(session, select)
+    finally:
+        session.cte_stack = saved
+    if columns:
+        if len(columns) != len(cols):
+            raise errors.SqlError(8158, "'%s' has more columns than were specified in the column list." % name
+                                  if len(cols) > len(columns) else
+                                  "'%s' has fewer columns than were specified in the column list." % name, 16, 1, True)
+        cols = [ResultColumn(n, c.type, c.nullable) for n, c in zip(columns, cols)]
+    for i, c in enumerate(cols):
+        if not c.name:
+            raise errors.SqlError(8155, "No column name was specified for column %d of '%s'." % (i + 1, name), 16, 1, True)
     return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable) for i, c in enumerate(cols)], rows)
 
 
@@ -174,6 +203,15 @@ def run_select(session, sel, view_db=None, max_rows=None):
             return run_select(session, sel, None, max_rows)
         finally:
             session.database = saved_db
+    ctes = getattr(sel, "ctes", None)
+    if ctes:
+        session.cte_stack.append({name.lower(): (name, columns, select) for name, columns, select in ctes})
+        try:
+            sel.ctes = None
+            return run_select(session, sel, None, max_rows)
+        finally:
+            sel.ctes = ctes
+            session.cte_stack.pop()
     if type(sel) is ast.Union:
         return run_union(session, sel, max_rows)
     if sel.source is not None:
