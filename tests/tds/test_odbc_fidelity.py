@@ -58,6 +58,7 @@ class Schemas(ServerCase):
         self.fails("CREATE SCHEMA sales", 2714)
         self.fails("CREATE TABLE nowhere.T (a INT)", 2760)
         self.fails("SELECT 1 CREATE SCHEMA late", 111)
+        self.fails("SELECT 1 WITH x AS (SELECT 1 AS a) SELECT a FROM x", 319)
         self.run_sql("BEGIN TRANSACTION", "CREATE SCHEMA undone", "ROLLBACK")
         self.assertIsNone(self.cur.execute("SELECT SCHEMA_ID('undone')").fetchone()[0])
 

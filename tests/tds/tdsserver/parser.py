@@ -60,9 +60,16 @@ def _parse(sql):
 class Parser(Cursor):
     def batch(self, first=True):
         statements = []
+        after_semicolon = True
         while self.tok.kind != EOF:
             if self.accept_op(";"):
+                after_semicolon = True
                 continue
+            if self.is_word("WITH") and not after_semicolon:
+                raise errors.SqlError(319, "Incorrect syntax near the keyword 'with'. If this statement is a common table "
+                                           "expression, an xmlnamespaces clause or a change tracking context clause, the "
+                                           "previous statement must be terminated with a semicolon.", 15, 1, True)
+            after_semicolon = False
             st = self.statement(first)
             if isinstance(st, (ast.CreateView, ast.CreateSchema)) and not first:
                 word = "CREATE VIEW" if isinstance(st, ast.CreateView) else "CREATE SCHEMA"
