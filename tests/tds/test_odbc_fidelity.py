@@ -226,6 +226,15 @@ class QueriesAndViews(ServerCase):
             "SELECT TOP 50 PERCENT Qty FROM [Order Details] ORDER BY Qty DESC").fetchall()], [10, 3])
         self.assertEqual([r[0] for r in self.cur.execute(
             "SELECT Product FROM [Order Details] UNION SELECT N'Milk' ORDER BY 1").fetchall()], ["Coffee", "Milk", "Tea"])
+        # SELECT ... INTO makes a table of the result: NOT NULL kept, except on the outer side of a join
+        self.cur.execute("CREATE TABLE Keys (K INT NOT NULL)")
+        self.cur.execute("INSERT INTO Keys VALUES (1), (99)")
+        self.cur.execute("SELECT k.K, o.Id, o.Qty * 2 AS Twice INTO Joined FROM Keys k LEFT JOIN [Order Details] o ON o.Id = k.K")
+        self.assertEqual(self.cur.rowcount, 3)
+        self.assertEqual([(r.column_name, r.nullable) for r in self.cur.columns(table="Joined")],
+                         [("K", 0), ("Id", 1), ("Twice", 1)])
+        self.assertEqual(sorted(tuple(r) for r in self.cur.execute("SELECT K, Twice FROM Joined").fetchall()),
+                         [(1, 2), (1, 6), (99, None)])
         # common table expressions, in a query and in a view; EXEC of a text
         self.cur.execute("CREATE VIEW [Per Product] AS WITH s (p, n) AS (SELECT Product, SUM(Qty) FROM [Order Details] "
                          "GROUP BY Product) SELECT p, n FROM s WHERE n > 1")

@@ -207,7 +207,11 @@ class Session:
         from . import ddl, dml, procedures
         if self.fmtonly and kind not in ("Select", "Union", "SetOption", "Use", "Declare"):
             return  # only the shape of result sets is asked for
-        if kind == "Select" or kind == "Union":
+        if kind == "Select" and getattr(st, "into", None) is not None:
+            from . import ddl
+            n = ddl.select_into(self, st, reply)
+            self._count(reply, n, tokens.CMD_SELECT)
+        elif kind == "Select" or kind == "Union":
             cols, rows = query.run_select(self, st, max_rows=0 if self.fmtonly else None)
             self.rowcount = len(rows)
             reply.result(cols, rows)

@@ -238,6 +238,7 @@ class Parser(Cursor):
         items = [self.select_item()]
         while self.accept_op(","):
             items.append(self.select_item())
+        into = self.object_name() if self.accept_word("INTO") else None
         source = None
         if self.accept_word("FROM"):
             source = self.from_clause()
@@ -262,6 +263,8 @@ class Parser(Cursor):
             raise errors.SqlError(1062, "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", 16, 1, True)
         sel = ast.Select(distinct=distinct, top=top, percent=percent, items=items, source=source, where=where,
                          group_by=group_by, having=having, order_by=order_by, text=None, with_ties=with_ties)
+        if into is not None:
+            sel.into = into
         sel.text = self.sql[start:self.end_pos()]
         return sel
 

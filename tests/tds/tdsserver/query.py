@@ -29,8 +29,13 @@ def resolve_source(session, node, depth=0):
         left = resolve_source(session, node.left, depth)
         right = resolve_source(session, node.right, depth)
         width = len(left.columns)
-        cols = list(left.columns) + [ScopeColumn(c.qualifier, c.name, c.index + width, c.type, c.nullable, c.table)
-                                     for c in right.columns]
+        # the outer side of an outer join may come back as NULLs
+        left_null = node.kind in ("RIGHT", "FULL")
+        right_null = node.kind in ("LEFT", "FULL")
+        cols = [ScopeColumn(c.qualifier, c.name, c.index, c.type, c.nullable or left_null, c.table, c.identity)
+                for c in left.columns] + \
+               [ScopeColumn(c.qualifier, c.name, c.index + width, c.type, c.nullable or right_null, c.table, c.identity)
+                for c in right.columns]
         scope = Scope(cols)
         cond = None
         if node.condition is not None:
@@ -337,6 +342,14 @@ def run_select(session, sel, view_db=None, max_rows=None):
         if t is None:
             t = _infer_type(out, len(result_cols))
         nullable = c.nullable if c is not None else True
+        ref = None
+        if c is None and isinstance(expr, ast.ColumnRef) and not grouped:
+            # a column selected by name keeps its NOT NULL, as SQL Server describes it
+            try:
+                ref = scope.resolve(expr.parts, expr.text)
+                nullable = ref.nullable
+            except errors.SqlError:
+                ref = None
         result_cols.append(ResultColumn(name, t, nullable, table=c.table if c is not None else "", updatable=c is not None,
                                         identity=c is not None and c.identity))
     return result_cols, out
