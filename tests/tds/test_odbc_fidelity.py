@@ -235,6 +235,15 @@ class QueriesAndViews(ServerCase):
                          [("K", 0), ("Id", 1), ("Twice", 1)])
         self.assertEqual(sorted(tuple(r) for r in self.cur.execute("SELECT K, Twice FROM Joined").fetchall()),
                          [(1, 2), (1, 6), (99, None)])
+        # loops, compound assignment, and a block that goes on after a statement's error
+        self.cur.execute("CREATE TABLE Numbers (i INT PRIMARY KEY)")
+        self.assertEqual(self.one("DECLARE @i INT = 0; WHILE @i < 10 BEGIN SET @i += 1; IF @i = 3 CONTINUE; "
+                                  "IF @i > 6 BREAK; INSERT INTO Numbers VALUES (@i) END; SELECT COUNT(*), SUM(i) FROM Numbers"), (5, 18))
+        import pyodbc
+        with self.assertRaises(pyodbc.Error) as caught:
+            self.cur.execute("BEGIN INSERT INTO Numbers VALUES (1); INSERT INTO Numbers VALUES (100) END")
+        self.assertIn(2627, native(caught.exception))
+        self.assertEqual(self.one("SELECT MAX(i) FROM Numbers"), (100,))
         # common table expressions, in a query and in a view; EXEC of a text
         self.cur.execute("CREATE VIEW [Per Product] AS WITH s (p, n) AS (SELECT Product, SUM(Qty) FROM [Order Details] "
                          "GROUP BY Product) SELECT p, n FROM s WHERE n > 1")

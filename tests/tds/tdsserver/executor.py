@@ -23,6 +23,21 @@ INT = SqlType("int")
 class _Return(Exception):
     """RETURN: the rest of the batch does not run."""
 
+
+class _Abort(Exception):
+    """A batch-aborting error inside a block or loop, already reported."""
+
+
+class _Break(Exception):
+    pass
+
+
+class _Continue(Exception):
+    pass
+
+
+LOOP_LIMIT = 10_000_000
+
 class Session:
     def __init__(self, server, database, user, spid, storage=None):
         self.server = server
@@ -186,7 +201,17 @@ class Session:
                     return False
             except _Return:  # RETURN ends the batch (or procedure) quietly
                 return True
+            except _Abort:
+                return False
+            except (_Break, _Continue):  # outside a loop they end nothing more
+                continue
         return True
+
+    def run_inner(self, st, reply):
+        """A statement inside BEGIN...END or a loop: its error is reported and the
+        block goes on, unless the error ends the batch."""
+        if not self.run_statement(st, reply):
+            raise _Abort()
 
     def run_statement(self, st, reply):
         try:
@@ -272,7 +297,24 @@ class Session:
                 self.dispatch(st.otherwise, reply)
         elif kind == "Block":
             for inner in st.statements:
-                self.dispatch(inner, reply)
+                self.run_inner(inner, reply)
+        elif kind == "While":
+            test = Compiler(Scope([]), self, subquery=lambda s: query.run_select(self, s)[1]).compile(st.condition)[0]
+            rounds = 0
+            while test(()) is True:
+                rounds += 1
+                if rounds > LOOP_LIMIT:
+                    raise errors.SqlError(50000, "The test server stops a WHILE loop after %d rounds." % LOOP_LIMIT, 16, 1, True)
+                try:
+                    self.run_inner(st.body, reply)
+                except _Break:
+                    break
+                except _Continue:
+                    continue
+        elif kind == "Break":
+            raise _Break()
+        elif kind == "Continue":
+            raise _Continue()
         elif kind == "Print":
             v = self.scalar(st.expr)
             reply.info(0, "" if v is None else str(sqltypes.convert(v, SqlType("nvarchar", 4000), explicit=True)), 1, 0)

@@ -10,7 +10,7 @@ from .parse_expr import Cursor
 
 _STATEMENT_WORDS = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "EXEC", "EXECUTE",
                     "USE", "SET", "BEGIN", "COMMIT", "ROLLBACK", "SAVE", "DECLARE", "IF", "PRINT",
-                    "TRUNCATE", "WITH", "RETURN", "END", "ELSE", "GO", "WHILE"}
+                    "TRUNCATE", "WITH", "RETURN", "END", "ELSE", "GO", "WHILE", "BREAK", "CONTINUE"}
 
 
 _CACHE = {}
@@ -154,6 +154,13 @@ class Parser(Cursor):
         elif u == "RETURN":
             self.next()
             node = ast.Return()
+        elif u == "WHILE":
+            self.next()
+            cond = self.condition()
+            node = ast.While(condition=cond, body=self.statement())
+        elif u in ("BREAK", "CONTINUE"):
+            self.next()
+            node = ast.Break() if u == "BREAK" else ast.Continue()
         elif u not in lexer.RESERVED and (first or u.startswith("SP_")) and self.peek().kind != OP:
             # A procedure name at the start of a batch runs the procedure.
             node = self.exec_call()
@@ -654,6 +661,12 @@ class Parser(Cursor):
         self.next()
         if self.tok.kind == VAR:
             name = self.next().value
+            # SET @v += x and the other compound assignments
+            if self.is_op("+", "-", "*", "/", "%", "&", "|", "^") and self.peek().kind == OP and self.peek().value == "=":
+                op = self.next().value
+                self.next()
+                right = self.expression()
+                return ast.SetVariable(name=name, expr=ast.Binary(op=op, left=ast.Variable(name=name), right=right))
             self.expect_op("=")
             return ast.SetVariable(name=name, expr=self.expression())
         words = []

@@ -70,3 +70,6 @@ class Block(Node): pass            # statements
 class Print(Node): pass            # expr
 class Empty(Node): pass
 class Return(Node): pass
+class While(Node): pass           # condition, body
+class Break(Node): pass
+class Continue(Node): pass
