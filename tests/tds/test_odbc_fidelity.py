@@ -237,8 +237,9 @@ class QueriesAndViews(ServerCase):
                          [(1, 2), (1, 6), (99, None)])
         # loops, compound assignment, and a block that goes on after a statement's error
         self.cur.execute("CREATE TABLE Numbers (i INT PRIMARY KEY)")
-        self.assertEqual(self.one("DECLARE @i INT = 0; WHILE @i < 10 BEGIN SET @i += 1; IF @i = 3 CONTINUE; "
+        self.assertEqual(self.one("SET NOCOUNT ON; DECLARE @i INT = 0; WHILE @i < 10 BEGIN SET @i += 1; IF @i = 3 CONTINUE; "
                                   "IF @i > 6 BREAK; INSERT INTO Numbers VALUES (@i) END; SELECT COUNT(*), SUM(i) FROM Numbers"), (5, 18))
+        self.cur.execute("SET NOCOUNT OFF")
         import pyodbc
         with self.assertRaises(pyodbc.Error) as caught:
             self.cur.execute("BEGIN INSERT INTO Numbers VALUES (1); INSERT INTO Numbers VALUES (100) END")
