@@ -245,6 +245,12 @@ class QueriesAndViews(ServerCase):
             self.cur.execute("BEGIN INSERT INTO Numbers VALUES (1); INSERT INTO Numbers VALUES (100) END")
         self.assertIn(2627, native(caught.exception))
         self.assertEqual(self.one("SELECT MAX(i) FROM Numbers"), (100,))
+        # UPDATE and DELETE with a FROM clause change the target named by its alias
+        self.cur.execute("UPDATE n SET i = n.i * 10 FROM Numbers n JOIN Keys k ON k.K = n.i")
+        self.assertEqual(self.cur.rowcount, 1)
+        self.cur.execute("DELETE Numbers FROM Numbers JOIN Joined j ON j.K * 10 = Numbers.i WHERE j.Twice = 2")
+        self.assertEqual(self.cur.rowcount, 1)
+        self.assertEqual(self.one("SELECT COUNT(*), MIN(i) FROM Numbers"), (5, 2))
         # common table expressions, in a query and in a view; EXEC of a text
         self.cur.execute("CREATE VIEW [Per Product] AS WITH s (p, n) AS (SELECT Product, SUM(Qty) FROM [Order Details] "
                          "GROUP BY Product) SELECT p, n FROM s WHERE n > 1")

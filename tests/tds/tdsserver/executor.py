@@ -61,6 +61,7 @@ class Session:
         self.pending_bulk = None  # where the next bulk-load message goes (after INSERT BULK)
         self.fmtonly = False      # SET FMTONLY ON: result sets without rows, nothing changed
         self.module_schema = None  # the schema of the view being bound or run
+        self.tagged_source = None  # the FROM entry an UPDATE/DELETE ... FROM changes
         self.cte_stack = []       # common table expressions of the queries running
         self.outer_stack = []  # (scope, row) of the queries enclosing a running subquery
 

@@ -457,15 +457,17 @@ class Parser(Cursor):
             assignments.append((ref.parts[-1], self.expression()))
             if not self.accept_op(","):
                 break
+        source = self.from_clause() if self.accept_word("FROM") else None
         where = self.condition() if self.accept_word("WHERE") else None
-        return ast.Update(table=table, assignments=assignments, where=where)
+        return ast.Update(table=table, assignments=assignments, where=where, source=source)
 
     def delete(self):
         self.next()
         self.accept_word("FROM")
         table = self.object_name()
+        source = self.from_clause() if self.accept_word("FROM") else None
         where = self.condition() if self.accept_word("WHERE") else None
-        return ast.Delete(table=table, where=where)
+        return ast.Delete(table=table, where=where, source=source)
 
     # --- DDL ---------------------------------------------------------------
     def create(self):

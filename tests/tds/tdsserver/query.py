@@ -14,6 +14,7 @@ from .rowformat import ResultColumn
 from .sqltypes import SqlType
 
 INT = SqlType("int")
+ROW_ID = "%%row"  # hidden column of the target of UPDATE/DELETE ... FROM (no name can reach it)
 
 
 class Source:
@@ -79,8 +80,13 @@ def resolve_source(session, node, depth=0):
         cols, rows = sysviews.build(session, db, *sv)
         return Source([ScopeColumn(qual, n, i, t) for i, (n, t) in enumerate(cols)], [tuple(r) for r in rows])
     if obj.kind == "U":
-        return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable, obj.name, bool(c.identity))
-                       for i, c in enumerate(obj.columns)], obj.rows)
+        columns = [ScopeColumn(qual, c.name, i, c.type, c.nullable, obj.name, bool(c.identity))
+                   for i, c in enumerate(obj.columns)]
+        if node is getattr(session, "tagged_source", None):
+            # UPDATE/DELETE ... FROM: each row carries its place in the table
+            columns.append(ScopeColumn(qual, ROW_ID, len(columns), INT, False))
+            return Source(columns, [tuple(r) + (i,) for i, r in enumerate(obj.rows)])
+        return Source(columns, obj.rows)
     if depth > 30:
         raise errors.SqlError(217, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).", 16, 1, True)
     cols, rows = run_view(session, obj, depth + 1)
