@@ -149,7 +149,10 @@ void ColumnDecoder::decodeBytes(const ColumnDef& c, const uint8_t* p, size_t n, 
     case ColumnType::Binary:
     case ColumnType::Unknown0D:
     case ColumnType::Unknown0E:
-    case ColumnType::Unknown11: {
+    case ColumnType::Unknown11:
+    default: {
+      // A type this engine does not know keeps its stored bytes: a reader
+      // sees what is there rather than an empty value.
       auto& b = out.setBytes();
       b.assign(p, p + n);
       return;

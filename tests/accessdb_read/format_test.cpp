@@ -13,6 +13,7 @@
 #include "accessdb/format/text_codec.h"
 #include "accessdb/record/column_decoder.h"
 #include "accessdb/record/row_layout.h"
+#include "accessdb/write/code_page_text.h"
 #include "read_test_support.h"
 
 using namespace accessdb;
@@ -123,6 +124,15 @@ TEST(AccessdbReadFormat, Jet3TextUsesItsCodePage) {
   EXPECT_EQ(DecodeCodePageText(euro, 2, 1252), "\xE2\x82\xACx");
   const uint8_t cyr[] = {0xC0};  // Cyrillic capital A in 1251
   EXPECT_EQ(DecodeCodePageText(cyr, 1, 1251), "\xD0\x90");
+  // 1252's five unassigned bytes read as the C1 controls of their value,
+  // as Windows reads them, and every byte goes back to itself.
+  const uint8_t unassigned[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+  EXPECT_EQ(DecodeCodePageText(unassigned, 5, 1252), "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D");
+  std::vector<uint8_t> all;
+  for (int b = 1; b < 256; ++b) all.push_back(uint8_t(b));
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(write::EncodeCodePageText(DecodeCodePageText(all.data(), all.size(), 1252), 1252, again));
+  EXPECT_EQ(again, all);
 }
 
 TEST(AccessdbReadFormat, Jet3RowWithJumpTableLocatesColumnsPast256Bytes) {
@@ -169,6 +179,37 @@ TEST(AccessdbReadFormat, RowLayoutRejectsCountersThatDoNotFit) {
   std::vector<uint8_t> row = {0xFF, 0xFF, 0x00, 0x00};  // 65535 columns in 4 bytes
   RowLayout layout;
   EXPECT_FALSE(layout.parse(row.data(), row.size(), f));
+}
+
+TEST(AccessdbReadFormat, RowsOfTablesWithoutVariableColumnsEndWithTheNullMask) {
+  // [count][Long][Integer][null mask]: no end-of-data entry, no var count.
+  // The last fixed bytes (here FF 7F) must not be taken for a var count.
+  for (bool jet3 : {false, true}) {
+    SCOPED_TRACE(jet3 ? "Jet3" : "Jet4");
+    FormatInfo f;
+    if (jet3) f.version = JetVersion::Jet3;
+    std::vector<uint8_t> row;
+    if (jet3) row.push_back(2);
+    else row.insert(row.end(), {2, 0});
+    row.insert(row.end(), {0x39, 0x30, 0, 0, 0xFF, 0x7F, 0x03});
+    RowLayout layout;
+    EXPECT_FALSE(jet3 ? false : layout.parse(row.data(), row.size(), f, true));
+    ASSERT_TRUE(layout.parse(row.data(), row.size(), f, false));
+    ColumnDef a;
+    a.type = ColumnType::Long;
+    a.flags = column_flag::kFixed;
+    ColumnDef b = a;
+    b.type = ColumnType::Integer;
+    b.number = 1;
+    b.fixed_offset = 4;
+    auto pager = Pager::open(SharedData("templates/empty2000.mdb"), OpenMode::ReadOnly);
+    ColumnDecoder decoder(*pager, f);
+    Value v;
+    decoder.decode(layout, a, v);
+    EXPECT_EQ(FormatValue(v), "12345");
+    decoder.decode(layout, b, v);
+    EXPECT_EQ(FormatValue(v), "32767");
+  }
 }
 
 TEST(AccessdbReadFormat, DecimalMagnitudeIsFourWordsMostSignificantFirst) {
