@@ -223,7 +223,8 @@ ExecuteResult Executor::execute(const std::string& text) {
     write::NewColumn n;
     n.name = c.name;
     n.type = c.type;
-    n.length = c.length;
+    // A calculated column is copied as a plain one of its result type.
+    n.length = c.isCalculated() && c.type == ColumnType::Text && c.length >= 23 ? uint16_t(c.length - 23) : c.length;
     n.precision = c.precision;
     n.scale = c.scale;
     n.compressed = c.isCompressedUnicode();

@@ -290,3 +290,68 @@ TEST(AccessdbReadFormat, CalculatedColumnsUnwrapTheirStoredValue) {
   ASSERT_EQ(v.kind, ValueKind::Int);
   EXPECT_EQ(v.integer, 12345);
 }
+
+// A calculated value's wrapper: 16 bytes, the value's length, the value,
+// 3 trailing bytes (23 bytes around the value).
+std::vector<uint8_t> Wrapped(const std::vector<uint8_t>& value) {
+  std::vector<uint8_t> w(16, 0);
+  const uint32_t n = uint32_t(value.size());
+  for (int i = 0; i < 4; ++i) w.push_back(uint8_t(n >> (8 * i)));
+  w.insert(w.end(), value.begin(), value.end());
+  w.insert(w.end(), 3, 0);
+  return w;
+}
+
+TEST(AccessdbReadFormat, CalculatedValuesAreTypedByTheirResultType) {
+  FormatInfo f;
+  f.version = JetVersion::Ace14;
+  auto pager = Pager::open(SharedData("templates/empty2010.accdb"), OpenMode::ReadOnly);
+  ColumnDecoder decoder(*pager, f);
+  auto decode = [&](ColumnType type, const std::vector<uint8_t>& stored, bool present = true) {
+    // One column stored as variable data of a Jet4 row.
+    std::vector<uint8_t> row = {1, 0};
+    row.insert(row.end(), stored.begin(), stored.end());
+    const uint16_t eod = uint16_t(row.size());
+    for (uint16_t off : {eod, uint16_t(2)}) { row.push_back(uint8_t(off)); row.push_back(uint8_t(off >> 8)); }
+    row.insert(row.end(), {1, 0, uint8_t(present ? 1 : 0)});
+    RowLayout layout;
+    EXPECT_TRUE(layout.parse(row.data(), row.size(), f));
+    ColumnDef c;
+    c.type = type;
+    c.extra_flags = column_extra_flag::kCalculated;
+    Value v;
+    decoder.decode(layout, c, v);
+    return v.isNull() ? std::string("NULL") : FormatValue(v);
+  };
+  // Yes/No: a byte in the wrapper, not the null-mask bit.
+  EXPECT_EQ(decode(ColumnType::Boolean, Wrapped({0xFF})), "1");
+  EXPECT_EQ(decode(ColumnType::Boolean, Wrapped({0x00})), "0");
+  EXPECT_EQ(decode(ColumnType::Boolean, Wrapped({0xFF}), false), "NULL");
+  // Decimal: [length][scale][sign] then 16 bytes in two little-endian
+  // halves, the high half first: -1234567890123456789012.345 (scale 3).
+  {
+    std::vector<uint8_t> d = {18, 0, 3, 1};
+    const unsigned __int128 mag = (unsigned __int128)1234567890123456789ull * 1000000 + 12345;
+    for (int half : {1, 0})
+      for (int i = 0; i < 8; ++i) d.push_back(uint8_t(uint64_t(mag >> (64 * half)) >> (8 * i)));
+    EXPECT_EQ(decode(ColumnType::Numeric, Wrapped(d)), "-1234567890123456789012.345");
+  }
+  // ... and a 12-byte magnitude: a 4-byte group first. 7.5 (scale 1).
+  EXPECT_EQ(decode(ColumnType::Numeric, Wrapped({14, 0, 1, 0, 0, 0, 0, 0, 75, 0, 0, 0, 0, 0, 0, 0})), "7.5");
+  // Memo: the long value (inline here) holds the wrapper around the text.
+  {
+    const auto text = Wrapped({'H', 0, 'i', 0});
+    std::vector<uint8_t> lv = {uint8_t(text.size()), 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0};
+    lv.insert(lv.end(), text.begin(), text.end());
+    EXPECT_EQ(decode(ColumnType::Memo, lv), "Hi");
+  }
+  EXPECT_EQ(decode(ColumnType::Text, Wrapped({'a', 0, 'b', 0})), "ab");
+  EXPECT_EQ(decode(ColumnType::Double, Wrapped({0, 0, 0, 0, 0, 0, 0x04, 0x40})), "2.5");
+  // A type this engine does not know: its stored bytes, as hex.
+  ColumnDef unknown;
+  unknown.type = ColumnType(0x16);
+  Value v;
+  const uint8_t raw[] = {0xAB, 0x01};
+  decoder.decodeBytes(unknown, raw, 2, v);
+  EXPECT_EQ(FormatValue(v), "AB01");
+}
