@@ -101,6 +101,10 @@ void ApplyResultTypes(TableDef& table, const ObjectProperties& properties) {
     if (result == column->second.end() || result->second.bytes.empty()) continue;
     const uint8_t type = result->second.bytes[0];
     if (!KnownType(type)) continue;
+    // The row stores a long value or not by the stored type; a result type
+    // that would read it the other way is not taken.
+    const bool long_result = type == uint8_t(ColumnType::Memo) || type == uint8_t(ColumnType::Ole);
+    if (long_result != c.isLongValue()) continue;
     c.type = ColumnType(type);
     if (c.type == ColumnType::Numeric) c.precision = 28;
   }

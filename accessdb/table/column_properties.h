@@ -42,8 +42,9 @@ struct ObjectProperties {
 bool ParseObjectProperties(const uint8_t* data, size_t size, const FormatInfo& format, ObjectProperties* out);
 
 // Gives each calculated column of `table` the type its ResultType property
-// names (a known type only); a Decimal result keeps 28 digits, as Access
-// computes it. Columns without the property keep their stored type.
+// names (a known type, stored the same way: a long value or not); a
+// Decimal result keeps 28 digits, as Access computes it. Columns without
+// the property keep their stored type.
 void ApplyResultTypes(TableDef& table, const ObjectProperties& properties);
 
 }  // namespace accessdb

@@ -63,7 +63,7 @@ TEST(AccessdbReadColumnKinds, PropertiesTypeCalculatedColumnsByTheirResultType) 
   FormatInfo f;
   f.version = JetVersion::Ace14;
   const auto block = PropertyBlock({{"Total", uint8_t(ColumnType::Numeric)}, {"Flag", uint8_t(ColumnType::Boolean)},
-                                    {"Odd", 0x63}});
+                                    {"Odd", 0x63}, {"Note", uint8_t(ColumnType::Long)}});
   ObjectProperties props;
   ASSERT_TRUE(ParseObjectProperties(block.data(), block.size(), f, &props));
   EXPECT_EQ(props.table.at("CAPTION").bytes.size(), 5u);
@@ -77,7 +77,11 @@ TEST(AccessdbReadColumnKinds, PropertiesTypeCalculatedColumnsByTheirResultType) 
     c.name = name;
     t.columns.push_back(c);
   }
+  c.name = "Note";
+  c.type = ColumnType::Memo;
+  t.columns.push_back(c);
   c.name = "Plain";
+  c.type = ColumnType::Binary;
   c.extra_flags = 0;
   t.columns.push_back(c);
   ApplyResultTypes(t, props);
@@ -85,7 +89,8 @@ TEST(AccessdbReadColumnKinds, PropertiesTypeCalculatedColumnsByTheirResultType) 
   EXPECT_EQ(t.columns[0].precision, 28);
   EXPECT_EQ(AccessTypeName(t.columns[1]), "Yes/No");
   EXPECT_EQ(t.columns[2].type, ColumnType::Binary);  // an unknown code keeps the stored type
-  EXPECT_EQ(t.columns[3].type, ColumnType::Binary);  // not calculated
+  EXPECT_EQ(t.columns[3].type, ColumnType::Memo);    // a long value is not read as a Long
+  EXPECT_EQ(t.columns[4].type, ColumnType::Binary);  // not calculated
 
   // A calculated Text column's length counts its 23-byte wrapper.
   ColumnDef text;
