@@ -163,4 +163,36 @@ TEST(AccessdbReadColumnKinds, VersionHistoryReadsItsVersionsNewestFirst) {
                                             "2|[2023-05-05 00:00:00] only", "3|NULL"}));
 }
 
+TEST(AccessdbReadColumnKinds, TablesWithCalculatedColumnsTakeNoRowsFromTheEngine) {
+  // The engine cannot compute a calculated value; a row it wrote would
+  // carry a plain value where Access keeps a computed, wrapped one.
+  const std::string path = CopyToTemp(SharedData("templates/empty2010.accdb"), "calculated.accdb");
+  OpenOptions rw;
+  rw.read_write = true;
+  {
+    auto db = Database::open(path, rw);
+    sql::Executor ex(*db);
+    ex.execute("CREATE TABLE c ([a] LONG, [twice] LONG)");
+    ex.execute("INSERT INTO c VALUES('1', '2')");
+  }
+  uint32_t tdef = 0;
+  size_t entry = 0;
+  {
+    auto db = Database::open(path);
+    auto def = db->table("c");
+    tdef = def->tdef_page;
+    entry = 63 + 12 * def->real_indexes.size() + 25 * def->findColumn("twice")->tdef_index;
+  }
+  auto bytes = ReadFile(path);
+  bytes[size_t(tdef) * 4096 + entry + 16] |= column_extra_flag::kCalculated;
+  WriteFile(path, bytes);
+  {
+    auto db = Database::open(path, rw);
+    sql::Executor ex(*db);
+    EXPECT_THROW(ex.execute("INSERT INTO c VALUES('3', '6')"), AccessError);
+    EXPECT_THROW(sql::Executor::BulkAppend(ex, "c"), AccessError);
+  }
+  EXPECT_EQ(ReadFile(path), bytes);
+}
+
 }  // namespace
