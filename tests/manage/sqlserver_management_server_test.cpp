@@ -80,12 +80,7 @@ class SqlServerManagementOnServer : public ::testing::Test, public testing::Wind
     out.sort();
     return out;
   }
-  QStringList Reports() {
-    QStringList out;
-    for (const auto& d : env.script().shown)
-      if (d.title == "Application Error") out << d.text;
-    return out;
-  }
+  QStringList Reports() { return env.script().reports(); }
 
   static testing::TdsTestServer* server;
   std::string database;

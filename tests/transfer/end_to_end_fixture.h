@@ -43,9 +43,8 @@ class EndToEndFixture : public ::testing::Test, public TransferFixture {
                     QString::fromStdString(database), false};
     run(*openServer("master"), {"CREATE DATABASE [" + database + "]"});
     mdb = dir.filePath("target.mdb");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FERROLINK_SHARED_DATA "/templates/empty2003.mdb"), mdb));
-    QFile::setPermissions(mdb, QFile::ReadOwner | QFile::WriteOwner);
-    env.use_real_connections = true;
+    ASSERT_TRUE(CopySharedFile("templates/empty2003.mdb", mdb));
+    env.backends = Backends::Real;
     logins.access() = {mdb, QString()};
   }
 

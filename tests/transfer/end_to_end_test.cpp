@@ -103,8 +103,7 @@ TEST_F(EndToEnd, RoundTripKeepsEveryValue) {
 
   // Back into a second, empty Access file.
   const QString back = dir.filePath("back.mdb");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(FERROLINK_SHARED_DATA "/templates/empty2003.mdb"), back));
-  QFile::setPermissions(back, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(CopySharedFile("templates/empty2003.mdb", back));
   logins.access() = {back, QString()};
   list1.clear();  // the new file's catalog is empty
   list2.clearSelection();

@@ -42,8 +42,7 @@ class NextServerTest : public ::testing::Test {
   }
   NextServerTest() {
     access_file = dir.path() + "/query test.mdb";
-    QFile::copy(QStringLiteral(FERROLINK_SHARED_DATA) + "/V2000/queryTestV2000.mdb", access_file);
-    QFile::setPermissions(access_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    testing::CopySharedFile("V2000/queryTestV2000.mdb", access_file);
   }
   void TearDown() override { ResetProgramEnd(); }
   void saveLogin() {
