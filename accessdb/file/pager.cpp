@@ -121,13 +121,7 @@ class FilePager final : public Pager {
 
   uint8_t* pageForWrite(uint32_t n) override {
     requireStatement();
-    auto d = dirty_.find(n);
-    if (d != dirty_.end()) return d->second.data();
-    const uint8_t* clean = cleanPage(n);
-    auto& buf = dirty_[n];
-    buf.assign(clean, clean + page_size_);
-    dirty_bytes_ += page_size_;
-    return buf.data();
+    return dirtyCopy(n).data();
   }
 
   uint32_t appendPage() override {
@@ -135,8 +129,18 @@ class FilePager final : public Pager {
     if (dirty_bytes_ >= g_spill_bytes) flush(/*final=*/false);
     uint32_t n = page_count_++;
     dirty_[n].assign(page_size_, 0);
+    fresh_order_.push_back(n);
     dirty_bytes_ += page_size_;
     return n;
+  }
+
+  void reusePage(uint32_t n) override {
+    requireStatement();
+    if (dirty_bytes_ >= g_spill_bytes) flush(/*final=*/false);
+    std::vector<uint8_t>& buf = dirtyCopy(n);
+    std::fill(buf.begin(), buf.end(), 0);
+    reused_.insert(n);
+    fresh_order_.push_back(n);
   }
 
   void commit() override {
@@ -220,6 +224,17 @@ class FilePager final : public Pager {
   void requireStatement() {
     requireWritable();
     if (!in_statement_) throw AccessError("Page written outside a statement.", 0);
+  }
+
+  // The statement's copy of page n, made from its current bytes on first use.
+  std::vector<uint8_t>& dirtyCopy(uint32_t n) {
+    auto d = dirty_.find(n);
+    if (d != dirty_.end()) return d->second;
+    const uint8_t* clean = cleanPage(n);
+    auto& buf = dirty_[n];
+    buf.assign(clean, clean + page_size_);
+    dirty_bytes_ += page_size_;
+    return buf;
   }
 
   const uint8_t* cleanPage(uint32_t n) {
@@ -308,17 +323,16 @@ class FilePager final : public Pager {
 
     writePages(pages);
     wrote_since_sync_ = true;
-    // Pages that existed before the statement and the newest appended ones
-    // stay in memory (written again at commit) so that pointers callers hold
-    // stay valid; older appended pages move to the clean cache.
-    size_t appended_kept = 0;
-    for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
-      uint32_t n = *it;
-      bool existed = uint64_t(n) * page_size_ + page_size_ <= statement_size_;
-      if (existed || appended_kept < kKeptAppendedPages) {
-        if (!existed) ++appended_kept;
-        continue;
-      }
+    // Pages that existed before the statement and the newest handed-out
+    // ones (appended or reused) stay in memory (written again at commit) so
+    // that pointers callers hold stay valid; older handed-out pages move to
+    // the clean cache.
+    if (fresh_order_.size() > kKeptAppendedPages)
+      fresh_order_.erase(fresh_order_.begin(), fresh_order_.end() - kKeptAppendedPages);
+    const std::unordered_set<uint32_t> newest(fresh_order_.begin(), fresh_order_.end());
+    for (uint32_t n : pages) {
+      bool existed = uint64_t(n) * page_size_ + page_size_ <= statement_size_ && !reused_.count(n);
+      if (existed || newest.count(n)) continue;
       if (cache_.size() >= kCacheLimit) evict();
       cache_[n] = std::move(dirty_[n]);
       dirty_.erase(n);
@@ -376,6 +390,8 @@ class FilePager final : public Pager {
 
   void endStatement() {
     in_statement_ = false;
+    reused_.clear();
+    fresh_order_.clear();
     spilled_ = false;
     journal_started_ = false;
     journaled_.clear();
@@ -408,6 +424,8 @@ class FilePager final : public Pager {
   std::unordered_map<uint32_t, std::vector<uint8_t>> dirty_;
   size_t dirty_bytes_ = 0;
   std::unordered_set<uint32_t> journaled_;
+  std::vector<uint32_t> fresh_order_;    // pages handed out, oldest first (trimmed at a spill)
+  std::unordered_set<uint32_t> reused_;  // pages handed out again: pointers live like appended ones
   int journal_fd_ = -1;
   uint64_t journal_end_ = 0;
   std::vector<uint8_t> journal_buffer_;

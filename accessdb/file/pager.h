@@ -79,6 +79,9 @@ class Pager {
   virtual void begin() = 0;
   virtual uint8_t* pageForWrite(uint32_t n) = 0;
   virtual uint32_t appendPage() = 0;  // a new zero-filled page at the end
+  // Page n (an existing page nobody owns any more) handed out zero-filled;
+  // its pointer lives like an appended page's.
+  virtual void reusePage(uint32_t n) = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
   virtual bool inStatement() const = 0;
