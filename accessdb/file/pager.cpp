@@ -7,10 +7,7 @@
 // then plays the journal back. Calls only journal.h and file_lock.h.
 #include "accessdb/file/pager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -22,7 +19,7 @@
 #include <unordered_set>
 
 #include "accessdb/error.h"
-#include "accessdb/file/file_lock.h"
+#include "accessdb/file/file_system.h"
 #include "accessdb/file/journal.h"
 
 namespace accessdb {
@@ -53,31 +50,31 @@ uint32_t FreshNonce() {
 
 class FilePager final : public Pager {
  public:
-  FilePager(std::string path, int fd, OpenMode mode) : path_(std::move(path)), fd_(fd), mode_(mode) {
+  FilePager(std::string path, FileSystem& fs, std::unique_ptr<File> file, OpenMode mode)
+      : path_(std::move(path)), fs_(fs), file_(std::move(file)), mode_(mode) {
     refreshSize();
   }
 
   ~FilePager() override {
+    if (in_statement_) rollback();
+    if (!broken_.empty()) return;  // the hot journal stays for the next open to play back
     try {
-      if (in_statement_) rollback();
       // The last statement is committed; make it durable before its journal
       // goes away.
-      if (mode_ == OpenMode::ReadWrite && wrote_since_sync_) ::fdatasync(fd_);
-      if (journal_fd_ >= 0) {
-        ::close(journal_fd_);
-        journal_fd_ = -1;
-        if (!journal_hot_) ::unlink(JournalPath(path_).c_str());
+      if (mode_ == OpenMode::ReadWrite && wrote_since_sync_) file_->sync();
+      if (journal_) {
+        journal_.reset();
+        if (!journal_hot_) fs_.remove(JournalPath(path_));
       }
     } catch (...) {
-      // A failing rollback leaves a hot journal, which the next open plays back.
+      // The journal stays; the next open finds the file complete and drops it.
     }
-    if (journal_fd_ >= 0) ::close(journal_fd_);
-    ::close(fd_);
   }
 
   void readRaw(uint64_t offset, void* buffer, size_t length) override {
+    requireSound();
     if (offset + length > size_) throw AccessError("Unrecognized database format '" + path_ + "'.", -1610);
-    journal::ReadAll(fd_, buffer, length, offset);
+    file_->read(offset, buffer, length);
     // A reader that found another writer's hot journal sees the old bytes.
     for (const auto& [n, bytes] : overlay_) {
       uint64_t start = uint64_t(n) * overlay_page_size_, end = start + bytes.size();
@@ -108,6 +105,7 @@ class FilePager final : public Pager {
 
   void begin() override {
     requireWritable();
+    requireSound();
     if (in_statement_) throw AccessError("Statement already in progress.", 0);
     if (page_size_ == 0) throw AccessError("Unrecognized database format '" + path_ + "'.", -1610);
     in_statement_ = true;
@@ -159,8 +157,8 @@ class FilePager final : public Pager {
       dirty_.clear();
       dirty_bytes_ = 0;
       if (journal_started_) {
-        if (sync_ == SyncMode::Full) journal::SyncFile(fd_);
-        if (retire) journal::Retire(journal_fd_, sync_ == SyncMode::Full);
+        if (sync_ == SyncMode::Full) file_->sync();
+        if (retire) journal::Retire(*journal_, sync_ == SyncMode::Full);
         journal_hot_ = false;
       }
     } catch (...) {
@@ -170,6 +168,9 @@ class FilePager final : public Pager {
     endStatement();
   }
 
+  // Never throws: when the file cannot be put back, the pager refuses all
+  // further work (requireSound) and leaves the hot journal for the next
+  // open, which plays it back.
   void rollback() override {
     if (!in_statement_) return;
     dirty_.clear();
@@ -178,13 +179,19 @@ class FilePager final : public Pager {
       // Part of the statement already reached the file: put it back from the
       // journal exactly as a recovering open would.
       cache_.clear();
-      auto hot = journal::ReadHot(journal_fd_);
-      if (hot) {
-        journal::PlayBack(*hot, fd_, sync_ == SyncMode::Full);
-        journal::Retire(journal_fd_, sync_ == SyncMode::Full);
+      try {
+        // A failed retire may have zeroed part of the header: write it again.
+        journal_->write(0, journal_header_.data(), journal_header_.size());
+        auto hot = journal::ReadHot(*journal_);
+        if (hot) {
+          journal::PlayBack(*hot, *file_, sync_ == SyncMode::Full);
+          journal::Retire(*journal_, sync_ == SyncMode::Full);
+        }
+        journal_hot_ = false;
+        refreshSize();
+      } catch (const std::exception& e) {
+        broken_ = e.what();
       }
-      journal_hot_ = false;
-      refreshSize();
     }
     page_count_ = statement_page_count_;
     endStatement();
@@ -210,9 +217,7 @@ class FilePager final : public Pager {
   uint32_t pageCountOfSize(uint64_t size) const { return page_size_ ? uint32_t(size / page_size_) : 0; }
 
   void refreshSize() {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw AccessError("Disk or network error.", -1022);
-    size_ = uint64_t(st.st_size);
+    size_ = file_->size();
     if (overlay_limit_) size_ = std::min(size_, overlay_limit_);
     page_count_ = pageCountOfSize(size_);
   }
@@ -220,6 +225,14 @@ class FilePager final : public Pager {
   void requireWritable() {
     if (mode_ != OpenMode::ReadWrite)
       throw AccessError("Cannot update. Database or object is read-only.", -1023);
+  }
+  // After a rollback that could not put the file back, nothing more is read
+  // or written through this handle: what it would see is half a statement.
+  void requireSound() {
+    if (!broken_.empty())
+      throw AccessError("The database '" + path_ + "' could not be restored after a failed write (" + broken_ +
+                            "); close it and open it again.",
+                        -1022);
   }
   void requireStatement() {
     requireWritable();
@@ -238,6 +251,7 @@ class FilePager final : public Pager {
   }
 
   const uint8_t* cleanPage(uint32_t n) {
+    requireSound();
     if (page_size_ == 0 || n >= page_count_)
       throw AccessError("Unrecognized database format '" + path_ + "'.", -1610);
     recent_[recent_at_++ % kRecentPins] = n;
@@ -263,12 +277,13 @@ class FilePager final : public Pager {
   }
 
   void openJournal() {
-    if (journal_fd_ >= 0) return;
+    if (journal_) return;
     std::string jpath = JournalPath(path_);
-    journal_fd_ = ::open(jpath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (journal_fd_ < 0) throw AccessError("Disk or network error.", -1022);
+    int error = 0;
+    journal_ = fs_.open(jpath, FileAccess::ReadWriteCreate, &error);
+    if (!journal_) ThrowFileError(error);
     // The journal's name must survive a power cut before the database is touched.
-    if (sync_ == SyncMode::Full) journal::SyncDirectoryOf(jpath);
+    if (sync_ == SyncMode::Full) fs_.syncDirectoryOf(jpath);
   }
 
   // Journals the originals of the dirty pages that existed when the statement
@@ -297,6 +312,7 @@ class FilePager final : public Pager {
           h.page_hashes.push_back(journal::PageHash(nonce_, pages[k], images_[k], page_size_));
       }
       journal::EncodeHeader(h, out);
+      journal_header_ = out;
       journal_end_ = 0;
     }
     std::vector<uint8_t> raw;
@@ -308,14 +324,14 @@ class FilePager final : public Pager {
         journal::AppendRecord(nonce_, n, c->second.data(), page_size_, out);  // clean copy = stored bytes
       } else {
         raw.resize(page_size_);
-        journal::ReadAll(fd_, raw.data(), page_size_, uint64_t(n) * page_size_);
+        file_->read(uint64_t(n) * page_size_, raw.data(), page_size_);
         journal::AppendRecord(nonce_, n, raw.data(), page_size_, out);
       }
     }
     if (!out.empty()) {
-      journal::WriteAll(journal_fd_, out.data(), out.size(), journal_end_);
+      journal_->write(journal_end_, out.data(), out.size());
       journal_end_ += out.size();
-      if (sync_ == SyncMode::Full) journal::SyncFile(journal_fd_);
+      if (sync_ == SyncMode::Full) journal_->sync();
     }
     journal_started_ = true;
     journal_hot_ = true;
@@ -359,32 +375,17 @@ class FilePager final : public Pager {
     }
   }
 
-  // Writes pages in runs of consecutive numbers, one system call per run.
+  // Writes pages in runs of consecutive numbers, one call per run.
   void writePages(const std::vector<uint32_t>& pages) {
     size_t i = 0;
+    std::vector<iovec> iov;
     while (i < pages.size()) {
       size_t j = i + 1;
-      while (j < pages.size() && pages[j] == pages[j - 1] + 1 && j - i < IOV_MAX) ++j;
-      std::vector<iovec> iov;
+      while (j < pages.size() && pages[j] == pages[j - 1] + 1) ++j;
+      iov.clear();
       for (size_t k = i; k < j; ++k) iov.push_back({const_cast<uint8_t*>(images_[k]), page_size_});
-      writeVector(iov, uint64_t(pages[i]) * page_size_);
+      file_->writeGathered(uint64_t(pages[i]) * page_size_, iov.data(), iov.size());
       i = j;
-    }
-  }
-
-  void writeVector(std::vector<iovec>& iov, uint64_t offset) {
-    size_t first = 0;
-    while (first < iov.size()) {
-      ssize_t n = ::pwritev(fd_, iov.data() + first, int(iov.size() - first), off_t(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw AccessError("Disk or network error.", -1022);
-      offset += uint64_t(n);
-      size_t left = size_t(n);
-      while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
-      if (left > 0) {
-        iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
-        iov[first].iov_len -= left;
-      }
     }
   }
 
@@ -398,8 +399,10 @@ class FilePager final : public Pager {
   }
 
   std::string path_;
-  int fd_;
+  FileSystem& fs_;
+  std::unique_ptr<File> file_;
   OpenMode mode_;
+  std::string broken_;  // why a failed rollback left the file as it is (empty: sound)
   SyncMode sync_ = SyncMode::Normal;
   uint64_t size_ = 0;
   uint32_t page_size_ = 0;
@@ -426,100 +429,84 @@ class FilePager final : public Pager {
   std::unordered_set<uint32_t> journaled_;
   std::vector<uint32_t> fresh_order_;    // pages handed out, oldest first (trimmed at a spill)
   std::unordered_set<uint32_t> reused_;  // pages handed out again: pointers live like appended ones
-  int journal_fd_ = -1;
+  std::unique_ptr<File> journal_;
   uint64_t journal_end_ = 0;
   std::vector<uint8_t> journal_buffer_;
+  std::vector<uint8_t> journal_header_;  // this statement's, for a rollback after a torn retire
   std::vector<const uint8_t*> images_;
   std::vector<std::vector<uint8_t>> encoded_;
 };
 
-int OpenExisting(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EROFS || errno == ETXTBSY)
-      throw AccessError("Cannot open database '" + path + "'. It may not be a database that your "
-                        "application recognizes, or the file may be corrupt.", -1206);
-    throw AccessError("Could not find file '" + path + "'.", -1811);
+std::unique_ptr<File> OpenExisting(FileSystem& fs, const std::string& path, FileAccess access) {
+  int error = 0;
+  auto file = fs.open(path, access, &error);
+  if (file) return file;
+  if (error == EACCES || error == EROFS || error == EPERM || error == ETXTBSY) {
+    if (access != FileAccess::ReadOnly)
+      throw AccessError("Cannot update. Database or object is read-only.", -1023);
+    throw AccessError("Cannot open database '" + path + "'. It may not be a database that your "
+                      "application recognizes, or the file may be corrupt.", -1206);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw AccessError("Could not find file '" + path + "'.", -1811);
-  }
-  return fd;
+  throw AccessError("Could not find file '" + path + "'.", -1811);
 }
 
-// Plays back the hot journal of `path` into `db_fd` (which must hold the
-// write lock) and removes the journal. Returns false when there was none.
-bool RecoverInto(const std::string& path, int db_fd) {
+// Plays back the hot journal of `path` into `db` (which must hold the write
+// lock) and removes the journal. Returns false when there was none.
+bool RecoverInto(FileSystem& fs, const std::string& path, File& db) {
   std::string jpath = JournalPath(path);
-  int jfd = ::open(jpath.c_str(), O_RDWR | O_CLOEXEC);
-  if (jfd < 0) return false;
+  int error = 0;
+  auto journal = fs.open(jpath, FileAccess::ReadWrite, &error);
+  if (!journal) return false;
   bool played = false;
-  try {
-    if (auto hot = journal::ReadHot(jfd)) {
-      // A stale journal (the file was changed by another program since) is
-      // dropped without touching the file.
-      if (journal::Classify(*hot, db_fd) == journal::JournalState::Interrupted) {
-        journal::PlayBack(*hot, db_fd, true);
-        played = true;
-      }
-      journal::Retire(jfd, true);
+  if (auto hot = journal::ReadHot(*journal)) {
+    // A stale journal (the file was changed by another program since) is
+    // dropped without touching the file.
+    if (journal::Classify(*hot, db) == journal::JournalState::Interrupted) {
+      journal::PlayBack(*hot, db, true);
+      played = true;
     }
-  } catch (...) {
-    ::close(jfd);
-    throw;
+    journal::Retire(*journal, true);
   }
-  ::close(jfd);
-  ::unlink(jpath.c_str());
+  journal.reset();
+  fs.remove(jpath);
   return played;
 }
 
 }  // namespace
 
 std::unique_ptr<Pager> Pager::open(const std::string& path, OpenMode mode) {
+  FileSystem& fs = CurrentFileSystem();
   if (mode == OpenMode::ReadWrite) {
-    int fd = OpenExisting(path, O_RDWR);
-    if (AccessLockFileIsLive(path) || !TryLockForWriting(fd)) {
-      ::close(fd);
-      InUse(path);
-    }
-    try {
-      RecoverInto(path, fd);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    return std::make_unique<FilePager>(path, fd, mode);
+    auto file = OpenExisting(fs, path, FileAccess::ReadWrite);
+    if (fs.accessLockIsLive(path) || !file->lockForWriting()) InUse(path);
+    RecoverInto(fs, path, *file);
+    return std::make_unique<FilePager>(path, fs, std::move(file), mode);
   }
 
-  int fd = OpenExisting(path, O_RDONLY);
-  std::string jpath = JournalPath(path);
-  int jfd = ::open(jpath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (jfd < 0) return std::make_unique<FilePager>(path, fd, mode);
+  auto file = OpenExisting(fs, path, FileAccess::ReadOnly);
+  int error = 0;
+  auto journal = fs.open(JournalPath(path), FileAccess::ReadOnly, &error);
+  if (!journal) return std::make_unique<FilePager>(path, fs, std::move(file), mode);
   std::optional<journal::HotJournal> hot;
   try {
-    hot = journal::ReadHot(jfd);
+    hot = journal::ReadHot(*journal);
   } catch (...) {
   }
-  ::close(jfd);
-  if (!hot || journal::Classify(*hot, fd) != journal::JournalState::Interrupted)
-    return std::make_unique<FilePager>(path, fd, mode);
+  journal.reset();
+  if (!hot || journal::Classify(*hot, *file) != journal::JournalState::Interrupted)
+    return std::make_unique<FilePager>(path, fs, std::move(file), mode);
   // An interrupted statement: play it back when no writer holds the file,
   // otherwise read around it.
-  int wfd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (wfd >= 0) {
-    if (TryLockForWriting(wfd)) {
+  if (auto writer = fs.open(path, FileAccess::ReadWrite, &error)) {
+    if (writer->lockForWriting()) {
       try {
-        RecoverInto(path, wfd);
-        ::close(wfd);
-        return std::make_unique<FilePager>(path, fd, mode);
+        RecoverInto(fs, path, *writer);
+        return std::make_unique<FilePager>(path, fs, std::move(file), mode);
       } catch (...) {
       }
     }
-    ::close(wfd);
   }
-  auto pager = std::make_unique<FilePager>(path, fd, mode);
+  auto pager = std::make_unique<FilePager>(path, fs, std::move(file), mode);
   pager->setOverlay(*hot);
   return pager;
 }
