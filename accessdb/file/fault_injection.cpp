@@ -39,7 +39,10 @@ class FaultFile final : public File {
     target_->truncate(size);
   }
   uint64_t size() override { return target_->size(); }
-  bool lockForWriting() override { return target_->lockForWriting(); }
+  bool lockRange(uint64_t start, uint64_t length, LockKind kind) override {
+    return target_->lockRange(start, length, kind);
+  }
+  int64_t findLock(uint64_t start, uint64_t length) override { return target_->findLock(start, length); }
 
  private:
   std::unique_ptr<File> target_;

@@ -78,7 +78,10 @@ class PosixFile final : public File {
     return uint64_t(st.st_size);
   }
 
-  bool lockForWriting() override { return TryLockForWriting(fd_); }
+  bool lockRange(uint64_t start, uint64_t length, LockKind kind) override {
+    return LockRange(fd_, start, length, kind);
+  }
+  int64_t findLock(uint64_t start, uint64_t length) override { return FindLock(fd_, start, length); }
 
  private:
   int fd_;

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "accessdb/file/file_lock.h"
+
 namespace accessdb {
 
 // Throws the AccessError that belongs to the system error `err`.
@@ -43,9 +45,12 @@ class File {
   // Cuts or extends the file to `size` bytes.
   virtual void truncate(uint64_t size) = 0;
   virtual uint64_t size() = 0;
-  // Takes the exclusive write lock (an open-file-description lock on the
-  // whole file); false when another holder has it.
-  virtual bool lockForWriting() = 0;
+  // Byte-range locks between our programs (file_lock.h): takes or drops a
+  // lock on [start, start + length); false when another holder has a
+  // conflicting one.
+  virtual bool lockRange(uint64_t start, uint64_t length, LockKind kind) = 0;
+  // Start of the first lock another holder has in the range, or -1.
+  virtual int64_t findLock(uint64_t start, uint64_t length) = 0;
 };
 
 enum class FileAccess {

@@ -8,6 +8,7 @@
 #include "accessdb/file/pager.h"
 
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,28 @@ constexpr size_t kKeptAppendedPages = 16;  // after a spill
 [[noreturn]] void InUse(const std::string& path) {
   throw AccessError("Could not use '" + path + "'; file already in use.", -1032);
 }
+
+[[noreturn]] void ReadLocked(const std::string& path) {
+  throw AccessError("Could not read '" + path + "'; currently locked by a program writing to it. Try again when "
+                    "it has finished.", -3218);
+}
+
+// How long a reader waits for a statement being written, and a writer for
+// readers in the middle of a read (a fraction of a millisecond each).
+constexpr int kReaderWaitMs = 5000;
+constexpr int kWriterWaitMs = 10000;
+
+// Takes the commit byte, retrying for up to `wait_ms`.
+bool AwaitCommitByte(File& file, LockKind kind, int wait_ms) {
+  for (int waited = 0;; waited += 2) {
+    if (file.lockRange(lock_byte::kCommit, 1, kind)) return true;
+    if (waited >= wait_ms) return false;
+    ::usleep(2000);
+  }
+}
+
+// The generation byte a writer holds (-1: none).
+int64_t Generation(File& file) { return file.findLock(lock_byte::kGeneration, lock_byte::kGenerations); }
 
 uint32_t FreshNonce() {
   static thread_local std::mt19937 gen{std::random_device{}()};
@@ -74,7 +97,16 @@ class FilePager final : public Pager {
   void readRaw(uint64_t offset, void* buffer, size_t length) override {
     requireSound();
     if (offset + length > size_) throw AccessError("Unrecognized database format '" + path_ + "'.", -1610);
-    file_->read(offset, buffer, length);
+    if (mode_ == OpenMode::ReadOnly) {
+      // Never half a statement, and nothing newer than what was read so far.
+      if (!AwaitCommitByte(*file_, LockKind::Shared, kReaderWaitMs)) ReadLocked(path_);
+      const bool same = Generation(*file_) == generation_;
+      if (same) file_->read(offset, buffer, length);
+      file_->lockRange(lock_byte::kCommit, 1, LockKind::Unlock);
+      if (!same) ReadLocked(path_);
+    } else {
+      file_->read(offset, buffer, length);
+    }
     // A reader that found another writer's hot journal sees the old bytes.
     for (const auto& [n, bytes] : overlay_) {
       uint64_t start = uint64_t(n) * overlay_page_size_, end = start + bytes.size();
@@ -202,6 +234,10 @@ class FilePager final : public Pager {
   void setSyncMode(SyncMode mode) override { sync_ = mode; }
   bool writable() const override { return mode_ == OpenMode::ReadWrite; }
 
+  // Called by open(): a reader notes the file's generation when it opens
+  // (under the commit byte).
+  void setGeneration(int64_t generation) { generation_ = generation; }
+
   // Called by open(): a reader keeps the pre-statement bytes of a hot
   // journal that it may not play back itself.
   void setOverlay(const journal::HotJournal& hot) {
@@ -290,6 +326,13 @@ class FilePager final : public Pager {
   // began, then writes the dirty pages into the database. `final`: this is
   // the statement's only write, so the journal carries its post-image.
   void flush(bool final) {
+    if (!commit_locked_) {
+      // Readers finish the page they are reading; none starts until the
+      // statement has ended.
+      if (!AwaitCommitByte(*file_, LockKind::Exclusive, kWriterWaitMs))
+        throw AccessError("Could not update; currently locked.", -3218);
+      commit_locked_ = true;
+    }
     std::vector<uint32_t> pages;
     pages.reserve(dirty_.size());
     for (const auto& [n, _] : dirty_) pages.push_back(n);
@@ -390,6 +433,16 @@ class FilePager final : public Pager {
   }
 
   void endStatement() {
+    if (commit_locked_) {
+      // The file changed: move to the next generation byte, then let readers in.
+      const int64_t next = generation_ < 0 ? int64_t(FreshNonce() % lock_byte::kGenerations)
+                                           : (generation_ + 1) % int64_t(lock_byte::kGenerations);
+      file_->lockRange(lock_byte::kGeneration + uint64_t(next), 1, LockKind::Shared);
+      if (generation_ >= 0) file_->lockRange(lock_byte::kGeneration + uint64_t(generation_), 1, LockKind::Unlock);
+      generation_ = next;
+      if (broken_.empty()) file_->lockRange(lock_byte::kCommit, 1, LockKind::Unlock);
+      commit_locked_ = false;
+    }
     in_statement_ = false;
     reused_.clear();
     fresh_order_.clear();
@@ -403,6 +456,8 @@ class FilePager final : public Pager {
   std::unique_ptr<File> file_;
   OpenMode mode_;
   std::string broken_;  // why a failed rollback left the file as it is (empty: sound)
+  bool commit_locked_ = false;  // a writer holds the commit byte: its statement reached the file
+  int64_t generation_ = -1;     // writer: the generation byte it holds; reader: the one seen at open
   SyncMode sync_ = SyncMode::Normal;
   uint64_t size_ = 0;
   uint32_t page_size_ = 0;
@@ -478,35 +533,46 @@ std::unique_ptr<Pager> Pager::open(const std::string& path, OpenMode mode) {
   FileSystem& fs = CurrentFileSystem();
   if (mode == OpenMode::ReadWrite) {
     auto file = OpenExisting(fs, path, FileAccess::ReadWrite);
-    if (fs.accessLockIsLive(path) || !file->lockForWriting()) InUse(path);
+    if (fs.accessLockIsLive(path) || !file->lockRange(lock_byte::kWriter, 1, LockKind::Exclusive)) InUse(path);
     RecoverInto(fs, path, *file);
     return std::make_unique<FilePager>(path, fs, std::move(file), mode);
   }
 
   auto file = OpenExisting(fs, path, FileAccess::ReadOnly);
+  // No statement is being written while the reader looks at the file and its journal.
+  if (!AwaitCommitByte(*file, LockKind::Shared, kReaderWaitMs)) ReadLocked(path);
+  struct Release {
+    File& file;
+    ~Release() { file.lockRange(lock_byte::kCommit, 1, LockKind::Unlock); }
+  } release{*file};
+  const int64_t generation = Generation(*file);
+  auto reader = [&](std::unique_ptr<File> f) {
+    auto pager = std::make_unique<FilePager>(path, fs, std::move(f), mode);
+    pager->setGeneration(generation);
+    return pager;
+  };
   int error = 0;
   auto journal = fs.open(JournalPath(path), FileAccess::ReadOnly, &error);
-  if (!journal) return std::make_unique<FilePager>(path, fs, std::move(file), mode);
+  if (!journal) return reader(std::move(file));
   std::optional<journal::HotJournal> hot;
   try {
     hot = journal::ReadHot(*journal);
   } catch (...) {
   }
   journal.reset();
-  if (!hot || journal::Classify(*hot, *file) != journal::JournalState::Interrupted)
-    return std::make_unique<FilePager>(path, fs, std::move(file), mode);
+  if (!hot || journal::Classify(*hot, *file) != journal::JournalState::Interrupted) return reader(std::move(file));
   // An interrupted statement: play it back when no writer holds the file,
   // otherwise read around it.
   if (auto writer = fs.open(path, FileAccess::ReadWrite, &error)) {
-    if (writer->lockForWriting()) {
+    if (writer->lockRange(lock_byte::kWriter, 1, LockKind::Exclusive)) {
       try {
         RecoverInto(fs, path, *writer);
-        return std::make_unique<FilePager>(path, fs, std::move(file), mode);
+        return reader(std::move(file));
       } catch (...) {
       }
     }
   }
-  auto pager = std::make_unique<FilePager>(path, fs, std::move(file), mode);
+  auto pager = reader(std::move(file));
   pager->setOverlay(*hot);
   return pager;
 }

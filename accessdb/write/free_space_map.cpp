@@ -93,6 +93,16 @@ void FreeSpaceMap::markUsed(uint32_t page) {
   setBit(row, page, false);
 }
 
+bool FreeSpaceMap::isFree(uint32_t page) {
+  Row row;
+  if (page < kFirstReusable || page >= pager_.pageCount() || !locate(&row) || page < row.window ||
+      page - row.window >= row.bits)
+    return false;
+  const uint32_t bit = page - row.window;
+  if (!(pager_.page(1)[row.start + 5 + bit / 8] & (1u << (bit % 8)))) return false;
+  return Wiped(pager_.page(page), format_.page_size);
+}
+
 uint32_t FreeSpaceMap::takeFree() {
   Row row;
   if (!locate(&row)) return 0;

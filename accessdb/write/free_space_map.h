@@ -31,6 +31,8 @@ class FreeSpaceMap {
   bool markFree(uint32_t page);
   // Records `page` as in use (a no-op when the map does not cover it).
   void markUsed(uint32_t page);
+  // True when `page` is marked free and wiped (it may be handed out or cut off).
+  bool isFree(uint32_t page);
   // The lowest wiped page marked free, now marked in use; 0 when none. Must
   // run inside a Pager statement.
   uint32_t takeFree();

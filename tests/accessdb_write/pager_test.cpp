@@ -166,7 +166,7 @@ TEST(PagerRecovery, ReaderSeesTheOldPagesWhileAWriterHoldsTheFile) {
   auto original = PatternFile(5);
   MakeInterruptedStatement(db, original);
   int holder = ::open(db.c_str(), O_RDWR);
-  ASSERT_TRUE(TryLockForWriting(holder));
+  ASSERT_TRUE(LockRange(holder, lock_byte::kWriter, 1, LockKind::Exclusive));
   auto p = Pager::open(db, OpenMode::ReadOnly);
   p->setPageSize(kPage);
   EXPECT_EQ(p->pageCount(), 5u);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "access_file_fixture.h"
+#include "accessdb/write/compactor.h"
 
 namespace accessdb {
 namespace {
@@ -108,6 +109,14 @@ TEST_P(FreedSpace, RepeatedCopyAndDropKeepsTheFileSize) {
     sizes.push_back(std::filesystem::file_size(f.path()));
   }
   for (size_t r = 1; r < sizes.size(); ++r) EXPECT_LE(sizes[r], sizes[0] + sizes[0] / 10) << "round " << r;
+  // What the last copy left at the end of the file is cut off by compacting.
+  const std::vector<std::string> big = f.rows("Big");
+  write::CompactResult compacted = write::CompactFile(f.path(), "");
+  EXPECT_EQ(compacted.size_before, sizes.back());
+  EXPECT_LT(compacted.size_after, sizes.back() * 3 / 4);
+  EXPECT_EQ(std::filesystem::file_size(f.path()), compacted.size_after);
+  EXPECT_FALSE(std::filesystem::exists(f.path() + ".compacting"));
+  EXPECT_EQ(f.rows("Big"), big);
   EXPECT_EQ(f.run({"SELECT * INTO Kept FROM Big"}), "");
   EXPECT_EQ(f.rows("Kept"), f.rows("Big"));
   EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
