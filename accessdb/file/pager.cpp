@@ -4,7 +4,8 @@
 // journal first (once per page per statement), then the new pages go to the
 // database, then the journal is retired. A statement too large to keep in
 // memory is spilled to the file the same way before its end; rolling it back
-// then plays the journal back. Calls only journal.h and file_lock.h.
+// then plays the journal back. Reaches files only through file_system.h
+// (and the journal through journal.h).
 #include "accessdb/file/pager.h"
 
 #include <sys/uio.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <random>
 #include <unordered_map>
 #include <unordered_set>
@@ -98,12 +100,7 @@ class FilePager final : public Pager {
     requireSound();
     if (offset + length > size_) throw AccessError("Unrecognized database format '" + path_ + "'.", -1610);
     if (mode_ == OpenMode::ReadOnly) {
-      // Never half a statement, and nothing newer than what was read so far.
-      if (!AwaitCommitByte(*file_, LockKind::Shared, kReaderWaitMs)) ReadLocked(path_);
-      const bool same = Generation(*file_) == generation_;
-      if (same) file_->read(offset, buffer, length);
-      file_->lockRange(lock_byte::kCommit, 1, LockKind::Unlock);
-      if (!same) ReadLocked(path_);
+      readConsistent(offset, buffer, length);
     } else {
       file_->read(offset, buffer, length);
     }
@@ -262,6 +259,44 @@ class FilePager final : public Pager {
     if (mode_ != OpenMode::ReadWrite)
       throw AccessError("Cannot update. Database or object is read-only.", -1023);
   }
+  // A reader never reads half a statement (the commit byte), and never
+  // mixes bytes of two committed states: when a writer committed since the
+  // last read, everything this reader has read so far is read again, and
+  // only when all of it is unchanged does it go on (what it built from those
+  // bytes holds for the new state too); otherwise the file is locked for it.
+  void readConsistent(uint64_t offset, void* buffer, size_t length) {
+    if (!AwaitCommitByte(*file_, LockKind::Shared, kReaderWaitMs)) ReadLocked(path_);
+    bool consistent = true;
+    try {
+      const int64_t generation = Generation(*file_);
+      if (generation != generation_) {
+        consistent = overlay_.empty() && unchangedSinceRead();
+        if (consistent) generation_ = generation;
+      }
+      if (consistent) {
+        file_->read(offset, buffer, length);
+        seen_[offset] = {length, journal::PageHash(0, 0, static_cast<const uint8_t*>(buffer), length)};
+      }
+    } catch (...) {
+      file_->lockRange(lock_byte::kCommit, 1, LockKind::Unlock);
+      throw;
+    }
+    file_->lockRange(lock_byte::kCommit, 1, LockKind::Unlock);
+    if (!consistent) ReadLocked(path_);
+  }
+
+  bool unchangedSinceRead() {
+    const uint64_t size = file_->size();
+    std::vector<uint8_t> bytes;
+    for (const auto& [offset, seen] : seen_) {
+      if (offset + seen.length > size) return false;
+      bytes.resize(seen.length);
+      file_->read(offset, bytes.data(), seen.length);
+      if (journal::PageHash(0, 0, bytes.data(), seen.length) != seen.hash) return false;
+    }
+    return true;
+  }
+
   // After a rollback that could not put the file back, nothing more is read
   // or written through this handle: what it would see is half a statement.
   void requireSound() {
@@ -457,7 +492,12 @@ class FilePager final : public Pager {
   OpenMode mode_;
   std::string broken_;  // why a failed rollback left the file as it is (empty: sound)
   bool commit_locked_ = false;  // a writer holds the commit byte: its statement reached the file
-  int64_t generation_ = -1;     // writer: the generation byte it holds; reader: the one seen at open
+  int64_t generation_ = -1;     // writer: the generation byte it holds; reader: the one its reads belong to
+  struct Seen {
+    size_t length;
+    uint32_t hash;
+  };
+  std::map<uint64_t, Seen> seen_;  // reader: every range read from the file, by offset
   SyncMode sync_ = SyncMode::Normal;
   uint64_t size_ = 0;
   uint32_t page_size_ = 0;
