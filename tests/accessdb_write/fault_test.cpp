@@ -6,6 +6,7 @@
 // work; a full disk and a read-only file say so.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "access_file_fixture.h"
@@ -154,17 +155,30 @@ TEST_F(FaultBelowThePager, EveryFailedCallLeavesTheStateBeforeOrAfterTheStatemen
   std::printf("fault cases run: %zu, handles refusing after a failed rollback: %zu\n", cases_run, restored_refusals);
 }
 
+// A file system on which nothing may be written (a read-only mount, or a
+// file without write permission when the tests run as root).
+class ReadOnlyFileSystem final : public FileSystemWrapper {
+ public:
+  ReadOnlyFileSystem() : FileSystemWrapper(FileSystem::Posix()) {}
+  std::unique_ptr<File> open(const std::string& path, FileAccess access, int* error) override {
+    if (access == FileAccess::ReadOnly) return FileSystemWrapper::open(path, access, error);
+    *error = EROFS;
+    return nullptr;
+  }
+};
+
 TEST_F(FaultBelowThePager, ReadOnlyFileAndFullDiskHaveTheirOwnMessages) {
-  std::filesystem::permissions(file_.path(), std::filesystem::perms::owner_read);
-  if (::access(file_.path().c_str(), W_OK) != 0) {  // root may write anyway
+  {
+    ReadOnlyFileSystem read_only;
+    FileSystemOverride use(read_only);
     try {
       file_.openForWrite();
       ADD_FAILURE() << "opened a read-only file for writing";
     } catch (const std::exception& e) {
       EXPECT_STREQ(e.what(), "Cannot update. Database or object is read-only.");
     }
+    EXPECT_EQ(file_.rows("Big").size(), 150u);  // reading still works
   }
-  std::filesystem::permissions(file_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   FaultInjectionFileSystem fs;
   fs.failAt(1, InjectedFault::NoSpace, true);
   EXPECT_EQ(runOver(fs, "INSERT INTO Big VALUES(1, 'a', 'b')", nullptr), "Not enough space on disk.");

@@ -3,6 +3,8 @@
 // and import of the export format through the bulk path, all or nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "access_file_fixture.h"
 #include "accessdb/sql/script.h"
 
@@ -67,6 +69,30 @@ TEST(ToolImport, ExportedRowsImportBackAndABadRowChangesNothing) {
   EXPECT_NE(out.find("row 3: Data type mismatch in criteria expression."), std::string::npos) << out;
   EXPECT_EQ(f.rows("dst").size(), 2u);
   EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+}
+
+TEST(ToolCompact, CutsOffWhatADroppedTableLeftAndRefusesAFileInUse) {
+  AccessCopy f("templates/empty2003.mdb");
+  ASSERT_EQ(f.run({"CREATE TABLE t ([n] INT, [m] MEMO)", "INSERT INTO t VALUES('1', '" + std::string(3000, 'm') + "')",
+                   "SELECT * INTO c1 FROM t", "SELECT * INTO c2 FROM t", "SELECT * INTO c3 FROM t"}),
+            "");
+  const auto kept = std::filesystem::file_size(f.path());
+  ASSERT_EQ(f.run({"DROP TABLE c2", "DROP TABLE c3"}), "");
+  int status = 0;
+  {
+    auto holder = f.openForWrite();
+    std::string out = Shell(Tool() + " compact " + Quote(f.path()) + " 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("file already in use"), std::string::npos) << out;
+  }
+  EXPECT_EQ(std::filesystem::file_size(f.path()), kept);
+  std::string out = Shell(Tool() + " compact " + Quote(f.path()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("compacted: " + std::to_string(kept) + " bytes before"), std::string::npos) << out;
+  EXPECT_LT(std::filesystem::file_size(f.path()), kept);
+  EXPECT_EQ(f.rows("c1"), f.rows("t"));
+  out = Shell(Tool() + " check " + Quote(f.path()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
 }
 
 }  // namespace
