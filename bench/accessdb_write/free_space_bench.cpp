@@ -2,7 +2,8 @@
 // 15 MB (ROWS rows of five columns, one of them a memo) is copied with
 // SELECT ... INTO and the copy dropped, ROUNDS times; the file size after
 // each round is printed with its growth over the first round, which should
-// stay within 10% when dropped tables' pages are handed out again.
+// stay within 10% when dropped tables' pages are handed out again; then the
+// file is compacted and its size before and after printed.
 // Usage: bench_accessdb_free_space [ROWS] [ROUNDS]
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "accessdb/database.h"
 #include "accessdb/file/pager.h"
 #include "accessdb/sql/executor.h"
+#include "accessdb/write/compactor.h"
 
 using namespace accessdb;
 
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
     std::printf("round %d (SELECT INTO + DROP): %.1f MB, %+.1f%% over round 1\n", round, double(size) / 1e6,
                 100.0 * (double(size) - double(first)) / double(first));
   }
+  const auto compacted = write::CompactFile(path, "");
+  std::printf("compact: %.1f MB -> %.1f MB\n", double(compacted.size_before) / 1e6, double(compacted.size_after) / 1e6);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -47,13 +47,15 @@ const FaultCase kCases[] = {
 struct FaultMode {
   InjectedFault fault;
   bool sticky;
+  SyncMode sync;
   const char* name;
 };
 
 const FaultMode kModes[] = {
-    {InjectedFault::Io, false, "I/O error once"},
-    {InjectedFault::NoSpace, true, "disk full from then on"},
-    {InjectedFault::ShortWrite, false, "short write"},
+    {InjectedFault::Io, false, SyncMode::Normal, "I/O error once"},
+    {InjectedFault::NoSpace, true, SyncMode::Normal, "disk full from then on"},
+    {InjectedFault::ShortWrite, false, SyncMode::Normal, "short write"},
+    {InjectedFault::Io, false, SyncMode::Full, "I/O error once, synced against power cuts"},
 };
 
 class FaultBelowThePager : public ::testing::Test {
@@ -75,12 +77,13 @@ class FaultBelowThePager : public ::testing::Test {
   // Runs `statement` in a session over `fs`; returns its error ("" when it
   // succeeded) and, in `*follow_up`, the error of a second statement on the
   // same handle.
-  std::string runOver(FaultInjectionFileSystem& fs, const std::string& statement, std::string* follow_up) {
+  std::string runOver(FaultInjectionFileSystem& fs, const std::string& statement, std::string* follow_up,
+                      SyncMode sync = SyncMode::Normal) {
     FileSystemOverride use(fs);
     std::string error;
     try {
       auto db = file_.openForWrite();
-      db->pager().setSyncMode(SyncMode::Normal);
+      db->pager().setSyncMode(sync);
       sql::Executor ex(*db);
       try {
         ex.execute(statement);
@@ -109,20 +112,21 @@ TEST_F(FaultBelowThePager, EveryFailedCallLeavesTheStateBeforeOrAfterTheStatemen
   const std::vector<std::string> before_contents = Contents(file_.path());
   size_t cases_run = 0, restored_refusals = 0;
   for (const FaultCase& c : kCases) {
-    FaultInjectionFileSystem counting;
-    counting.failAt(0, InjectedFault::Io, false);
-    ASSERT_EQ(runOver(counting, c.statement, nullptr), "") << c.name;
-    const uint64_t calls = counting.calls();
-    const std::vector<std::string> after_contents = Contents(file_.path());
-    ASSERT_NE(after_contents, before_contents) << c.name;
     for (const FaultMode& m : kModes) {
+      WriteFileBytes(file_.path(), before);
+      FaultInjectionFileSystem counting;
+      counting.failAt(0, InjectedFault::Io, false);
+      ASSERT_EQ(runOver(counting, c.statement, nullptr, m.sync), "") << c.name;
+      const uint64_t calls = counting.calls();
+      const std::vector<std::string> after_contents = Contents(file_.path());
+      ASSERT_NE(after_contents, before_contents) << c.name;
       for (uint64_t k = 1; k <= calls; ++k) {
         WriteFileBytes(file_.path(), before);
         std::filesystem::remove(JournalPath(file_.path()));
         FaultInjectionFileSystem fs;
         fs.failAt(k, m.fault, m.sticky);
         std::string follow_up;
-        const std::string error = runOver(fs, c.statement, m.sticky ? &follow_up : nullptr);
+        const std::string error = runOver(fs, c.statement, m.sticky ? &follow_up : nullptr, m.sync);
         ++cases_run;
         SCOPED_TRACE(std::string(c.name) + ", " + m.name + ", call " + std::to_string(k) + " of " +
                      std::to_string(calls) + ": " + error);
