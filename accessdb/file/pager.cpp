@@ -53,6 +53,8 @@ constexpr size_t kKeptAppendedPages = 16;  // after a spill
 // readers in the middle of a read (a fraction of a millisecond each).
 constexpr int kReaderWaitMs = 5000;
 constexpr int kWriterWaitMs = 10000;
+// Ranges a reader notes to check again after a writer's commit (64 MB of pages).
+constexpr size_t kSeenLimit = 16384;
 
 // Takes the commit byte, retrying for up to `wait_ms`.
 bool AwaitCommitByte(File& file, LockKind kind, int wait_ms) {
@@ -259,6 +261,7 @@ class FilePager final : public Pager {
     if (mode_ != OpenMode::ReadWrite)
       throw AccessError("Cannot update. Database or object is read-only.", -1023);
   }
+
   // A reader never reads half a statement (the commit byte), and never
   // mixes bytes of two committed states: when a writer committed since the
   // last read, everything this reader has read so far is read again, and
@@ -270,12 +273,17 @@ class FilePager final : public Pager {
     try {
       const int64_t generation = Generation(*file_);
       if (generation != generation_) {
-        consistent = overlay_.empty() && unchangedSinceRead();
+        consistent = overlay_.empty() && !seen_overflow_ && unchangedSinceRead();
         if (consistent) generation_ = generation;
       }
       if (consistent) {
         file_->read(offset, buffer, length);
-        seen_[offset] = {length, journal::PageHash(0, 0, static_cast<const uint8_t*>(buffer), length)};
+        // Past the limit nothing more is noted: a reader that has read that
+        // much is told the file is locked rather than read it all again.
+        if (seen_.size() < kSeenLimit || seen_.count(offset))
+          seen_[offset] = {length, journal::PageHash(0, 0, static_cast<const uint8_t*>(buffer), length)};
+        else
+          seen_overflow_ = true;
       }
     } catch (...) {
       file_->lockRange(lock_byte::kCommit, 1, LockKind::Unlock);
@@ -498,6 +506,7 @@ class FilePager final : public Pager {
     uint32_t hash;
   };
   std::map<uint64_t, Seen> seen_;  // reader: every range read from the file, by offset
+  bool seen_overflow_ = false;     // reader: read more than seen_ may note
   SyncMode sync_ = SyncMode::Normal;
   uint64_t size_ = 0;
   uint32_t page_size_ = 0;
