@@ -106,12 +106,6 @@ class FilePager final : public Pager {
     } else {
       file_->read(offset, buffer, length);
     }
-    // A reader that found another writer's hot journal sees the old bytes.
-    for (const auto& [n, bytes] : overlay_) {
-      uint64_t start = uint64_t(n) * overlay_page_size_, end = start + bytes.size();
-      uint64_t lo = std::max(start, offset), hi = std::min(end, offset + length);
-      if (lo < hi) std::memcpy(static_cast<char*>(buffer) + (lo - offset), bytes.data() + (lo - start), hi - lo);
-    }
   }
   uint64_t fileSize() const override { return size_; }
   void setPageSize(uint32_t page_size) override {
@@ -155,7 +149,7 @@ class FilePager final : public Pager {
 
   uint32_t appendPage() override {
     requireStatement();
-    if (dirty_bytes_ >= g_spill_bytes) flush(/*final=*/false);
+    if (dirty_bytes_ >= g_spill_bytes) spill();
     uint32_t n = page_count_++;
     dirty_[n].assign(page_size_, 0);
     fresh_order_.push_back(n);
@@ -165,7 +159,7 @@ class FilePager final : public Pager {
 
   void reusePage(uint32_t n) override {
     requireStatement();
-    if (dirty_bytes_ >= g_spill_bytes) flush(/*final=*/false);
+    if (dirty_bytes_ >= g_spill_bytes) spill();
     std::vector<uint8_t>& buf = dirtyCopy(n);
     std::fill(buf.begin(), buf.end(), 0);
     reused_.insert(n);
@@ -211,6 +205,7 @@ class FilePager final : public Pager {
       // journal exactly as a recovering open would.
       cache_.clear();
       try {
+        takeCommitByte();
         // A failed retire may have zeroed part of the header: write it again.
         journal_->write(0, journal_header_.data(), journal_header_.size());
         auto hot = journal::ReadHot(*journal_);
@@ -240,6 +235,7 @@ class FilePager final : public Pager {
   // Called by open(): a reader keeps the pre-statement bytes of a hot
   // journal that it may not play back itself.
   void setOverlay(const journal::HotJournal& hot) {
+    overlay_.clear();
     overlay_page_size_ = hot.header.page_size;
     for (const auto& r : hot.records)
       if (uint64_t(r.page) * hot.header.page_size < hot.header.original_size)
@@ -273,11 +269,12 @@ class FilePager final : public Pager {
     try {
       const int64_t generation = Generation(*file_);
       if (generation != generation_) {
-        consistent = overlay_.empty() && !seen_overflow_ && unchangedSinceRead();
+        consistent = !seen_overflow_ && unchangedSinceRead();
         if (consistent) generation_ = generation;
       }
+      if (consistent && offset + length > size_) consistent = false;
       if (consistent) {
-        file_->read(offset, buffer, length);
+        readThrough(offset, buffer, length);
         // Past the limit nothing more is noted: a reader that has read that
         // much is told the file is locked rather than read it all again.
         if (seen_.size() < kSeenLimit || seen_.count(offset))
@@ -293,13 +290,37 @@ class FilePager final : public Pager {
     if (!consistent) ReadLocked(path_);
   }
 
+  // Reads the file as this reader sees it: with the original bytes of a
+  // statement another writer has in progress in place of its new ones.
+  void readThrough(uint64_t offset, void* buffer, size_t length) {
+    file_->read(offset, buffer, length);
+    for (const auto& [n, bytes] : overlay_) {
+      uint64_t start = uint64_t(n) * overlay_page_size_, end = start + bytes.size();
+      uint64_t lo = std::max(start, offset), hi = std::min(end, offset + length);
+      if (lo < hi) std::memcpy(static_cast<char*>(buffer) + (lo - offset), bytes.data() + (lo - start), hi - lo);
+    }
+  }
+
+  // The state the file shows now: a statement in progress (its journal hot
+  // and interrupted) is seen as before it, anything else as it stands.
+  void refreshOverlay() {
+    overlay_.clear();
+    overlay_limit_ = 0;
+    int error = 0;
+    if (auto journal = fs_.open(JournalPath(path_), FileAccess::ReadOnly, &error)) {
+      auto hot = journal::ReadHot(*journal);
+      if (hot && journal::Classify(*hot, *file_) == journal::JournalState::Interrupted) setOverlay(*hot);
+    }
+    refreshSize();
+  }
+
   bool unchangedSinceRead() {
-    const uint64_t size = file_->size();
+    refreshOverlay();
     std::vector<uint8_t> bytes;
     for (const auto& [offset, seen] : seen_) {
-      if (offset + seen.length > size) return false;
+      if (offset + seen.length > size_) return false;
       bytes.resize(seen.length);
-      file_->read(offset, bytes.data(), seen.length);
+      readThrough(offset, bytes.data(), seen.length);
       if (journal::PageHash(0, 0, bytes.data(), seen.length) != seen.hash) return false;
     }
     return true;
@@ -368,14 +389,38 @@ class FilePager final : public Pager {
   // Journals the originals of the dirty pages that existed when the statement
   // began, then writes the dirty pages into the database. `final`: this is
   // the statement's only write, so the journal carries its post-image.
+  // Readers finish the page they are reading; none reads until the pages
+  // and the journal are written (a spill: until the spill is written; the
+  // end of a statement: until it has ended).
+  void takeCommitByte() {
+    if (commit_locked_) return;
+    if (!AwaitCommitByte(*file_, LockKind::Exclusive, kWriterWaitMs))
+      throw AccessError("Could not update; currently locked.", -3218);
+    commit_locked_ = true;
+  }
+
+  // The file changed: move to the next generation byte, then let readers in
+  // (they see the state before the statement until it has ended).
+  void releaseCommitByte() {
+    if (!commit_locked_) return;
+    const int64_t next = generation_ < 0 ? int64_t(FreshNonce() % lock_byte::kGenerations)
+                                         : (generation_ + 1) % int64_t(lock_byte::kGenerations);
+    file_->lockRange(lock_byte::kGeneration + uint64_t(next), 1, LockKind::Shared);
+    if (generation_ >= 0) file_->lockRange(lock_byte::kGeneration + uint64_t(generation_), 1, LockKind::Unlock);
+    generation_ = next;
+    if (broken_.empty()) file_->lockRange(lock_byte::kCommit, 1, LockKind::Unlock);
+    commit_locked_ = false;
+  }
+
+  // Part of a long statement goes to the file early (journalled, so that a
+  // reader sees the file as before the statement).
+  void spill() {
+    flush(/*final=*/false);
+    releaseCommitByte();
+  }
+
   void flush(bool final) {
-    if (!commit_locked_) {
-      // Readers finish the page they are reading; none starts until the
-      // statement has ended.
-      if (!AwaitCommitByte(*file_, LockKind::Exclusive, kWriterWaitMs))
-        throw AccessError("Could not update; currently locked.", -3218);
-      commit_locked_ = true;
-    }
+    takeCommitByte();
     std::vector<uint32_t> pages;
     pages.reserve(dirty_.size());
     for (const auto& [n, _] : dirty_) pages.push_back(n);
@@ -476,16 +521,7 @@ class FilePager final : public Pager {
   }
 
   void endStatement() {
-    if (commit_locked_) {
-      // The file changed: move to the next generation byte, then let readers in.
-      const int64_t next = generation_ < 0 ? int64_t(FreshNonce() % lock_byte::kGenerations)
-                                           : (generation_ + 1) % int64_t(lock_byte::kGenerations);
-      file_->lockRange(lock_byte::kGeneration + uint64_t(next), 1, LockKind::Shared);
-      if (generation_ >= 0) file_->lockRange(lock_byte::kGeneration + uint64_t(generation_), 1, LockKind::Unlock);
-      generation_ = next;
-      if (broken_.empty()) file_->lockRange(lock_byte::kCommit, 1, LockKind::Unlock);
-      commit_locked_ = false;
-    }
+    releaseCommitByte();
     in_statement_ = false;
     reused_.clear();
     fresh_order_.clear();
