@@ -53,7 +53,7 @@ TEST_F(Access97EndToEnd, SqlServerTableArrivesInTheCodePage) {
   EXPECT_EQ(names, std::vector<std::string>({"ID", "Code", "Name", "Price", "Weight", "Seen", "Active", "Tag"}));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0], Value{int64_t{1}});
-  EXPECT_EQ(ValueText(rows[0][1]).value_or(""), "200");  // tinyint has no row of its own: text
+  EXPECT_EQ(rows[0][1], Value{int64_t{200}});  // tinyint is a Byte
   EXPECT_EQ(rows[0][2], Value{std::string("Crème brûlée")});
   EXPECT_EQ(ValueText(rows[0][3]).value_or(""), "12.5000");
   EXPECT_EQ(rows[0][5], Value{(data::DateTime{2001, 2, 3, 4, 5, 6})});
@@ -61,7 +61,7 @@ TEST_F(Access97EndToEnd, SqlServerTableArrivesInTheCodePage) {
 
   // mdbtools reads the file's code page from its header.
   const QString exported = mdbExport("Stock", {"-T", "%Y-%m-%d %H:%M:%S"});
-  EXPECT_TRUE(exported.contains("1,\"200\",\"Crème brûlée\",12.5000,0.25,")) << exported.toStdString();
+  EXPECT_TRUE(exported.contains("1,200,\"Crème brûlée\",12.5000,0.25,")) << exported.toStdString();
   EXPECT_TRUE(exported.contains("2001-02-03 04:05:06")) << exported.toStdString();
 }
 

@@ -46,7 +46,7 @@ TEST_F(AccessToSqlServer, WorkedExampleTableAndQuery) {
       "CREATE VIEW [Big Orders] AS SELECT * FROM Orders WHERE Total > 100;",
       "COMMIT",
       "BEGIN TRANSACTION",
-      "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(2000),[newfieldname0] DATETIME)",
+      "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(50),[newfieldname0] DATETIME2)",
       "BULK Customers(tempid0,Name,newfieldname0)",
       "FINISH Customers",
       "ALTER TABLE [Customers] DROP COLUMN [tempid0]",
@@ -235,7 +235,7 @@ TEST_F(AccessToSqlServer, CustomizedStatementAndNamesAreUsed) {
   EXPECT_EQ(table_seen, "Customers");
   EXPECT_EQ(sql_seen, "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,");
   EXPECT_TRUE(env.sql_server.logged(
-      "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(10),[newfieldname0] DATETIME)"))
+      "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(10),[newfieldname0] DATETIME2)"))
       << env.sql_server.log[1];
   EXPECT_TRUE(env.sql_server.logged("sp_rename N'[Customers].[newfieldname0]', N'2013', 'COLUMN'"));
   EXPECT_EQ(env.sql_server.inserted["Customers"].size(), 2u);

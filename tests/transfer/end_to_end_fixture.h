@@ -61,6 +61,12 @@ class EndToEndFixture : public ::testing::Test, public TransferFixture {
     c->open(AccessConnectionString(logins.accessSource()).toStdString());
     return c;
   }
+  // Another Access file than the target, say the source of a round trip.
+  static std::unique_ptr<data::Connection> openAccessAt(const QString& path) {
+    auto c = data::NewConnection();
+    c->open(AccessConnectionString(AccessSource{path, QString()}).toStdString());
+    return c;
+  }
   static void run(data::Connection& c, std::initializer_list<std::string> statements) {
     for (const auto& s : statements) {
       try {

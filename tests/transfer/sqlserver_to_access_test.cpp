@@ -34,7 +34,7 @@ TEST_F(SqlServerToAccess, WorkedExampleThroughInsertStatements) {
   addSelected(list2, "Orders");
   SendTablesToAccess(parts());
   EXPECT_TRUE(env.script().shown.empty());
-  const std::vector<std::string> expected{"CREATE TABLE `Orders`([ID] INT,[Note] TEXT);",
+  const std::vector<std::string> expected{"CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));",
                                           "INSERT INTO [Orders] VALUES('1', 'Bob''s')",
                                           "INSERT INTO [Orders] VALUES('2', NULL)", "CLOSE"};
   EXPECT_EQ(env.access.log, expected);
@@ -55,7 +55,7 @@ TEST_F(SqlServerToAccess, BulkPathStoresTypedValuesEmptyTextAsNull) {
                           Rows{{Value{std::string("True")}, Value{true}, Value{3.14}, Value{std::string("")}}});
   addSelected(list2, "T");
   SendTablesToAccess(parts());
-  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([a] TEXT,[b] BIT,[c] DOUBLE,[d] TEXT);"));
+  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([a] TEXT(10),[b] SMALLINT,[c] DOUBLE,[d] TEXT(10));"));
   EXPECT_TRUE(env.access.logged("BULK T(a,b,c,d)"));
   const Rows expected{{Value{std::string("True")}, Value{true}, Value{3.14}, Value{data::Null{}}}};
   EXPECT_EQ(env.access.inserted["T"], expected);
@@ -110,7 +110,7 @@ TEST_F(SqlServerToAccess, ATableWhoseCreateFailsGetsNoRows) {
   SendTablesToAccess(parts());
   ASSERT_EQ(env.script().messages().size(), 1);
   EXPECT_TRUE(env.script().messages()[0].contains("at line 138"));
-  EXPECT_TRUE(env.script().messages()[0].endsWith("sql: CREATE TABLE `Orders`([ID] INT,[Note] TEXT);"));
+  EXPECT_TRUE(env.script().messages()[0].endsWith("sql: CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));"));
   EXPECT_TRUE(env.access.inserted["Orders"].empty());
   EXPECT_TRUE(env.access.statementsStartingWith("BULK Orders").empty());
   EXPECT_EQ(env.access.inserted["Other"].size(), 1u);  // the next table still goes
@@ -131,7 +131,7 @@ TEST_F(SqlServerToAccess, OverwriteYesDropsAndRelistsNoSkips) {
   EXPECT_TRUE(env.sql_server.statementsStartingWith("OPEN SELECT * FROM [Skip]").empty());
   ASSERT_GE(env.access.log.size(), 2u);
   EXPECT_EQ(env.access.log[0], "DROP TABLE [Orders]");
-  EXPECT_EQ(env.access.log[1], "CREATE TABLE `Orders`([ID] INT,[Note] TEXT);");
+  EXPECT_EQ(env.access.log[1], "CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));");
   EXPECT_EQ(entries(list1), QStringList({"ORDERS", "skip", "Orders"}));
 }
 
@@ -144,7 +144,7 @@ TEST_F(SqlServerToAccess, AFailedDropIsReportedAndTheTableStillGoes) {
   SendTablesToAccess(parts());
   ASSERT_EQ(env.script().messages().size(), 1);
   EXPECT_TRUE(env.script().messages()[0].contains("at line 134"));
-  EXPECT_TRUE(env.access.logged("CREATE TABLE `Orders`([ID] INT,[Note] TEXT);"));
+  EXPECT_TRUE(env.access.logged("CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));"));
   EXPECT_EQ(entries(list1), QStringList{"Orders"});
 }
 
@@ -179,7 +179,7 @@ TEST_F(SqlServerToAccess, CustomizedStatementEndsWithAParenthesis) {
   });
   SendTablesToAccess(parts());
   EXPECT_EQ(type_seen, "ACCESS");
-  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([newfieldname0] INT,[Name] VARCHAR(3))")) << env.access.log[0];
+  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([newfieldname0] INT,[Name] VARCHAR(20))")) << env.access.log[0];
   EXPECT_TRUE(env.access.logged("BULK T(newfieldname0,Name)"));
   EXPECT_TRUE(env.sql_server.logged("OPEN SELECT top 1 * FROM [T]"));
   EXPECT_EQ(entries(list1), QStringList{"T"});
