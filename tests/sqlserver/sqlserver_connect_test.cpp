@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "connect/sqlserver_catalog.h"
 #include "connect/sqlserver_connection.h"
 #include "tests/sqlserver/sqlserver_server_fixture.h"
