@@ -155,11 +155,16 @@ TEST_F(SqlServerManagementOnServer, RefusedDropKeepsItsEntryUnlessTheObjectIsGon
 }
 
 TEST_F(SqlServerManagementOnServer, RenameToTheSameNameDoesNothing) {
+  const auto renames = [] {
+    const std::vector<std::string> log = server->loggedStatements();
+    return std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("sp_rename", 0) == 0; });
+  };
+  const auto before = renames();
   Select(&list2, {1}, 1);
   env.script().answerInput("Customers");
   RenameSqlServerObject(Parts(env));
   EXPECT_EQ(env.script().shown.size(), 1u) << Reports().join("\n").toStdString();  // the input box alone
-  for (const auto& statement : server->loggedStatements()) EXPECT_EQ(statement.find("sp_rename"), std::string::npos);
+  EXPECT_EQ(renames(), before);
   EXPECT_EQ(Entries(&list2), QStringList({"Orders:TABLE", "Customers:TABLE", "a]b:TABLE", "it's:VIEW"}));
   EXPECT_TRUE(ServerObjects().contains("Customers:TABLE"));
 }
