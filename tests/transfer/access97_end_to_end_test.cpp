@@ -7,6 +7,7 @@
 
 #include "tests/accessdb_write/jet3_database_builder.h"
 #include "tests/transfer/end_to_end_fixture.h"
+#include "transfer/reject_file.h"
 #include "transfer/access_to_sqlserver.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
@@ -124,9 +125,15 @@ TEST_F(Access97EndToEnd, RowWithACharacterOutsideTheCodePageIsRefusedAlone) {
                        "INSERT INTO [Names] VALUES (3, N'Anaïs')"});
   addSelected(list2, "Names");
   SendTablesToAccess(parts());
+  // One report for the table; the row and the engine's text are in the
+  // table's reject file.
   ASSERT_EQ(env.script().shown.size(), 1u) << shownText().toStdString();
-  EXPECT_TRUE(shownText().startsWith("The character '\xe4\xb8\xad' in field 'Name' cannot be stored"))
-      << shownText().toStdString();
+  const QString path = RefusedRowsPath(mdb, "Names");
+  EXPECT_EQ(shownText(), "Names: 1 of 3 rows refused; see " + path);
+  QFile refused(path);
+  ASSERT_TRUE(refused.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(refused.readAll());
+  EXPECT_TRUE(text.startsWith("row 2: The character '\xe4\xb8\xad' in field 'Name' cannot be stored")) << text.toStdString();
   auto c = openAccess();
   const Rows rows = readAll(*c, "SELECT * FROM [Names]");
   ASSERT_EQ(rows.size(), 2u);

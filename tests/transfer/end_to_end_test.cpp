@@ -12,6 +12,7 @@
 #include "tests/support/tds_test_server.h"
 #include "tests/transfer/end_to_end_fixture.h"
 #include "transfer/access_to_sqlserver.h"
+#include "transfer/reject_file.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
 
@@ -182,6 +183,30 @@ TEST_F(EndToEnd, SqlServerTypesArriveInAnMdbWithEveryValue) {
   EXPECT_NE(got[0].find("|Ann|1700-06-15"), std::string::npos) << got[0];
   EXPECT_EQ(got[1].substr(0, got[1].find("|<null>")), "-9223372036854775808|-1|922337203685477.5807|0");
   EXPECT_EQ(got[2].substr(0, 9), "<null>|0|");
+}
+
+// Rows the Access file refuses (years before 100) go to a reject file
+// beside it with the engine's text, the table is reported once, and the
+// table after it in the same click still goes.
+TEST_F(EndToEnd, RefusedRowsAreKeptAndReportedOnceAndTheNextTableStillGoes) {
+  runServer(database, {"CREATE TABLE [Old] ([id] int, [day] datetime2)",
+                       "INSERT INTO [Old] VALUES (1, '2000-01-01'), (2, '0050-06-01'), (3, '1999-01-01'), "
+                       "(4, '0001-01-01')",
+                       "CREATE TABLE [Later] ([id] int)", "INSERT INTO [Later] VALUES (5)"});
+  addSelected(list2, "Later");
+  addSelected(list2, "Old");
+  SendTablesToAccess(parts());
+  const QString path = RefusedRowsPath(mdb, "Old");
+  EXPECT_EQ(env.script().messages(), QStringList{"Old: 2 of 4 rows refused; see " + path});
+  auto c = openAccess();
+  EXPECT_EQ(readAll(*c, "SELECT * FROM [Old]").size(), 2u);
+  EXPECT_EQ(readAll(*c, "SELECT * FROM [Later]"), (Rows{{Value{int64_t{5}}}}));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString refused = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(refused.startsWith("row 2: Data type mismatch")) << refused.toStdString();
+  EXPECT_TRUE(refused.contains("  day = 0050-06-01")) << refused.toStdString();
+  EXPECT_TRUE(refused.contains("row 4: ")) << refused.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // its "sql: " line, values, overwrite, customization, failed CREATE.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "transfer/reject_file.h"
+
 #include "tests/transfer/transfer_fixture.h"
 #include "transfer/sqlserver_to_access.h"
 
@@ -73,32 +77,40 @@ TEST_F(SqlServerToAccess, LongTablesAreStoredInPortionsInOrder) {
   EXPECT_EQ(entries(list1), QStringList{"Big"});
 }
 
-TEST_F(SqlServerToAccess, AFailingRowIsReportedWithItsInsertAndTheCopyGoesOn) {
+// A refused row costs no message box of its own: it goes, with the
+// engine's text, to the table's reject file beside the Access file, and
+// the table is reported once.
+TEST_F(SqlServerToAccess, ARefusedRowGoesToTheRejectFileAndTheCopyGoesOn) {
+  const QString path = RefusedRowsPath("/tmp/ferrolink-fake.mdb", "Orders");
+  QFile::remove(path);
   addOrders();
   env.access.supports_bulk = false;
   env.access.fail_when_contains = {"'Bob''s'"};
   addSelected(list2, "Orders");
   SendTablesToAccess(parts());
-  ASSERT_EQ(env.script().messages().size(), 1);
-  const QString report = env.script().messages()[0];
-  EXPECT_TRUE(report.startsWith("Fake failure: INSERT INTO [Orders] VALUES('1', 'Bob''s')\r\n"
-                                "in Duvexa11/7/2013.Form2.PushButton4_Click at line 140"))
-      << report.toStdString();
-  EXPECT_TRUE(report.endsWith("\r\rsql: INSERT INTO [Orders] VALUES('1', 'Bob''s')"));
-  EXPECT_EQ(env.script().shown[0].title, "Application Error");
+  EXPECT_EQ(path, "/tmp/ferrolink-fake.mdb - Orders - refused rows.txt");
+  EXPECT_EQ(env.script().messages(), QStringList{"Orders: 1 of 2 rows refused; see " + path});
+  EXPECT_EQ(env.script().shown[0].icon, MessageIcon::Warning);
   EXPECT_TRUE(env.access.logged("INSERT INTO [Orders] VALUES('2', NULL)"));
   EXPECT_EQ(entries(list1), QStringList{"Orders"});
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString refused = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(refused.startsWith("row 1: Fake failure: INSERT INTO [Orders] VALUES('1', 'Bob''s')\n")) << refused.toStdString();
+  EXPECT_TRUE(refused.contains("  ID = 1\n  Note = Bob's\n")) << refused.toStdString();
+  QFile::remove(path);
 }
 
-TEST_F(SqlServerToAccess, AFailingBulkRowIsReportedWithItsInsertText) {
+TEST_F(SqlServerToAccess, ARefusedBulkRowGoesToTheRejectFile) {
+  const QString path = RefusedRowsPath("/tmp/ferrolink-fake.mdb", "Orders");
   addOrders();
   env.access.fail_bulk_row = 0;
   addSelected(list2, "Orders");
   SendTablesToAccess(parts());
-  ASSERT_EQ(env.script().messages().size(), 1);
-  EXPECT_TRUE(env.script().messages()[0].endsWith("sql: INSERT INTO [Orders] VALUES('1', 'Bob''s')"));
+  EXPECT_EQ(env.script().messages(), QStringList{"Orders: 1 of 2 rows refused; see " + path});
   ASSERT_EQ(env.access.inserted["Orders"].size(), 1u);
   EXPECT_EQ(env.access.inserted["Orders"][0][0], Value{int64_t{2}});
+  QFile::remove(path);
 }
 
 TEST_F(SqlServerToAccess, ATableWhoseCreateFailsGetsNoRows) {
