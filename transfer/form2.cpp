@@ -11,6 +11,7 @@
 #include "shell/main_helpers.h"
 #include "shell/operation_gate.h"
 #include "shell/pointer_convention.h"
+#include "shell/program_caption.h"
 #include "shell/program_end.h"
 #include "shell/settings_keys.h"
 #include "shell/twips.h"
@@ -154,7 +155,7 @@ void Form2::Form_Load() {
   CenterWindow(this);
   const QString hand = env_.programFolder() + kHandCursorFile;
   if (FileExists(hand)) pointer_->loadCustomPointer(hand);
-  setWindowTitle(QStringLiteral("Ferrolink"));
+  setWindowTitle(ProgramCaption());
   Check15->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange1, QStringLiteral("0"))));
   Check16->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange2, QStringLiteral("0"))));
   applyHeightRule();
