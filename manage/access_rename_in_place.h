@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "connect/logins.h"
+#include "shell/kit/logins.h"
 
 namespace ferrolink {
 

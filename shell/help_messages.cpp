@@ -2,8 +2,8 @@
 #include "shell/help_messages.h"
 
 #include "platform/env.h"
-#include "shell/error_report.h"
-#include "shell/maker_addresses.h"
+#include "shell/kit/error_report.h"
+#include "shell/kit/maker_addresses.h"
 
 namespace ferrolink {
 

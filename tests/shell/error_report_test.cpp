@@ -1,10 +1,10 @@
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "shell/maker_addresses.h"
+#include "shell/kit/maker_addresses.h"
 #include "tests/support/test_env.h"
 
 namespace ferrolink {

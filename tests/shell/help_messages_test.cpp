@@ -2,9 +2,9 @@
 // started through the system shell.
 #include <gtest/gtest.h>
 
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 #include "shell/help_messages.h"
-#include "shell/maker_addresses.h"
+#include "shell/kit/maker_addresses.h"
 #include "tests/support/test_env.h"
 
 namespace ferrolink {

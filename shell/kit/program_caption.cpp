@@ -1,5 +1,5 @@
 // The windows' caption (see program_caption.h).
-#include "shell/program_caption.h"
+#include "shell/kit/program_caption.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,10 +1,10 @@
 // The uniform error report (see error_report.h).
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 
 #include <stdexcept>
 
 #include "platform/env.h"
-#include "shell/maker_addresses.h"
+#include "shell/kit/maker_addresses.h"
 
 namespace ferrolink {
 

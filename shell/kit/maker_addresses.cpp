@@ -1,6 +1,6 @@
 // The maker's addresses (see maker_addresses.h). Fill in the real ones here;
 // none is configured yet, so the program shows and opens none.
-#include "shell/maker_addresses.h"
+#include "shell/kit/maker_addresses.h"
 
 #include <QRegularExpression>
 
