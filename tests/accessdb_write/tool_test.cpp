@@ -43,6 +43,10 @@ TEST(ToolCreate, NewDatabaseTakesTheSampleScriptAndReadsBackEverywhere) {
             std::string::npos);
   EXPECT_NE(status, 0);
   EXPECT_FALSE(std::filesystem::exists(path + ".creating"));
+  const std::string nowhere = dir.file("missing-folder/new.mdb");
+  EXPECT_NE(Shell(Tool() + " create " + Quote(nowhere) + " 2>&1", &status).find("Cannot write"), std::string::npos);
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing-folder")));
   {
     auto db = Database::open(path);
     EXPECT_EQ(db->format().version, JetVersion::Jet4);
