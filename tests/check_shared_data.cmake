@@ -2,10 +2,9 @@
 # Access must be in FOLDER; say where they are expected when they are not.
 file(GLOB_RECURSE found LIST_DIRECTORIES false "${FOLDER}/*.mdb" "${FOLDER}/*.accdb")
 if(NOT found)
-  message(FATAL_ERROR "The Access test files (.mdb/.accdb made by Microsoft Access) are expected in\n"
-                      "  ${FOLDER}\n"
-                      "which is missing or holds none. Put them there (the repository's ../shared/data/access),\n"
-                      "or configure with -DFERROLINK_SHARED_DATA=<folder>. The suites that read them are not run.")
+  message(FATAL_ERROR "No Access test files (.mdb/.accdb) in ${FOLDER}. They are expected there "
+                      "(../shared/data/access beside the source tree), or configure with "
+                      "-DFERROLINK_SHARED_DATA=<folder>. The suites that read them are not run.")
 endif()
 list(LENGTH found count)
 message(STATUS "${count} Access test files in ${FOLDER}")

@@ -21,8 +21,7 @@ class AccessCatalogTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath("shop.mdb");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(testing::WriteFile(path, {}));
     logins.access() = {path, "secret"};
   }
   QStringList Texts() const { return testing::Entries(&list); }

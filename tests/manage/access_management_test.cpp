@@ -20,8 +20,7 @@ class AccessManagementTest : public ::testing::Test, public testing::WindowFixtu
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath("shop.mdb");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(testing::WriteFile(path, {}));
     logins.access() = {path, ""};
     Fill(&list1, {"Orders:TABLE", "Customers:TABLE", "Totals:VIEW", "Items:TABLE"});
     env.access.schema = {{"Orders", "TABLE"}, {"Customers", "TABLE"}, {"Totals", "VIEW"}, {"Items", "TABLE"}};

@@ -60,6 +60,17 @@ inline void AddSelected(QListWidget* list, const QString& name, const QString& k
   list->setCurrentItem(item, QItemSelectionModel::Select);
 }
 
+// ---- Files ----
+
+// Writes `bytes` to `path` (a placeholder file by default). A file that
+// cannot be written is a test failure naming it.
+inline bool WriteFile(const QString& path, const QByteArray& bytes = "x") {
+  QFile f(path);
+  const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  if (!ok) ADD_FAILURE() << "cannot write " << path.toStdString();
+  return ok;
+}
+
 // ---- Shared test data ----
 
 // A file of the shared test data, by its path below the data folder.

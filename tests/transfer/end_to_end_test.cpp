@@ -29,7 +29,7 @@ class EndToEnd : public EndToEndFixture {
   // Statements the server received that the transfer itself composed.
   std::vector<std::string> transferStatements() const {
     std::vector<std::string> out;
-    for (const auto& s : server->loggedStatements())
+    for (const auto& s : server().loggedStatements())
       for (const char* prefix : {"CREATE TABLE", "CREATE VIEW", "DROP ", "ALTER TABLE", "sp_rename", "TM "})
         if (s.rfind(prefix, 0) == 0) out.push_back(s);
     return out;

@@ -6,6 +6,7 @@
 
 #include "shell/kit/settings_keys.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 #include "transfer/headless.h"
 
 namespace ferrolink::testing {
@@ -19,9 +20,7 @@ class Headless : public ::testing::Test {
  protected:
   Headless() {
     mdb = dir.filePath("db.mdb");
-    QFile f(mdb);
-    f.open(QIODevice::WriteOnly);
-    f.write("x");
+    WriteFile(mdb);
     env.access.addTable("Customers", {MakeField("ID", ado::kInteger)}, Rows{{Value{int64_t{7}}}});
     env.sql_server.addTable("Orders", {MakeField("ID", ado::kInteger)}, Rows{{Value{int64_t{1}}}});
   }

@@ -11,9 +11,9 @@
 
 #include "shell/kit/object_kinds.h"
 #include "customize/form3.h"
+#include "shell/kit/window_parts.h"
 #include "tests/support/test_env.h"
 #include "tests/support/test_kit.h"
-#include "shell/kit/window_parts.h"
 
 namespace ferrolink::testing {
 

@@ -30,9 +30,7 @@ class StartupTest : public ::testing::Test {
   StartupTest() {
     env.program_folder = dir.path();
     access_file = dir.path() + "/data.mdb";
-    QFile f(access_file);
-    f.open(QIODevice::WriteOnly);
-    f.write("x");
+    testing::WriteFile(access_file);
   }
   void TearDown() override { ResetProgramEnd(); }
   int sqlServerOpens() const { return static_cast<int>(env.sql_server.opens.size()); }
@@ -107,10 +105,7 @@ TEST_F(StartupTest, WorkingSavedLoginLandsInTheTransferWindow) {
 TEST_F(StartupTest, ABrokenSplashPictureIsOneReportAtStep106) {
   qputenv("FERROLINK_DEVELOPMENT_RUN", "1");
   QDir().mkpath(dir.path() + "/Splash");
-  QFile f(dir.path() + "/Splash/splash.jpg");
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("garbage");
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(dir.path() + "/Splash/splash.jpg", "garbage"));
   store().put("Database", "Northwind");
   Form1 form(env);
   form.Form_Load();
@@ -131,9 +126,48 @@ TEST_F(StartupTest, ShowAgainStoredAsTextIsReportedAtStep106) {
 }
 
 TEST_F(StartupTest, HandCursorLoadedWhenTheFileIsThere) {
+  {
+    Form1 form(env);
+    form.Form_Load();
+    EXPECT_FALSE(form.pointer().customPointer().has_value());
+  }
+  ASSERT_TRUE(QFile::copy(FERROLINK_BINARY_DIR "/HAND-M.CUR", dir.path() + "/HAND-M.CUR"));
   Form1 form(env);
   form.Form_Load();
+  ASSERT_TRUE(form.pointer().customPointer().has_value());
+  EXPECT_EQ(form.pointer().customPointer()->hotSpot(), QPoint(5, 0));
+  EXPECT_TRUE(env.script().messages().isEmpty());
+}
+
+// A pointer file or a skin that is there but cannot be loaded is reported at
+// its step (128, 100); the window still opens with its fields restored.
+TEST_F(StartupTest, UnloadablePointerFileAndSkinAreReportedAtTheirSteps) {
+  for (const char* name : {"/HAND-M.CUR", "/x/o.cjs"}) {
+    QDir().mkpath(dir.path() + "/x");
+    QFile f(dir.path() + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(name[1] == 'H' ? "not a cursor" : "QPushButton { color: navy; ");
+  }
+  store().put("Database", "Northwind");
+  Form1 form(env);
+  form.Form_Load();
+  const QStringList messages = env.script().messages();
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_TRUE(messages[0].contains("skin file")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("Form1.Form_Load at line 100\r\r"));
+  EXPECT_TRUE(messages[1].contains("HAND-M.CUR cannot be loaded")) << messages[1].toStdString();
+  EXPECT_TRUE(messages[1].contains("Form1.Form_Load at line 128\r\r"));
   EXPECT_FALSE(form.pointer().customPointer().has_value());
+  EXPECT_TRUE(form.styleSheet().isEmpty());
+  EXPECT_EQ(form.Text4->text(), "Northwind");
+}
+
+TEST_F(StartupTest, TheDemoSaysItsServerIsAStandIn) {
+  qputenv("FERROLINK_DEMO", "1");
+  Form1 form(env);
+  form.Form_Load();
+  qunsetenv("FERROLINK_DEMO");
+  EXPECT_EQ(form.windowTitle(), "Ferrolink (demo: local stand-in SQL Server, not for real data)");
 }
 
 class NextTest : public StartupTest {
