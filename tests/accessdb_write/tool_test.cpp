@@ -5,6 +5,7 @@
 // with it, read back by our engine, its checks and mdbtools.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "access_file_fixture.h"
@@ -32,10 +33,6 @@ TEST(ScriptSplit, SemicolonsInsideLiteralsAndNamesDoNotSplit) {
 
 std::string Tool() { return std::string(FERROLINK_BINARY_DIR) + "/ferrolink-access"; }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(ToolCreate, NewDatabaseTakesTheSampleScriptAndReadsBackEverywhere) {
   testing::ScratchDir dir;
   const std::string path = dir.file("new.mdb");
@@ -46,6 +43,10 @@ TEST(ToolCreate, NewDatabaseTakesTheSampleScriptAndReadsBackEverywhere) {
             std::string::npos);
   EXPECT_NE(status, 0);
   EXPECT_FALSE(std::filesystem::exists(path + ".creating"));
+  const std::string nowhere = dir.file("missing-folder/new.mdb");
+  EXPECT_NE(Shell(Tool() + " create " + Quote(nowhere) + " 2>&1", &status).find("Cannot write"), std::string::npos);
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing-folder")));
   {
     auto db = Database::open(path);
     EXPECT_EQ(db->format().version, JetVersion::Jet4);
@@ -72,6 +73,10 @@ TEST(ToolCreate, NewDatabaseTakesTheSampleScriptAndReadsBackEverywhere) {
     EXPECT_NE(orders.find("2,2,\"06/04/24 16:40:00\",,48.0500,9870.25"), std::string::npos) << orders;
     EXPECT_NE(Shell("mdb-export " + Quote(file) + " Customers").find("\"Café São Bento\""), std::string::npos);
   }
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 TEST(ToolSql, ScriptStopsAtFirstFailureKeepingTheStatementsBefore) {
@@ -175,6 +180,30 @@ TEST(ToolImport, ExportFormsGiveTheValuesAnInsertGives) {
   EXPECT_NE(Shell(Tool() + " import " + Quote(f.path()) + " imp " + Quote(csv) + " 2>&1", &status)
                 .find("row 2: Overflow."),
             std::string::npos);
+}
+
+TEST(ToolCompact, CutsOffWhatADroppedTableLeftAndRefusesAFileInUse) {
+  AccessCopy f("templates/empty2003.mdb");
+  ASSERT_EQ(f.run({"CREATE TABLE t ([n] INT, [m] MEMO)", "INSERT INTO t VALUES('1', '" + std::string(3000, 'm') + "')",
+                   "SELECT * INTO c1 FROM t", "SELECT * INTO c2 FROM t", "SELECT * INTO c3 FROM t"}),
+            "");
+  const auto kept = std::filesystem::file_size(f.path());
+  ASSERT_EQ(f.run({"DROP TABLE c2", "DROP TABLE c3"}), "");
+  int status = 0;
+  {
+    auto holder = f.openForWrite();
+    std::string out = Shell(Tool() + " compact " + Quote(f.path()) + " 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("file already in use"), std::string::npos) << out;
+  }
+  EXPECT_EQ(std::filesystem::file_size(f.path()), kept);
+  std::string out = Shell(Tool() + " compact " + Quote(f.path()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("compacted: " + std::to_string(kept) + " bytes before"), std::string::npos) << out;
+  EXPECT_LT(std::filesystem::file_size(f.path()), kept);
+  EXPECT_EQ(f.rows("c1"), f.rows("t"));
+  out = Shell(Tool() + " check " + Quote(f.path()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
 }
 
 }  // namespace
