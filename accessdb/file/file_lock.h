@@ -7,9 +7,10 @@
 //                    it conflicts with our other writers, in this process or
 //                    another, and with whole-file POSIX locks other programs
 //                    hold;
-//   commit byte      a writer holds it exclusively while a statement's pages
-//                    reach the file; a reader holds it shared while it reads
-//                    from the file, so it never sees half a statement;
+//   commit byte      a writer holds it exclusively while it writes pages
+//                    and journal (a spill of a long statement, or the end of
+//                    a statement); a reader holds it shared while it reads
+//                    from the file, so it never reads half-written pages;
 //   generation ring  a writer holds one of these bytes shared and moves to
 //                    the next one each time a statement reached the file; a
 //                    reader notes which one is held when it opens, and a

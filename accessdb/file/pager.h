@@ -14,9 +14,12 @@
 // of the database for as long as it is open and refuses a file that
 // Microsoft Access (a live .ldb/.laccdb lock) or another writer holds. A
 // ReadOnly pager never sees half of another writer's statement: it waits
-// while one is being written, and says the file is locked when it changed
-// since it was opened (file_lock.h has the lock bytes). Files are reached
-// through the FileSystem of file_system.h, which tests may replace.
+// while pages are being written, sees a statement in progress as the state
+// before it (through its journal), and when a statement has been committed
+// since it began reading it goes on only if nothing it read has changed,
+// and otherwise says the file is locked (file_lock.h has the lock bytes).
+// Files are reached through the FileSystem of file_system.h, which tests
+// may replace.
 #pragma once
 
 #include <cstdint>
