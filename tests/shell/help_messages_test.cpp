@@ -65,15 +65,10 @@ TEST(ConnectionHelp, AFailureToStartTheViewerIsReportedAtStep118) {
   testing::TestEnv env;
   env.script().answerYes();
   BrokenShell shell;
-  struct ShellEnv : Env {
-    testing::TestEnv& base;
+  struct ShellEnv : testing::EnvWrapper {
     SystemShell& s;
-    ShellEnv(testing::TestEnv& b, SystemShell& sh) : base(b), s(sh) {}
-    Dialogs& dialogs() override { return base.dialogs(); }
-    SettingsStore& settings() override { return base.settings(); }
+    ShellEnv(Env& target, SystemShell& sh) : EnvWrapper(target), s(sh) {}
     SystemShell& shell() override { return s; }
-    UiEvents& events() override { return base.events(); }
-    QString programFolder() override { return base.programFolder(); }
   } wrapped(env, shell);
   ConnectionHelp(wrapped);
   const QStringList messages = env.script().messages();

@@ -21,6 +21,7 @@
 #include "shell/kit/main_helpers.h"
 #include "shell/kit/maker_addresses.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink {
 namespace {
@@ -30,11 +31,7 @@ QListWidget* ListOf(QListWidget& list, const QStringList& items) {
   return &list;
 }
 
-QStringList Items(const QListWidget& list) {
-  QStringList out;
-  for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
-  return out;
-}
+using testing::Items;
 
 TEST(ListHelpers, ContainsIgnoresCaseRemoveDoesNot) {
   QListWidget list;
@@ -42,16 +39,16 @@ TEST(ListHelpers, ContainsIgnoresCaseRemoveDoesNot) {
   EXPECT_TRUE(ListContains(&list, "Customers"));
   EXPECT_FALSE(ListContains(&list, "Custom"));
   ListRemove(&list, "Customers");
-  EXPECT_EQ(Items(list), QStringList({"CUSTOMERS", "Orders"}));
+  EXPECT_EQ(Items(&list), QStringList({"CUSTOMERS", "Orders"}));
   ListRemove(&list, "CUSTOMERS");
-  EXPECT_EQ(Items(list), QStringList({"Orders"}));
+  EXPECT_EQ(Items(&list), QStringList({"Orders"}));
 }
 
 TEST(ListHelpers, RemoveTakesOnlyTheFirstOfTwoEqualNeighbours) {
   QListWidget list;
   ListOf(list, {"a", "x", "x", "b", "x"});
   ListRemove(&list, "x");
-  EXPECT_EQ(Items(list), QStringList({"a", "x", "b"}));
+  EXPECT_EQ(Items(&list), QStringList({"a", "x", "b"}));
 }
 
 TEST(ListHelpers, EmptyListFindsNothing) {
@@ -64,9 +61,7 @@ TEST(ListHelpers, EmptyListFindsNothing) {
 TEST(FileExists, FilesOnlyAndNeverThrows) {
   QTemporaryDir dir;
   const QString file = dir.path() + "/a.mdb";
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(file, {}));
   EXPECT_TRUE(FileExists(file));
   EXPECT_FALSE(FileExists(""));
   EXPECT_FALSE(FileExists(dir.path() + "/missing.mdb"));

@@ -36,10 +36,7 @@ QByteArray CursorFileBytes() {
 
 TEST(CursorFile, ReadsTheHotSpotAndRejectsOtherFiles) {
   QTemporaryDir dir;
-  QFile f(dir.path() + "/HAND-M.CUR");
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(CursorFileBytes());
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(dir.path() + "/HAND-M.CUR", CursorFileBytes()));
   const std::optional<QCursor> cursor = LoadCursorFile(dir.path() + "/HAND-M.CUR");
   ASSERT_TRUE(cursor.has_value());
   EXPECT_EQ(cursor->hotSpot(), QPoint(5, 9));
@@ -93,10 +90,7 @@ void Enter(QWidget* w) {
 
 TEST(PointerConventionTest, HandOverButtonsDefaultElsewhereNothingWhileBusy) {
   QTemporaryDir dir;
-  QFile f(dir.path() + "/HAND-M.CUR");
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(CursorFileBytes());
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(dir.path() + "/HAND-M.CUR", CursorFileBytes()));
   testing::TestEnv env;
   Window w;
   PointerConvention pointer(env, &w.window);
