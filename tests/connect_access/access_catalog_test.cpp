@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QListWidget>
+#include "shell/kit/object_list.h"
 #include <QTemporaryDir>
 
 #include "shell/kit/object_kinds.h"
@@ -35,7 +35,7 @@ class AccessCatalogTest : public ::testing::Test {
   QString path;
   FixedLoginFields logins{{}, {}};
   FakeDataEnv env;
-  QListWidget list;
+  ObjectList list;
 };
 
 TEST_F(AccessCatalogTest, ListsExactlyTablesAndViewsInSchemaOrderWithKinds) {
@@ -74,7 +74,7 @@ TEST_F(AccessCatalogTest, UnreadableFileShowsTheEngineTextWithItsNumber) {
 }
 
 TEST_F(AccessCatalogTest, ListboxIsReplacedWithKindsRidingOnTheEntries) {
-  new QListWidgetItem("stale", &list);
+  AppendEntry(&list, "stale", QString());
   env.db.schema = {{"Orders", "TABLE"}, {"Sums", "VIEW"}};
   AddTablesToAccessListbox(env, logins, &list, path);
   EXPECT_EQ(Texts(), QStringList({"Orders:TABLE", "Sums:VIEW"}));
@@ -83,7 +83,7 @@ TEST_F(AccessCatalogTest, ListboxIsReplacedWithKindsRidingOnTheEntries) {
 }
 
 TEST_F(AccessCatalogTest, EmptyDatabaseClearsTheListWithoutAMessage) {
-  new QListWidgetItem("stale", &list);
+  AppendEntry(&list, "stale", QString());
   AddTablesToAccessListbox(env, logins, &list, path);
   EXPECT_EQ(list.count(), 0);
   EXPECT_TRUE(env.script().shown.empty());

@@ -24,19 +24,19 @@
 namespace ferrolink {
 namespace {
 
-QListWidget* ListOf(QListWidget& list, const QStringList& items) {
-  list.addItems(items);
+ObjectList* ListOf(ObjectList& list, const QStringList& items) {
+  for (const QString& item : items) AppendEntry(&list, item, kKindTable);
   return &list;
 }
 
-QStringList Items(const QListWidget& list) {
+QStringList Items(const ObjectList& list) {
   QStringList out;
   for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
   return out;
 }
 
 TEST(ListHelpers, ContainsIgnoresCaseRemoveDoesNot) {
-  QListWidget list;
+  ObjectList list;
   ListOf(list, {"CUSTOMERS", "Orders"});
   EXPECT_TRUE(ListContains(&list, "Customers"));
   EXPECT_FALSE(ListContains(&list, "Custom"));
@@ -47,14 +47,14 @@ TEST(ListHelpers, ContainsIgnoresCaseRemoveDoesNot) {
 }
 
 TEST(ListHelpers, RemoveTakesOnlyTheFirstOfTwoEqualNeighbours) {
-  QListWidget list;
+  ObjectList list;
   ListOf(list, {"a", "x", "x", "b", "x"});
   ListRemove(&list, "x");
   EXPECT_EQ(Items(list), QStringList({"a", "x", "b"}));
 }
 
 TEST(ListHelpers, EmptyListFindsNothing) {
-  QListWidget list;
+  ObjectList list;
   EXPECT_FALSE(ListContains(&list, ""));
   ListRemove(&list, "x");
   EXPECT_EQ(list.count(), 0);

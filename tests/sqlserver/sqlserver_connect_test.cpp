@@ -3,7 +3,7 @@
 // SQL Server list filled from a real catalog (TDS test server, FreeTDS).
 #include <gtest/gtest.h>
 
-#include <QListWidget>
+#include "shell/kit/object_list.h"
 
 #include "shell/kit/object_kinds.h"
 #include "connect/sqlserver_catalog.h"
@@ -51,7 +51,7 @@ class MssqlProcedures : public SqlServerSuite {
     l.local = false;
     return FixedLoginFields(l, AccessSource{});
   }
-  static QStringList Entries(const QListWidget& list) {
+  static QStringList Entries(const ObjectList& list) {
     QStringList out;
     for (int i = 0; i < list.count(); ++i) out << list.item(i)->text() + "=" + EntryKind(&list, i);
     return out;
@@ -102,7 +102,7 @@ TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemOb
   c->execute("CREATE TABLE sales.Orders (id INT)");
   c->execute("CREATE TABLE sales.Regions (id INT)");
   c->execute("CREATE VIEW Totals AS SELECT id FROM Orders");
-  QListWidget list;
+  ObjectList list;
   AppendEntry(&list, "stale", kKindTable);
   AddTablesToMSSQLListbox(env, Fields(db), &list);
   EXPECT_TRUE(env.script().shown.empty()) << env.script().messages().join("\n").toStdString();
@@ -121,7 +121,7 @@ TEST_F(MssqlProcedures, EmptyDatabaseGivesAnEmptyListAndRefillFollowsTheDatabase
   const std::string empty = freshDatabase("empty_db");
   const std::string full = freshDatabase("full_db");
   connect(full)->execute("CREATE TABLE Customers (id INT)");
-  QListWidget list;
+  ObjectList list;
   AddTablesToMSSQLListbox(env, Fields(full), &list);
   EXPECT_EQ(Entries(list), QStringList{"Customers=TABLE"});
   AddTablesToMSSQLListbox(env, Fields(empty), &list);
@@ -130,7 +130,7 @@ TEST_F(MssqlProcedures, EmptyDatabaseGivesAnEmptyListAndRefillFollowsTheDatabase
 }
 
 TEST_F(MssqlProcedures, CatalogOfAFailedLoginReportsEachStepAndEndsItsLoop) {
-  QListWidget list;
+  ObjectList list;
   AppendEntry(&list, "old", kKindView);
   AddTablesToMSSQLListbox(env, Fields("master", "wrong"), &list);
   const QStringList reports = env.script().messages();

@@ -1,5 +1,5 @@
-// A transfer window's parts without the window: lists, progress bar and the
-// two customization boxes, over a FakeDbEnv.
+// A transfer window's parts without the window: the object lists, a progress
+// bar and the two customization boxes, over a FakeDbEnv.
 #pragma once
 
 #include <QApplication>
@@ -21,24 +21,28 @@ struct TransferFixture {
   FixedLoginFields logins{SqlServerLogin{"srv", "1433", "sa", "pw", "db", false},
                           AccessSource{"/tmp/ferrolink-fake.mdb", ""}};
   QWidget window;
-  QListWidget list1{&window}, list2{&window};
+  ObjectList list1, list2;
   QProgressBar progress{&window};
   QCheckBox check15{&window}, check16{&window};
 
-  TransferFixture() {
-    list1.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list2.setSelectionMode(QAbstractItemView::ExtendedSelection);
-  }
   WindowParts parts() {
-    WindowParts parts{env, logins, &window, &list1, &list2, &progress, &check15, &check16};
+    WindowParts parts{env, logins, &window, &list1, &list2};
+    parts.progress = [this](int percent) { progress.setValue(percent); };
+    parts.check15 = check15.isChecked();
+    parts.check16 = check16.isChecked();
     parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env, logins, handover); };
     return parts;
   }
   // Adds an entry and selects it (making it the current one).
-  static void addSelected(QListWidget& list, const QString& name, const QString& kind = kKindTable) {
-    QListWidgetItem* item = AppendEntry(&list, name, kind);
-    item->setSelected(true);
-    list.setCurrentItem(item, QItemSelectionModel::Select);
+  static void addSelected(ObjectList& list, const QString& name, const QString& kind = kKindTable) {
+    const int row = AppendEntry(&list, name, kind);
+    list.setSelected(row, true);
+    list.setCurrentRow(row);
+  }
+  static QStringList entries(const ObjectList& list) {
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
+    return out;
   }
   static QStringList entries(const QListWidget& list) {
     QStringList out;
