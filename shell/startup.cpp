@@ -3,6 +3,7 @@
 // connection window opens with whatever fields could be restored.
 #include <QApplication>
 #include <QIcon>
+#include <stdexcept>
 
 #include "platform/env.h"
 #include "shell/app_icon.h"
@@ -17,6 +18,17 @@
 #include "transfer/next_action.h"
 
 namespace ferrolink {
+namespace {
+
+// `./ferrolink.sh --demo` sets FERROLINK_DEMO: its SQL Server is the test
+// stand-in on this machine, and the caption says so.
+QString Caption() {
+  const QByteArray demo = qgetenv("FERROLINK_DEMO");
+  if (demo.isEmpty() || demo == "0") return QStringLiteral("Ferrolink");
+  return QStringLiteral("Ferrolink (demo: local stand-in SQL Server, not for real data)");
+}
+
+}  // namespace
 
 void Form1::Form_Load() {
   ErrorTrap trap(env_, QStringLiteral("Form1.Form_Load"));
@@ -25,11 +37,16 @@ void Form1::Form_Load() {
   trap.step(104, [&] { MaybeOpenHomePage(env_); });
   trap.step(106, [&] { splash().SplashShow(); });
   trap.step(108, [&] {
-    setWindowTitle(QStringLiteral("Ferrolink"));
+    setWindowTitle(Caption());
     setWindowIcon(ApplicationIcon());
   });
   if (trap.test(126, [&] { return FileExists(env_.programFolder() + kHandCursorFile); }))
-    trap.step(128, [&] { pointer().loadCustomPointer(env_.programFolder() + kHandCursorFile); });
+    trap.step(128, [&] {
+      const QString file = env_.programFolder() + kHandCursorFile;
+      if (!pointer().loadCustomPointer(file))
+        throw std::runtime_error("The pointer file " + file.toStdString() +
+                                 " cannot be loaded: it is not a cursor picture.");
+    });
 
   trap.step(130, [&] { RestoreField(Text1, keys::kServer, QString()); });
   trap.step(132, [&] { RestoreField(Text2, keys::kUser, QString()); });

@@ -1,6 +1,8 @@
 // The tool's write commands: scripts split at ";" outside literals and
 // names, the first failing statement stopping the script with its place,
-// and import of the export format through the bulk path, all or nothing.
+// and import of the export format through the bulk path, all or nothing;
+// a new database made from nothing, and the sample database the build makes
+// with it, read back by our engine, its checks and mdbtools.
 #include <gtest/gtest.h>
 
 #include "access_file_fixture.h"
@@ -27,6 +29,44 @@ TEST(ScriptSplit, SemicolonsInsideLiteralsAndNamesDoNotSplit) {
 }
 
 std::string Tool() { return std::string(FERROLINK_BINARY_DIR) + "/ferrolink-access"; }
+
+TEST(ToolCreate, NewDatabaseTakesTheSampleScriptAndReadsBackEverywhere) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("new.mdb");
+  int status = 0;
+  EXPECT_EQ(Shell(Tool() + " create " + Quote(path) + " 2>&1", &status), "");
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(Shell(Tool() + " create " + Quote(path) + " 2>&1", &status).find("Database already exists."),
+            std::string::npos);
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(path + ".creating"));
+  {
+    auto db = Database::open(path);
+    EXPECT_EQ(db->format().version, JetVersion::Jet4);
+    EXPECT_EQ(testing::StorageProblems(*db), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Shell("mdb-tables -1 -S " + Quote(path)), "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n");
+
+  // The script the build runs for the sample database, on the new file and
+  // on the build's own sample: both pass every check and read alike.
+  Shell(Tool() + " sql " + Quote(path) + " - < " + Quote(FERROLINK_SOURCE_DIR "/shell/program_folder/sample.sql") +
+            " > /dev/null 2>&1",
+        &status);
+  ASSERT_EQ(status, 0);
+  for (const std::string& file : {path, std::string(FERROLINK_BINARY_DIR "/Samples/sample.mdb")}) {
+    SCOPED_TRACE(file);
+    EXPECT_NE(Shell(Tool() + " check " + Quote(file) + " 2>&1", &status).find("\n0 problem(s)"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Shell("mdb-tables -1 " + Quote(file)), "Customers\nProducts\nOrders\nOrder Details\n");
+    auto db = Database::open(file);
+    EXPECT_EQ(testing::EngineRows(*db, "Customers").size(), 3u);
+    EXPECT_EQ(testing::EngineRows(*db, "Order Details"),
+              (std::vector<std::string>{"1|1|40|0", "1|3|2|0.05", "2|2|10|0.1", "3|3|4|0"}));
+    const std::string orders = Shell("mdb-export " + Quote(file) + " Orders");
+    EXPECT_NE(orders.find("2,2,\"06/04/24 16:40:00\",,48.0500,9870.25"), std::string::npos) << orders;
+    EXPECT_NE(Shell("mdb-export " + Quote(file) + " Customers").find("\"Café São Bento\""), std::string::npos);
+  }
+}
 
 TEST(ToolSql, ScriptStopsAtFirstFailureKeepingTheStatementsBefore) {
   AccessCopy f("templates/empty2003.mdb");

@@ -21,7 +21,7 @@ class Form3Test : public ::testing::Test {
     form.Form_Load();
   }
 
-  FakeDbEnv env;
+  TestEnv env{Backends::Fake};
   FixedLoginFields logins{SqlServerLogin{"srv", "1433", "sa", "pw", "db", true}, AccessSource{"/x/a.accdb", "pw"}};
   Form3 form;
 };
@@ -37,7 +37,7 @@ TEST_F(Form3Test, ShowsTheAccessFieldsWithSqlServerProposals) {
   EXPECT_EQ(rows(form.List1), QStringList({"Name", "N", "Price", "Memo"}));
   EXPECT_EQ(rows(form.List2), QStringList({"NVARCHAR(3)", "INT", "MONEY", "NVARCHAR(MAX)"}));
   EXPECT_TRUE(env.access.logged("OPEN SELECT top 1 * FROM [T]"));
-  EXPECT_EQ(env.access.connection_strings,
+  EXPECT_EQ(env.access.connectionStrings(),
             std::vector<std::string>{"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/x/a.accdb;"
                                      "JET OLEDB:Database Password=pw"});
   EXPECT_EQ(env.access.open_connections, 0);
@@ -57,7 +57,7 @@ TEST_F(Form3Test, ShowsTheSqlServerFieldsWithAccessProposals) {
   EXPECT_TRUE(env.script().shown.empty());
   EXPECT_EQ(rows(form.List2), QStringList({"MEMO", "CURRENCY"}));
   EXPECT_TRUE(env.sql_server.logged("OPEN SELECT top 1 * FROM [Order's]"));
-  EXPECT_EQ(env.sql_server.connection_strings,
+  EXPECT_EQ(env.sql_server.connectionStrings(),
             std::vector<std::string>{"Driver={SQL Server};Server=srv;Database=db;Uid=sa;Pwd=pw;"});
 }
 
@@ -66,7 +66,7 @@ TEST_F(Form3Test, AnyOtherTypeLeavesBothListsEmpty) {
   open("mssql", "T", "x");
   EXPECT_EQ(form.List1->count(), 0);
   EXPECT_EQ(form.List2->count(), 0);
-  EXPECT_TRUE(env.access.connection_strings.empty());
+  EXPECT_TRUE(env.access.connectionStrings().empty());
 }
 
 TEST_F(Form3Test, AClickInEitherListSelectsTheFieldAndItsType) {

@@ -10,6 +10,7 @@
 #include "connect/sqlserver_connection.h"
 #include "tests/sqlserver/sqlserver_server_fixture.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink::testing {
 namespace {
@@ -50,11 +51,6 @@ class MssqlProcedures : public SqlServerSuite {
     l.database = QString::fromStdString(database);
     l.local = false;
     return FixedLoginFields(l, AccessSource{});
-  }
-  static QStringList Entries(const ObjectList& list) {
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text() + "=" + EntryKind(&list, i);
-    return out;
   }
   TestEnv env;
 };
@@ -106,12 +102,12 @@ TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemOb
   AppendEntry(&list, "stale", kKindTable);
   AddTablesToMSSQLListbox(env, Fields(db), &list);
   EXPECT_TRUE(env.script().shown.empty()) << env.script().messages().join("\n").toStdString();
-  QStringList entries = Entries(list);
+  QStringList entries = testing::Entries(&list);
   // Both Orders (dbo and sales) appear, bare; sys and INFORMATION_SCHEMA
   // views never do.
-  EXPECT_EQ(entries.count("Orders=TABLE"), 2);
-  EXPECT_TRUE(entries.contains("Regions=TABLE"));
-  EXPECT_TRUE(entries.contains("Totals=VIEW"));
+  EXPECT_EQ(entries.count("Orders:TABLE"), 2);
+  EXPECT_TRUE(entries.contains("Regions:TABLE"));
+  EXPECT_TRUE(entries.contains("Totals:VIEW"));
   EXPECT_EQ(entries.size(), 4) << entries.join(", ").toStdString();
   // Window events ran before every table row, never before view rows.
   EXPECT_EQ(env.test_events().pumps, 3);
@@ -123,7 +119,7 @@ TEST_F(MssqlProcedures, EmptyDatabaseGivesAnEmptyListAndRefillFollowsTheDatabase
   connect(full)->execute("CREATE TABLE Customers (id INT)");
   ObjectList list;
   AddTablesToMSSQLListbox(env, Fields(full), &list);
-  EXPECT_EQ(Entries(list), QStringList{"Customers=TABLE"});
+  EXPECT_EQ(testing::Entries(&list), QStringList{"Customers:TABLE"});
   AddTablesToMSSQLListbox(env, Fields(empty), &list);
   EXPECT_EQ(list.count(), 0);
   EXPECT_TRUE(env.script().shown.empty());

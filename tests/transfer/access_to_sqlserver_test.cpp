@@ -28,13 +28,13 @@ TEST_F(AccessToSqlServer, NoCurrentEntryAsksForATableAndOpensNothing) {
   AppendEntry(&list1, "Customers", kKindTable);
   SendTablesToSqlServer(parts());
   EXPECT_EQ(env.script().messages(), QStringList{"Please select a table"});
-  EXPECT_TRUE(env.sql_server.connection_strings.empty());
-  EXPECT_TRUE(env.access.connection_strings.empty());
+  EXPECT_TRUE(env.sql_server.connectionStrings().empty());
+  EXPECT_TRUE(env.access.connectionStrings().empty());
 }
 
 TEST_F(AccessToSqlServer, WorkedExampleTableAndQuery) {
   addCustomers();
-  env.queries["Big Orders"] = "  SELECT * FROM Orders WHERE Total > 100;\r\n";
+  env.access.queries["Big Orders"] = "  SELECT * FROM Orders WHERE Total > 100;\r\n";
   addSelected(list1, "Customers");
   addSelected(list1, "Big Orders", kKindView);
   SendTablesToSqlServer(parts());
@@ -65,7 +65,7 @@ TEST_F(AccessToSqlServer, WorkedExampleTableAndQuery) {
   EXPECT_EQ(env.access.open_connections, 0);
   EXPECT_EQ(progress.value(), 0);
   EXPECT_EQ(env.test_events().busy_changes, std::vector<bool>({true, false}));
-  EXPECT_EQ(env.sql_server.connection_strings,
+  EXPECT_EQ(env.sql_server.connectionStrings(),
             std::vector<std::string>{"Driver={SQL Server};Server=srv,1433;Database=db;Uid=sa;Pwd=pw;"});
 }
 
@@ -138,7 +138,7 @@ TEST_F(AccessToSqlServer, AFailureRollsTheTableBackAndEndsTheClickWithTheBareTex
   addSelected(list1, "Orders");
   addSelected(list1, "Customers");
   env.script().answerYes();
-  env.sql_server.fail_when_contains = {"sp_rename"};
+  env.sql_server.failStatementsContaining("sp_rename");
   SendTablesToSqlServer(parts());
   const auto& log = env.sql_server.log;
   EXPECT_EQ(log.back(), "ROLLBACK");

@@ -29,7 +29,7 @@ class EndToEnd : public EndToEndFixture {
   // Statements the server received that the transfer itself composed.
   std::vector<std::string> transferStatements() const {
     std::vector<std::string> out;
-    for (const auto& s : server->loggedStatements())
+    for (const auto& s : server().loggedStatements())
       for (const char* prefix : {"CREATE TABLE", "CREATE VIEW", "DROP ", "ALTER TABLE", "sp_rename", "TM "})
         if (s.rfind(prefix, 0) == 0) out.push_back(s);
     return out;
@@ -103,8 +103,7 @@ TEST_F(EndToEnd, RoundTripKeepsEveryValue) {
 
   // Back into a second, empty Access file.
   const QString back = dir.filePath("back.mdb");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(FERROLINK_SHARED_DATA "/templates/empty2003.mdb"), back));
-  QFile::setPermissions(back, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(CopySharedFile("templates/empty2003.mdb", back));
   logins.access() = {back, QString()};
   list1.clear();  // the new file's catalog is empty
   list2.clearSelection();

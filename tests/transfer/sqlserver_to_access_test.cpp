@@ -25,7 +25,7 @@ TEST_F(SqlServerToAccess, NoCurrentEntryAsksForATable) {
   AppendEntry(&list2, "Orders", kKindTable);
   SendTablesToAccess(parts());
   EXPECT_EQ(env.script().messages(), QStringList{"Please select a table to send."});
-  EXPECT_TRUE(env.access.connection_strings.empty());
+  EXPECT_TRUE(env.access.connectionStrings().empty());
 }
 
 TEST_F(SqlServerToAccess, WorkedExampleThroughInsertStatements) {
@@ -41,7 +41,7 @@ TEST_F(SqlServerToAccess, WorkedExampleThroughInsertStatements) {
   EXPECT_EQ(env.sql_server.statementsStartingWith("OPEN"), std::vector<std::string>{"OPEN SELECT * FROM [Orders]"});
   EXPECT_EQ(entries(list1), QStringList{"Orders"});
   EXPECT_EQ(EntryKind(&list1, 0), kKindTable);
-  EXPECT_EQ(env.access.connection_strings,
+  EXPECT_EQ(env.access.connectionStrings(),
             std::vector<std::string>{"PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/ferrolink-fake.mdb;"
                                      "JET OLEDB:Database Password="});
   EXPECT_EQ(env.sql_server.open_connections, 0);
@@ -76,7 +76,7 @@ TEST_F(SqlServerToAccess, LongTablesAreStoredInPortionsInOrder) {
 TEST_F(SqlServerToAccess, AFailingRowIsReportedWithItsInsertAndTheCopyGoesOn) {
   addOrders();
   env.access.supports_bulk = false;
-  env.access.fail_when_contains = {"'Bob''s'"};
+  env.access.failStatementsContaining("'Bob''s'");
   addSelected(list2, "Orders");
   SendTablesToAccess(parts());
   ASSERT_EQ(env.script().messages().size(), 1);
@@ -104,7 +104,7 @@ TEST_F(SqlServerToAccess, AFailingBulkRowIsReportedWithItsInsertText) {
 TEST_F(SqlServerToAccess, ATableWhoseCreateFailsGetsNoRows) {
   addOrders();
   env.sql_server.addTable("Other", {MakeField("x", ado::kInteger)}, Rows{{Value{int64_t{9}}}});
-  env.access.fail_when_contains = {"CREATE TABLE `Orders`"};
+  env.access.failStatementsContaining("CREATE TABLE `Orders`");
   addSelected(list2, "Other");
   addSelected(list2, "Orders");
   SendTablesToAccess(parts());
@@ -140,7 +140,7 @@ TEST_F(SqlServerToAccess, AFailedDropIsReportedAndTheTableStillGoes) {
   AppendEntry(&list1, "Orders", kKindTable);
   addSelected(list2, "Orders");
   env.script().answerYes();
-  env.access.fail_when_contains = {"DROP TABLE"};
+  env.access.failStatementsContaining("DROP TABLE");
   SendTablesToAccess(parts());
   ASSERT_EQ(env.script().messages().size(), 1);
   EXPECT_TRUE(env.script().messages()[0].contains("at line 134"));
@@ -159,7 +159,7 @@ TEST_F(SqlServerToAccess, AMissingSourceTableIsReportedOnce) {
 TEST_F(SqlServerToAccess, AnUnreachableServerIsReportedAndNothingIsSent) {
   addOrders();
   addSelected(list2, "Orders");
-  env.sql_server.fail_when_contains = {"OPEN CONNECTION"};
+  env.sql_server.failStatementsContaining("OPEN CONNECTION");
   SendTablesToAccess(parts());
   ASSERT_GE(env.script().messages().size(), 1);
   EXPECT_TRUE(env.script().messages()[0].contains("at line 108"));

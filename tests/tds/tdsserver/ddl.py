@@ -119,7 +119,9 @@ def CreateSchema(session, st, reply):
     db = session.database
     if db.schema_name(st.name) is not None:
         raise errors.object_exists(st.name)
-    session.tran_for_write(reply)
+    t = session.tran_for_write(reply)
+    if t is not None:
+        t.touch_schemas(db)
     db.add_schema(st.name)
     for element in getattr(st, "elements", None) or []:
         if element.name.schema is None:
@@ -142,6 +144,9 @@ def Drop(session, st, reply):
                 continue
             if any(o.schema.lower() == s.lower() for o in db.objects.values()):
                 raise errors.SqlError(3729, "Cannot drop schema '%s' because it is being referenced by object '%s'." % (s, next(o.name for o in db.objects.values() if o.schema.lower() == s.lower())), 16, 1)
+            t = session.tran_for_write(reply)
+            if t is not None:
+                t.touch_schemas(db)
             db.drop_schema(s)
             continue
         if kind in ("PROCEDURE", "PROC", "INDEX"):
@@ -247,3 +252,26 @@ def Truncate(session, st, reply):
     obj.rows = []
     if obj.keys is not None:
         obj.keys = set()
+
+
+def TransferObject(session, st, reply):
+    """ALTER SCHEMA ... TRANSFER: moves a table or view into another schema."""
+    db = session.database_for(st.name)
+    target = db.schema_name(st.schema)
+    if target is None:
+        raise errors.SqlError(15151, "Cannot find the schema '%s', because it does not exist or you do not have permission." % st.schema, 16, 1)
+    obj = session.find_object(db, st.name)
+    if obj is None:
+        raise errors.SqlError(15151, "Cannot find the object '%s', because it does not exist or you do not have permission." % st.name.name, 16, 1)
+    if db.find(target, obj.name) is not None:
+        if obj.schema.lower() == target.lower():
+            return
+        raise errors.SqlError(15530, "The object with name \"%s\" already exists." % obj.name, 16, 1)
+    old_key = catalog.key(obj.schema, obj.name)
+    new_key = catalog.key(target, obj.name)
+    session.touch_name(reply, db, old_key)
+    session.touch_name(reply, db, new_key)
+    session.touch_object(reply, db, obj)
+    del db.objects[old_key]
+    obj.schema = target
+    db.objects[new_key] = obj

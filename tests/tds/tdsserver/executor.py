@@ -214,7 +214,7 @@ class Session:
             n = dml.delete(self, st, reply)
             self._count(reply, n, tokens.CMD_DELETE)
         elif kind in ("CreateTable", "CreateView", "CreateDatabase", "CreateSchema", "Drop", "AlterDropColumn",
-                      "AlterAddColumn", "Truncate"):
+                      "AlterAddColumn", "Truncate", "TransferObject"):
             getattr(ddl, kind)(self, st, reply)
             reply.done(0)
         elif kind == "InsertBulk":

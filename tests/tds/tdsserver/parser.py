@@ -205,6 +205,7 @@ class Parser(Cursor):
             self.accept_word("ALL")
         top = None
         percent = False
+        with_ties = False
         if self.accept_word("TOP"):
             if self.accept_op("("):
                 top = self.expression()
@@ -216,6 +217,10 @@ class Parser(Cursor):
                 top = ast.Literal(value=int(t.value)) if t.kind == lexer.INT else ast.Variable(name=t.value)
             if self.accept_word("PERCENT"):
                 percent = True
+            if self.is_word("WITH") and self.peek().kind == IDENT and self.peek().value.upper() == "TIES":
+                self.next()
+                self.next()
+                with_ties = True
         items = [self.select_item()]
         while self.accept_op(","):
             items.append(self.select_item())
@@ -239,8 +244,10 @@ class Parser(Cursor):
                 order_by.append((e, desc))
                 if not self.accept_op(","):
                     break
+        if with_ties and not order_by:
+            raise errors.SqlError(1062, "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", 16, 1, True)
         sel = ast.Select(distinct=distinct, top=top, percent=percent, items=items, source=source, where=where,
-                         group_by=group_by, having=having, order_by=order_by, text=None)
+                         group_by=group_by, having=having, order_by=order_by, text=None, with_ties=with_ties)
         sel.text = self.sql[start:self.end_pos()]
         return sel
 
@@ -546,6 +553,14 @@ class Parser(Cursor):
 
     def alter(self):
         self.next()
+        if self.accept_word("SCHEMA"):
+            # ALTER SCHEMA target TRANSFER [OBJECT::]schema.name
+            schema = self.identifier()
+            self.expect_word("TRANSFER")
+            if self.is_word("OBJECT") and self.peek().kind == OP and self.peek().value == "::":
+                self.next()
+                self.next()
+            return ast.TransferObject(schema=schema, name=self.object_name())
         self.expect_word("TABLE")
         table = self.object_name()
         if self.accept_word("DROP"):

@@ -9,7 +9,7 @@ from . import errors
 from . import sysviews
 from . import values
 from .catalog import Column
-from .evaluate import Compiler, Scope, ScopeColumn, run_aggregate
+from .evaluate import AGGREGATES, Compiler, Scope, ScopeColumn, run_aggregate
 from .rowformat import ResultColumn
 from .sqltypes import SqlType
 
@@ -121,7 +121,7 @@ def run_view(session, view, depth=0):
 
 
 def _has_aggregate(e):
-    if isinstance(e, ast.Call) and e.name in ("COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"):
+    if isinstance(e, ast.Call) and e.name in AGGREGATES:
         return True
     if isinstance(e, (ast.Subquery, ast.Exists)):
         return False
@@ -140,7 +140,7 @@ def _has_aggregate(e):
 def _column_refs(e, out):
     if isinstance(e, ast.ColumnRef):
         out.append(e)
-    elif isinstance(e, ast.Call) and e.name in ("COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"):
+    elif isinstance(e, ast.Call) and e.name in AGGREGATES:
         return
     elif isinstance(e, ast.Node):
         for v in e.__dict__.values():
@@ -261,6 +261,11 @@ def run_select(session, sel, view_db=None, max_rows=None):
         if sel.percent:
             top = -(-len(rows) * int(top) // 100)
         top = int(top)
+        if getattr(sel, "with_ties", False) and 0 < top < len(rows):
+            # the rows that tie with the last one on the ORDER BY keys come too
+            last = [values.sort_key(f(rows[top - 1])) for f, _ in order]
+            while top < len(rows) and [values.sort_key(f(rows[top])) for f, _ in order] == last:
+                top += 1
     if max_rows is not None:
         top = max_rows if top is None else min(top, max_rows)
 

@@ -53,6 +53,7 @@ class Drop(Node): pass             # kind ('TABLE','VIEW','DATABASE','SCHEMA'), 
 class AlterDropColumn(Node): pass  # table, columns, if_exists
 class AlterAddColumn(Node): pass   # table, columns [ColumnDef]
 class Truncate(Node): pass         # table
+class TransferObject(Node): pass   # schema (target), name (ObjectName)
 class Exec(Node): pass             # proc (ObjectName), args [(name or None, expr, output)]
 class Use(Node): pass              # database
 class SetOption(Node): pass        # option, value (text)
