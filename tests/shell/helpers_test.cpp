@@ -58,6 +58,34 @@ TEST(ListHelpers, EmptyListFindsNothing) {
   EXPECT_EQ(list.count(), 0);
 }
 
+TEST(ListHelpers, ContainsComparesNamesAcrossScripts) {
+  ObjectList list;
+  ListOf(list, {"Straße", "ÄRZTE"});
+  EXPECT_TRUE(ListContains(&list, "ärzte"));
+  EXPECT_TRUE(ListContains(&list, "STRAßE"));
+  EXPECT_FALSE(ListContains(&list, "Arzte"));
+}
+
+TEST(ObjectLists, TheCurrentEntryMovesAsInAListBoxAndEveryChangeIsAnnounced) {
+  ObjectList list;
+  int changes = 0;
+  list.changed = [&] { ++changes; };
+  ListOf(list, {"a", "b", "c"});
+  EXPECT_EQ(list.currentRow(), -1);
+  list.setCurrentRow(1);
+  list.removeAt(0);  // an entry above: the current one keeps its entry
+  EXPECT_EQ(list.text(list.currentRow()), "b");
+  list.removeAt(0);  // the current one: the next takes its place
+  EXPECT_EQ(list.text(list.currentRow()), "c");
+  list.removeAt(0);  // the last one: none is current
+  EXPECT_EQ(list.currentRow(), -1);
+  list.setCurrentRow(7);  // no such entry
+  EXPECT_EQ(list.currentRow(), -1);
+  EXPECT_EQ(list.item(0), nullptr);
+  EXPECT_EQ(EntryKind(&list, 0), QString());
+  EXPECT_EQ(changes, 8);
+}
+
 TEST(FileExists, FilesOnlyAndNeverThrows) {
   QTemporaryDir dir;
   const QString file = dir.path() + "/a.mdb";
