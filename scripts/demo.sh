@@ -39,7 +39,7 @@ stop_server() {
   wait "$server" 2>/dev/null || true
 }
 trap stop_server EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM  # until the program runs
 
 port=""
 for _ in $(seq 300); do
@@ -71,6 +71,15 @@ INI
 )
 echo "Demo: SQL Server stand-in on 127.0.0.1:$port (database Demo, user $user); Access file $demo/sample.mdb" >&2
 
+# The program runs in the background so that a TERM or INT sent to this
+# script reaches it at once (and the server still stops afterwards).
+FERROLINK_SETTINGS_FILE="$settings" FERROLINK_DEMO=1 "$@" <&0 &
+program=$!
+trap 'kill -TERM "$program" 2>/dev/null || true' INT TERM
 status=0
-FERROLINK_SETTINGS_FILE="$settings" FERROLINK_DEMO=1 "$@" || status=$?
+wait "$program" || status=$?
+while kill -0 "$program" 2>/dev/null; do
+  status=0
+  wait "$program" || status=$?
+done
 exit "$status"

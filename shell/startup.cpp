@@ -13,23 +13,12 @@
 #include "shell/kit/main_helpers.h"
 #include "shell/kit/operation_gate.h"
 #include "shell/kit/pointer_convention.h"
+#include "shell/kit/program_caption.h"
 #include "shell/kit/settings_keys.h"
 #include "shell/splash.h"
 #include "transfer/next_action.h"
 
 namespace ferrolink {
-namespace {
-
-// `./ferrolink.sh --demo` sets FERROLINK_DEMO: its SQL Server is the test
-// stand-in on this machine, and the caption says so.
-QString Caption() {
-  const QByteArray demo = qgetenv("FERROLINK_DEMO");
-  if (demo.isEmpty() || demo == "0") return QStringLiteral("Ferrolink");
-  return QStringLiteral("Ferrolink (demo: local stand-in SQL Server, not for real data)");
-}
-
-}  // namespace
-
 void Form1::Form_Load() {
   ErrorTrap trap(env_, QStringLiteral("Form1.Form_Load"));
   trap.step(100, [&] { ApplySkin(env_, this); });
@@ -37,7 +26,7 @@ void Form1::Form_Load() {
   trap.step(104, [&] { MaybeOpenHomePage(env_); });
   trap.step(106, [&] { splash().SplashShow(); });
   trap.step(108, [&] {
-    setWindowTitle(Caption());
+    setWindowTitle(ProgramCaption());
     setWindowIcon(ApplicationIcon());
   });
   if (trap.test(126, [&] { return FileExists(env_.programFolder() + kHandCursorFile); }))

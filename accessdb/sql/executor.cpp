@@ -23,6 +23,14 @@
 namespace accessdb::sql {
 namespace {
 
+// Access stores a calculated column's value computed from its expression,
+// wrapped; a row written here would carry neither, so such tables take no
+// rows from this engine.
+void RefuseCalculatedColumns(const TableDef& def) {
+  for (const ColumnDef& c : def.columns)
+    if (c.isCalculated()) throw AccessError("Operation is not supported for this type of object.", -3251);
+}
+
 std::string Upper(const std::string& s) {
   std::string u = s;
   for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -123,6 +131,7 @@ ExecuteResult Executor::execute(const std::string& text) {
   if (auto* insert = std::get_if<Insert>(&parsed)) {
     auto def = tableDef(insert->table);
     if (!def) throw AccessError("Could not find output table '" + insert->table + "'.", -1305);
+    RefuseCalculatedColumns(*def);
     std::vector<int> target(def->columns.size(), -1);
     if (insert->columns.empty()) {
       if (insert->values.size() != def->columns.size())
@@ -218,12 +227,14 @@ ExecuteResult Executor::execute(const std::string& text) {
   std::vector<write::NewColumn> columns;
   for (const ColumnDef& c : source->columns) {
     if (c.type == ColumnType::Complex || c.type == ColumnType::ExtDateTime || c.type == ColumnType::Unknown0D ||
-        c.type == ColumnType::Unknown0E || c.type == ColumnType::Unknown11)
+        c.type == ColumnType::Unknown0E || c.type == ColumnType::Unknown11 ||
+        uint8_t(c.type) > uint8_t(ColumnType::ExtDateTime) || uint8_t(c.type) == 0)
       throw AccessError("Operation is not supported for this type of object.", -3251);
     write::NewColumn n;
     n.name = c.name;
     n.type = c.type;
-    n.length = c.length;
+    // A calculated column is copied as a plain one of its result type.
+    n.length = c.isCalculated() && c.type == ColumnType::Text && c.length >= 23 ? uint16_t(c.length - 23) : c.length;
     n.precision = c.precision;
     n.scale = c.scale;
     n.compressed = c.isCompressedUnicode();
@@ -293,6 +304,7 @@ struct Executor::BulkAppend::State {
 Executor::BulkAppend::BulkAppend(Executor& executor, const std::string& table) : executor_(executor) {
   def_ = executor_.tableDef(table);
   if (!def_) throw AccessError("Could not find output table '" + table + "'.", -1305);
+  RefuseCalculatedColumns(*def_);
   state_ = std::make_unique<State>(executor_.db_, def_);
 }
 

@@ -432,6 +432,14 @@ bool IsAccess97File(const std::string& access_file) {
   return std::memcmp(head + 4, "Standard Jet DB", 15) == 0 && head[accessdb::header::kVersionOffset] == 0;
 }
 
+bool HasLargeNumberType(const std::string& access_file) {
+  std::ifstream in(access_file, std::ios::binary);
+  uint8_t head[accessdb::header::kVersionOffset + 1] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  // Version bytes: 2 Access 2007, 3 Access 2010, 5 Access 2016, 6 Access 2019.
+  return std::memcmp(head + 4, "Standard ACE DB", 15) == 0 && head[accessdb::header::kVersionOffset] >= 5;
+}
+
 std::string ReadAccessQueryText(const std::string& access_file, const std::string& query_name) {
   // The object interface opens the file by path alone, without a password,
   // and hands back the query's SQL with leading and trailing blanks removed.

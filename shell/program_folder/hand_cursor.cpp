@@ -1,5 +1,5 @@
 // The hand pointer (see hand_cursor.h).
-#include "shell/program_folder/hand_cursor.h"
+#include "hand_cursor.h"
 
 #include <array>
 #include <cstdint>

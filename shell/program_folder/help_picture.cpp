@@ -1,5 +1,5 @@
 // The connection help's picture (see help_picture.h).
-#include "shell/program_folder/help_picture.h"
+#include "help_picture.h"
 
 #include <QImage>
 #include <QPixmap>

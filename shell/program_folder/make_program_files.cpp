@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "hand_cursor.h"
+#include "help_picture.h"
 #include "platform/env.h"
-#include "shell/program_folder/hand_cursor.h"
-#include "shell/program_folder/help_picture.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

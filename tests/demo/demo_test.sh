@@ -2,7 +2,7 @@
 # The demo end to end: scripts/demo.sh starts the stand-in server with the
 # demo database and hands the program its login and a copy of the sample
 # database; here command-line transfers take the windows' place. A table
-# goes to SQL Server and comes back unchanged, a table and a view come to
+# goes to SQL Server and comes back unchanged, tables and a view come to
 # Access, the user's own settings are never touched, and the server is gone
 # when the program has ended.
 #   demo_test.sh BUILD_DIR SOURCE_DIR
@@ -22,10 +22,11 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
   [ "$FERROLINK_DEMO" = 1 ] && [ -f "$FERROLINK_SETTINGS_FILE" ] || { echo "no demo settings" >&2; exit 1; }
   "$build/ferrolink-access" export "$access" Customers > "$FERROLINK_DEMO_DIR/before.csv"
   "$build/ferrolink" --to-sqlserver Customers
-  "$build/ferrolink" --to-access Customers Items ItemsBySupplier --overwrite yes
+  "$build/ferrolink" --to-access Customers Items Deliveries ItemsBySupplier --overwrite yes
   "$build/ferrolink-access" export "$access" Customers > "$FERROLINK_DEMO_DIR/after.csv"
   "$build/ferrolink-access" export "$access" Items > "$FERROLINK_DEMO_DIR/items.csv"
   "$build/ferrolink-access" export "$access" ItemsBySupplier > "$FERROLINK_DEMO_DIR/view.csv"
+  "$build/ferrolink-access" export "$access" Deliveries > "$FERROLINK_DEMO_DIR/deliveries.csv"
   "$build/ferrolink-access" check "$access" > "$FERROLINK_DEMO_DIR/check.txt"
 ' demo "$build" 2> "$scratch/demo.err" || { cat "$scratch/demo.err" >&2; fail "the demo run"; }
 
@@ -35,6 +36,7 @@ cmp -s "$d/before.csv" "$d/after.csv" || { diff "$d/before.csv" "$d/after.csv" >
 [ "$(wc -l < "$d/items.csv")" -eq 5 ] || fail "Items should hold 4 rows: $(cat "$d/items.csv")"
 grep -q '"Espresso beans",14.9' "$d/items.csv" || fail "Items rows: $(cat "$d/items.csv")"
 grep -q '^"Kiri Ceramics","Tea bowl (chawan)",39' "$d/view.csv" || fail "the view's rows: $(cat "$d/view.csv")"
+grep -q '^3,4,2,2024-06-10 00:00:00,9321,01020304$' "$d/deliveries.csv" || fail "Deliveries rows: $(cat "$d/deliveries.csv")"
 grep -q '^0 problem(s)$' "$d/check.txt" || fail "the Access file's check: $(cat "$d/check.txt")"
 grep -q 'stand-in on 127.0.0.1:' "$scratch/demo.err" || fail "the demo does not say what it started"
 [ ! -e "$HOME/.config/Quarnel" ] || fail "the user's settings were written"

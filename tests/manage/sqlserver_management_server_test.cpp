@@ -92,16 +92,37 @@ TEST_F(SqlServerManagementOnServer, RefusedRenameKeepsTheOldNameInTheList) {
   EXPECT_EQ(Entries(&list2), QStringList({"Orders:TABLE", "Customers:TABLE", "a]b:TABLE", "it's:VIEW"}));
 }
 
-TEST_F(SqlServerManagementOnServer, RefusedDropKeepsItsEntryAndTheOthersGo) {
-  Fill(&list2, {"Orders:TABLE", "Ghost:TABLE", "Customers:TABLE"});
+// An entry whose object is gone (dropped elsewhere) is reported and leaves
+// the list; one whose object is still there (a table listed as a view)
+// stays.
+TEST_F(SqlServerManagementOnServer, RefusedDropKeepsItsEntryUnlessTheObjectIsGone) {
+  Fill(&list2, {"Orders:TABLE", "Ghost:TABLE", "Customers:VIEW"});
   Select(&list2, {0, 1, 2}, 0);
   DeleteSqlServerObjects(Parts(env));
   const QStringList reports = Reports();
-  ASSERT_EQ(reports.size(), 1);
-  EXPECT_TRUE(reports[0].contains("Ghost")) << reports[0].toStdString();
-  EXPECT_TRUE(reports[0].contains("Form2.PushButton5_Click at line 122"));
-  EXPECT_EQ(Entries(&list2), QStringList({"Ghost:TABLE"}));
+  ASSERT_EQ(reports.size(), 2);
+  EXPECT_TRUE(reports[0].contains("Customers")) << reports[0].toStdString();
+  EXPECT_TRUE(reports[0].contains("Form2.PushButton5_Click at line 120"));
+  EXPECT_TRUE(reports[1].contains("Ghost")) << reports[1].toStdString();
+  EXPECT_TRUE(reports[1].contains("Form2.PushButton5_Click at line 122"));
+  EXPECT_EQ(Entries(&list2), QStringList({"Customers:VIEW"}));
   EXPECT_FALSE(ServerObjects().contains("Orders:TABLE"));
+  EXPECT_TRUE(ServerObjects().contains("Customers:TABLE"));
+}
+
+TEST_F(SqlServerManagementOnServer, RenameToTheSameNameDoesNothing) {
+  const auto renames = [] {
+    const std::vector<std::string> log = server->loggedStatements();
+    return std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("sp_rename", 0) == 0; });
+  };
+  const auto before = renames();
+  Select(&list2, {1}, 1);
+  env.script().answerInput("Customers");
+  RenameSqlServerObject(Parts(env));
+  EXPECT_EQ(env.script().shown.size(), 1u) << Reports().join("\n").toStdString();  // the input box alone
+  EXPECT_EQ(renames(), before);
+  EXPECT_EQ(Entries(&list2), QStringList({"Orders:TABLE", "Customers:TABLE", "a]b:TABLE", "it's:VIEW"}));
+  EXPECT_TRUE(ServerObjects().contains("Customers:TABLE"));
 }
 
 TEST_F(SqlServerManagementOnServer, WrongPasswordIsReportedAndNothingLeavesTheList) {

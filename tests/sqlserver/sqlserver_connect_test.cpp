@@ -5,6 +5,11 @@
 
 #include "shell/kit/object_list.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "shell/kit/object_kinds.h"
 #include "connect/sqlserver_catalog.h"
 #include "connect/sqlserver_connection.h"
@@ -88,6 +93,49 @@ TEST_F(MssqlProcedures, CanConnectIsSilentBothWays) {
   local.sql().local = true;  // no port: FreeTDS tries 1433, where nothing listens here
   EXPECT_FALSE(CanConnectSqlServer(env, local));
   EXPECT_TRUE(env.script().shown.empty());
+}
+
+// A server that accepts the connection and never answers: a listening
+// socket nobody reads from (the kernel completes the handshake by itself).
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("cannot listen on the loopback interface");
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(MssqlProcedures, AServerThatNeverAnswersEndsInTheUsualFailureAfterTheLoginTimeout) {
+  const data::ServerTimeouts defaults = data::CurrentServerTimeouts();
+  EXPECT_EQ(defaults.login_seconds, 15);
+  data::SetServerTimeouts({1, 1});
+  SilentListener silent;
+  FixedLoginFields fields = Fields();
+  fields.sql().port = QString::number(silent.port());
+  TestConnection(env, fields, nullptr);
+  EXPECT_FALSE(CanConnectSqlServer(env, fields));
+  QListWidget list;
+  AddTablesToMSSQLListbox(env, fields, &list);
+  data::SetServerTimeouts(defaults);
+  const QStringList shown = env.script().messages();
+  ASSERT_GE(shown.size(), 2);
+  EXPECT_EQ(shown[0], "Could not connect. Please check with your administrator.");
+  EXPECT_TRUE(shown[1].startsWith("[FreeTDS][SQL Server]Timeout expired")) << shown[1].toStdString();
+  EXPECT_TRUE(shown[1].contains("MSSQL.AddTablesToMSSQLListbox at line 108")) << shown[1].toStdString();
+  EXPECT_FALSE(env.test_events().isBusy(nullptr));
 }
 
 TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemObjects) {

@@ -41,7 +41,8 @@ class Schemas(ServerCase):
         self.run_sql("CREATE DATABASE shop")
         self.run_sql("USE shop")
         self.run_sql("CREATE SCHEMA sales")
-        self.run_sql("CREATE SCHEMA hr AUTHORIZATION dbo CREATE TABLE Orders (Staff INT) CREATE VIEW Staff AS SELECT Staff FROM hr.Orders")
+        # inside a view an unqualified name means the view's schema first, then dbo
+        self.run_sql("CREATE SCHEMA hr AUTHORIZATION dbo CREATE TABLE Orders (Staff INT) CREATE VIEW Staff AS SELECT Staff FROM Orders")
         self.run_sql("CREATE TABLE Orders (Id INT, Note NVARCHAR(20))",
                      "CREATE TABLE sales.Orders (Id INT, Amount MONEY)",
                      "INSERT INTO Orders VALUES (1, N'dbo row')",
@@ -57,6 +58,7 @@ class Schemas(ServerCase):
         self.fails("CREATE SCHEMA sales", 2714)
         self.fails("CREATE TABLE nowhere.T (a INT)", 2760)
         self.fails("SELECT 1 CREATE SCHEMA late", 111)
+        self.fails("SELECT 1 WITH x AS (SELECT 1 AS a) SELECT a FROM x", 319)
         self.run_sql("BEGIN TRANSACTION", "CREATE SCHEMA undone", "ROLLBACK")
         self.assertIsNone(self.cur.execute("SELECT SCHEMA_ID('undone')").fetchone()[0])
 
@@ -66,6 +68,15 @@ class Schemas(ServerCase):
         self.assertEqual(listed, [("dbo", "Orders", "TABLE"), ("hr", "Orders", "TABLE"), ("hr", "Staff", "VIEW"),
                                   ("sales", "Big", "VIEW"), ("sales", "Orders", "TABLE")])
         self.assertEqual([r.column_name for r in self.cur.columns(table="Orders", schema="sales")], ["Id", "Amount"])
+        self.run_sql("CREATE TABLE sales.Keyed (A INT NOT NULL, B INT NOT NULL, CONSTRAINT PK_Keyed PRIMARY KEY (B, A))")
+        self.assertEqual([(r.column_name, r.key_seq, r.pk_name) for r in self.cur.primaryKeys("Keyed", schema="sales")],
+                         [("B", 1, "PK_Keyed"), ("A", 2, "PK_Keyed")])
+        self.assertEqual(list(self.cur.primaryKeys("Keyed")), [])  # no owner: dbo
+        self.assertEqual([tuple(r) for r in self.cur.execute(
+            "SELECT k.COLUMN_NAME, k.ORDINAL_POSITION FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c "
+            "JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k ON k.CONSTRAINT_NAME = c.CONSTRAINT_NAME "
+            "WHERE c.TABLE_SCHEMA = 'sales' AND c.CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY 2").fetchall()], [("B", 1), ("A", 2)])
+        self.run_sql("DROP TABLE sales.Keyed")
         # without an owner an exact name means the dbo table, a pattern every schema
         self.assertEqual([r.column_name for r in self.cur.columns(table="Orders")], ["Id", "Note"])
         self.assertEqual(sorted({r.table_schem for r in self.cur.columns(table="Order%")}), ["dbo", "hr", "sales"])
@@ -215,6 +226,38 @@ class QueriesAndViews(ServerCase):
             "SELECT TOP 50 PERCENT Qty FROM [Order Details] ORDER BY Qty DESC").fetchall()], [10, 3])
         self.assertEqual([r[0] for r in self.cur.execute(
             "SELECT Product FROM [Order Details] UNION SELECT N'Milk' ORDER BY 1").fetchall()], ["Coffee", "Milk", "Tea"])
+        # SELECT ... INTO makes a table of the result: NOT NULL kept, except on the outer side of a join
+        self.cur.execute("CREATE TABLE Keys (K INT NOT NULL)")
+        self.cur.execute("INSERT INTO Keys VALUES (1), (99)")
+        self.cur.execute("SELECT k.K, o.Id, o.Qty * 2 AS Twice INTO Joined FROM Keys k LEFT JOIN [Order Details] o ON o.Id = k.K")
+        self.assertEqual(self.cur.rowcount, 3)
+        self.assertEqual([(r.column_name, r.nullable) for r in self.cur.columns(table="Joined")],
+                         [("K", 0), ("Id", 1), ("Twice", 1)])
+        self.assertEqual(sorted(tuple(r) for r in self.cur.execute("SELECT K, Twice FROM Joined").fetchall()),
+                         [(1, 2), (1, 6), (99, None)])
+        # loops, compound assignment, and a block that goes on after a statement's error
+        self.cur.execute("CREATE TABLE Numbers (i INT PRIMARY KEY)")
+        self.assertEqual(self.one("SET NOCOUNT ON; DECLARE @i INT = 0; WHILE @i < 10 BEGIN SET @i += 1; IF @i = 3 CONTINUE; "
+                                  "IF @i > 6 BREAK; INSERT INTO Numbers VALUES (@i) END; SELECT COUNT(*), SUM(i) FROM Numbers"), (5, 18))
+        self.cur.execute("SET NOCOUNT OFF")
+        import pyodbc
+        with self.assertRaises(pyodbc.Error) as caught:
+            self.cur.execute("BEGIN INSERT INTO Numbers VALUES (1); INSERT INTO Numbers VALUES (100) END")
+        self.assertIn(2627, native(caught.exception))
+        self.assertEqual(self.one("SELECT MAX(i) FROM Numbers"), (100,))
+        # UPDATE and DELETE with a FROM clause change the target named by its alias
+        self.cur.execute("UPDATE n SET i = n.i * 10 FROM Numbers n JOIN Keys k ON k.K = n.i")
+        self.assertEqual(self.cur.rowcount, 1)
+        self.cur.execute("DELETE Numbers FROM Numbers JOIN Joined j ON j.K * 10 = Numbers.i WHERE j.Twice = 2")
+        self.assertEqual(self.cur.rowcount, 1)
+        self.assertEqual(self.one("SELECT COUNT(*), MIN(i) FROM Numbers"), (5, 2))
+        # common table expressions, in a query and in a view; EXEC of a text
+        self.cur.execute("CREATE VIEW [Per Product] AS WITH s (p, n) AS (SELECT Product, SUM(Qty) FROM [Order Details] "
+                         "GROUP BY Product) SELECT p, n FROM s WHERE n > 1")
+        self.assertEqual([tuple(r) for r in self.cur.execute(
+            "WITH big AS (SELECT p FROM [Per Product] WHERE n > 5) SELECT v.p, v.n FROM [Per Product] v "
+            "WHERE v.p IN (SELECT p FROM big)").fetchall()], [("Tea", 13)])
+        self.assertEqual(self.one("DECLARE @q NVARCHAR(100) = N'SELECT COUNT(*) FROM [Order Details]'; EXEC (@q)"), (3,))
         # what the Access query translator writes: TOP ... WITH TIES in a view, the statistical aggregates
         self.cur.execute("CREATE VIEW [Cheapest] AS SELECT TOP 1 WITH TIES Product, Price FROM [Order Details] ORDER BY Price")
         self.assertEqual(sorted(tuple(r) for r in self.cur.execute("SELECT * FROM [Cheapest]").fetchall()),

@@ -35,6 +35,12 @@ class EndToEndFixture : public ServerSuite, public TransferFixture {
     c->open(AccessConnectionString(logins.accessSource()).toStdString());
     return c;
   }
+  // Another Access file than the target, say the source of a round trip.
+  static std::unique_ptr<data::Connection> openAccessAt(const QString& path) {
+    auto c = data::NewConnection();
+    c->open(AccessConnectionString(AccessSource{path, QString()}).toStdString());
+    return c;
+  }
   void runAccess(std::initializer_list<std::string> statements) { run(*openAccess(), statements); }
 
   // mdb-export of a table of the Access target (`extra` before the file).

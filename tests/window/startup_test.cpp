@@ -166,8 +166,10 @@ TEST_F(StartupTest, TheDemoSaysItsServerIsAStandIn) {
   qputenv("FERROLINK_DEMO", "1");
   Form1 form(env);
   form.Form_Load();
+  Form2& transfer = form.form2();  // where the demo's saved login lands
   qunsetenv("FERROLINK_DEMO");
   EXPECT_EQ(form.windowTitle(), "Ferrolink (demo: local stand-in SQL Server, not for real data)");
+  EXPECT_EQ(transfer.windowTitle(), form.windowTitle());
 }
 
 class NextTest : public StartupTest {
