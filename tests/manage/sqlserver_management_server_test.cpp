@@ -112,7 +112,7 @@ TEST_F(SqlServerManagementOnServer, RefusedDropKeepsItsEntryUnlessTheObjectIsGon
 
 TEST_F(SqlServerManagementOnServer, RenameToTheSameNameDoesNothing) {
   const auto renames = [] {
-    const std::vector<std::string> log = server->loggedStatements();
+    const std::vector<std::string> log = server().loggedStatements();
     return std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("sp_rename", 0) == 0; });
   };
   const auto before = renames();

@@ -127,7 +127,7 @@ TEST_F(MssqlProcedures, AServerThatNeverAnswersEndsInTheUsualFailureAfterTheLogi
   fields.sql().port = QString::number(silent.port());
   TestConnection(env, fields, nullptr);
   EXPECT_FALSE(CanConnectSqlServer(env, fields));
-  QListWidget list;
+  ObjectList list;
   AddTablesToMSSQLListbox(env, fields, &list);
   data::SetServerTimeouts(defaults);
   const QStringList shown = env.script().messages();
