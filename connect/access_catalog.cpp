@@ -6,6 +6,7 @@
 #include "connect/access_connection_string.h"
 #include "shell/kit/object_kinds.h"
 #include "platform/env.h"
+#include "shell/kit/access_names.h"
 #include "shell/kit/error_report.h"
 #include "shell/kit/main_helpers.h"
 
@@ -40,7 +41,7 @@ long ErrorNumberOf(std::exception_ptr error) {
   } catch (const data::DataError& e) {
     return e.number();
   } catch (...) {
-    return -2147467259;  // E_FAIL, what ADO reports for a failure without a number of its own
+    return data::kEFail;  // what ADO reports for a failure without a number of its own
   }
 }
 
@@ -75,7 +76,7 @@ std::optional<std::vector<AccessCatalogEntry>> GetAccessTables(Env& env, const L
   }
 }
 
-void AddTablesToAccessListbox(Env& env, const LoginFields& logins, QListWidget* list1, const QString& path) {
+void AddTablesToAccessListbox(Env& env, const LoginFields& logins, ObjectList* list1, const QString& path) {
   // One report number per step of the procedure: 100 read the catalog,
   // 102 the test for no result and its message, 104 the refill.
   ErrorTrap trap(env, QStringLiteral("Access.AddTablesToAccessListbox"));
@@ -102,11 +103,10 @@ bool AccessTableExists(Env& env, const LoginFields& logins, const QString& path,
   connection->open(AccessConnectionString(logins.accessSource()).toStdString());
   auto rs = connection->openSchemaTables();
   const SchemaColumns columns = FindSchemaColumns(*rs);
-  const QString wanted = name.toUpper();
   bool found = false;
   for (; !rs->eof(); rs->moveNext()) {
     if (TextOf(rs->field(columns.type).value) == kKindTable &&
-        TextOf(rs->field(columns.name).value).toUpper() == wanted)
+        SameAccessName(TextOf(rs->field(columns.name).value), name))
       found = true;
   }
   rs->close();

@@ -2,18 +2,18 @@
 //
 // Reads the schema (OpenSchema adSchemaTables) through a short-lived
 // connection opened with AccessConnectionString, fills the transfer window's
-// List1 with each entry's kind ("TABLE" or "VIEW", see object_kinds.h) and
+// List1 (its object list) with each entry's kind ("TABLE" or "VIEW") and
 // answers whether a table of a given name exists. Uses the shell's error
 // trap and file test; called by "Next >", the transfers and the Access
 // delete/rename.
 #pragma once
 
-#include <QListWidget>
 #include <QString>
 #include <optional>
 #include <vector>
 
 #include "shell/kit/logins.h"
+#include "shell/kit/object_list.h"
 
 namespace ferrolink {
 
@@ -38,7 +38,7 @@ std::optional<std::vector<AccessCatalogEntry>> GetAccessTables(Env& env, const L
 // Replaces the entries of `list1` by the catalog, each with its kind; on no
 // result shows "Unable to access the database" and leaves the list as it
 // was. Runs under the trap "Access.AddTablesToAccessListbox".
-void AddTablesToAccessListbox(Env& env, const LoginFields& logins, QListWidget* list1,
+void AddTablesToAccessListbox(Env& env, const LoginFields& logins, ObjectList* list1,
                               const QString& path);
 
 // True when the file holds a table (not a query) whose name equals `name`

@@ -49,11 +49,11 @@ data::Connection& Live(const std::unique_ptr<data::Connection>& c) {
 
 }  // namespace
 
-void AddTablesToMSSQLListbox(Env& env, const LoginFields& fields, QListWidget* list2) {
+void AddTablesToMSSQLListbox(Env& env, const LoginFields& fields, ObjectList* list2) {
   ErrorTrap trap(env, QStringLiteral("MSSQL.AddTablesToMSSQLListbox"));
   std::unique_ptr<data::Connection> connection;
   std::unique_ptr<data::Recordset> rs;
-  QListWidgetItem* added = nullptr;
+  int added = -1;
 
   trap.step(100, [&] { connection = env.newConnection(); });
   // 102: the record set object is the one OpenSchema returns at 112.
@@ -73,24 +73,24 @@ void AddTablesToMSSQLListbox(Env& env, const LoginFields& fields, QListWidget* l
     if (trap.test(118, [&] { return FieldEquals(Live(rs), "TABLE_TYPE", kKindTable); })) {
       trap.step(120, [&] { env.events().processPendingEvents(); });
       if (trap.test(122, [&] { return IsUserSchema(Live(rs)); })) {
-        added = nullptr;
+        added = -1;
         trap.step(124, [&] {
           added = AppendEntry(list2, FieldText(Live(rs), "TABLE_NAME").value_or(QString()), QString());
         });
         trap.step(126, [&] {
-          if (!added) throw data::DataError("Subscript out of range", 9);
-          added->setData(kKindRole, kKindTable);
+          if (added < 0) throw data::DataError("Subscript out of range", 9);
+          list2->setKind(added, kKindTable);
         });
       }
     } else if (trap.test(128, [&] { return FieldEquals(Live(rs), "TABLE_TYPE", kKindView); })) {
       if (trap.test(130, [&] { return IsUserSchema(Live(rs)); })) {
-        added = nullptr;
+        added = -1;
         trap.step(132, [&] {
           added = AppendEntry(list2, FieldText(Live(rs), "TABLE_NAME").value_or(QString()), QString());
         });
         trap.step(134, [&] {
-          if (!added) throw data::DataError("Subscript out of range", 9);
-          added->setData(kKindRole, kKindView);
+          if (added < 0) throw data::DataError("Subscript out of range", 9);
+          list2->setKind(added, kKindView);
         });
       }
     }

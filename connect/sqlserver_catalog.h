@@ -1,15 +1,14 @@
 // Module `MSSQL`, the SQL Server catalog: fills the transfer window's List2
-// with the user tables and views of the database, each entry carrying its
-// kind ("TABLE" or "VIEW", see object_kinds.h).
+// (its object list) with the user tables and views of the database, each entry carrying its
+// kind ("TABLE" or "VIEW").
 //
 // Reads OpenSchema(adSchemaTables) on a connection opened with
 // SqlServerConnectionString; runs under the error report
 // "MSSQL.AddTablesToMSSQLListbox". Called by "Next >" (transfer window).
 #pragma once
 
-#include <QListWidget>
-
 #include "shell/kit/logins.h"
+#include "shell/kit/object_list.h"
 
 namespace ferrolink {
 
@@ -21,6 +20,6 @@ class Env;
 // upper-cased, is neither "SYS" nor "INFORMATION_SCHEMA". Window events run
 // before every table row. A failed step is reported and the procedure goes
 // on; a catalog that could not be read leaves the list empty.
-void AddTablesToMSSQLListbox(Env& env, const LoginFields& fields, QListWidget* list2);
+void AddTablesToMSSQLListbox(Env& env, const LoginFields& fields, ObjectList* list2);
 
 }  // namespace ferrolink

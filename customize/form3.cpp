@@ -6,6 +6,7 @@
 #include <QFont>
 
 #include "customize/field_proposals.h"
+#include "customize/statement_completion.h"
 #include "customize/type_lists.h"
 #include "shell/app_icon.h"
 #include "shell/kit/error_report.h"
@@ -201,33 +202,10 @@ void Form3::PushButton2_Click() {
   // would; OK never drops it without a word.
   if (!applyPendingType()) return;
   ErrorTrap trap(env_, QStringLiteral("Form3.PushButton2_Click"));
-  QStringList field_names;
+  QStringList field_names, column_types;
   for (int i = 0; i < List1->count(); ++i) field_names << List1->item(i)->text();
-  // Names handed out for this table: toward SQL Server the opener's
-  // row-number column is one of them (it is chosen from the same fields).
-  QStringList handed_out;
-  if (mType == QLatin1String("MSSQL")) handed_out << KeyColumnName(field_names);
-  const int rows = List2->count();
-  for (int i = 0; i < rows; ++i) {
-    trap.step(102, [&] { env_.events().processPendingEvents(); });
-    const QString field = i < field_names.size() ? field_names[i] : QString();
-    QString column;
-    if (trap.test(104, [&] { return IsNumericName(field); })) {
-      QString name;
-      trap.step(106, [&] {
-        name = NewFieldName(field_names, handed_out);
-        handed_out << name;
-      });
-      trap.step(108, [&] { column = QuoteName(name); });
-      trap.step(110, [&] { mOldFieldNames << field; });
-      trap.step(112, [&] { mNewFieldNames << name; });
-    } else {
-      trap.step(114, [&] { column = QuoteName(field); });
-    }
-    trap.step(116, [&] { mSQL += column + QLatin1Char(' ') + List2->item(i)->text() + QLatin1Char(','); });
-  }
-  trap.step(120, [&] { mSQL.chop(1); });
-  trap.step(122, [&] { mSQL += QLatin1Char(')'); });
+  for (int i = 0; i < List2->count(); ++i) column_types << List2->item(i)->text();
+  CompleteStatement(trap, env_, mType, field_names, column_types, mSQL, mOldFieldNames, mNewFieldNames);
   trap.step(124, [&] { mChanged = false; });
   trap.step(126, [&] { CustomizationCancelled = false; });
   trap.step(128, [&] { accept(); });

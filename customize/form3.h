@@ -5,8 +5,8 @@
 // (`mType`), the table (`mTableName`), the opening of the CREATE TABLE
 // statement (`mSQL`) and two empty name lists, and sets
 // `CustomizationCancelled`; "OK" completes `mSQL`, fills the name lists and
-// clears the flag. The work behind the buttons lives in field_proposals,
-// type_validation and statement_completion, which tests call without a window.
+// clears the flag. The work behind the buttons lives in field_proposals and
+// statement_completion, which tests call without a window.
 #pragma once
 
 #include <QDialog>

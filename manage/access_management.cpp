@@ -6,7 +6,6 @@
 // make up that step.
 #include "manage/access_management.h"
 
-#include <QListWidget>
 #include <memory>
 
 #include "connect/access_catalog.h"
@@ -15,6 +14,7 @@
 #include "manage/access_rename_in_place.h"
 #include "platform/env.h"
 #include "manage/procedure_support.h"
+#include "shell/kit/access_names.h"
 #include "shell/kit/error_report.h"
 
 namespace ferrolink {
@@ -41,20 +41,21 @@ using manage::Live;
 using manage::SelectedCount;
 
 // Brings List1 in line with what a rename did to the database.
-void FollowRename(QListWidget* list, QListWidgetItem* entry, const QString& new_name, const QString& kind,
+// `entry` is the row of the renamed entry (-1: none).
+void FollowRename(ObjectList* list, int entry, const QString& new_name, const QString& kind,
                   const AccessRenameProgress& progress) {
   if (progress.dropped_existing) {
     // The overwritten table is gone: its entry must not stay behind, where a
     // later delete of it would drop the renamed table instead.
     for (int i = list->count() - 1; i >= 0; --i) {
-      QListWidgetItem* item = list->item(i);
-      if (item != entry && EntryKind(list, i) == kKindTable &&
-          item->text().compare(new_name, Qt::CaseInsensitive) == 0)
-        delete list->takeItem(i);
+      if (i != entry && EntryKind(list, i) == kKindTable && SameAccessName(list->text(i), new_name)) {
+        list->removeAt(i);
+        if (i < entry) --entry;
+      }
     }
   }
   if (!progress.copied) return;
-  if (progress.old_gone && entry) delete list->takeItem(list->row(entry));
+  if (progress.old_gone && entry >= 0) list->removeAt(entry);
   AppendEntry(list, new_name, kind);
 }
 
@@ -62,7 +63,7 @@ void FollowRename(QListWidget* list, QListWidgetItem* entry, const QString& new_
 
 void DeleteAccessObjects(const WindowParts& parts) {
   Env& env = parts.env;
-  QListWidget* list = parts.list1;
+  ObjectList* list = parts.list1;
   ErrorTrap trap(env, QStringLiteral("Form2.PushButton1_Click"));
   std::unique_ptr<data::Connection> connection;
 
@@ -83,15 +84,15 @@ void DeleteAccessObjects(const WindowParts& parts) {
 
   // Bottom up, so that a removal does not shift the entries still to visit.
   for (int i = list->count() - 1; i >= 0; --i) {
-    if (!trap.test(106, [&] { return list->item(i)->isSelected(); })) continue;
+    if (!trap.test(106, [&] { return list->isSelected(i); })) continue;
     bool dropped = false;
     trap.step(106, [&] {
-      Live(connection).execute(Utf8(QStringLiteral("DROP TABLE ") + Backquoted(list->item(i)->text()) +
+      Live(connection).execute(Utf8(QStringLiteral("DROP TABLE ") + Backquoted(list->text(i)) +
                                     QStringLiteral(";")));
       dropped = true;
     });
     // A drop the database refused leaves its entry: the table is still there.
-    if (dropped) trap.step(106, [&] { delete list->takeItem(i); });
+    if (dropped) trap.step(106, [&] { list->removeAt(i); });
   }
 
   trap.step(108, [&] { env.events().setBusy(parts.window, false); });
@@ -99,7 +100,7 @@ void DeleteAccessObjects(const WindowParts& parts) {
 
 void RenameAccessObject(const WindowParts& parts) {
   Env& env = parts.env;
-  QListWidget* list = parts.list1;
+  ObjectList* list = parts.list1;
   ErrorTrap trap(env, QStringLiteral("Form2.PushButton6_Click"));
 
   if (trap.test(100, [&] { return SelectedCount(list) != 1; })) {
@@ -117,22 +118,22 @@ void RenameAccessObject(const WindowParts& parts) {
   }
   trap.step(106, [&] { env.events().setBusy(parts.window, true); });
 
-  QListWidgetItem* entry = nullptr;
+  int entry = -1;
   QString old_name, kind;
   trap.step(108, [&] {
     for (int i = 0; i < list->count(); ++i) {
-      if (!list->item(i)->isSelected()) continue;
-      entry = list->item(i);
-      old_name = entry->text();
+      if (!list->isSelected(i)) continue;
+      entry = i;
+      old_name = list->text(i);
       kind = EntryKind(list, i);
     }
   });
 
   QString new_name;
   trap.step(110, [&] {
-    const QListWidgetItem* current = list->currentItem();
+    const int current = list->currentRow();
     new_name = env.dialogs().inputBox(
-        QStringLiteral("Enter new name of ") + (current ? current->text() : QString()) + QStringLiteral(":"),
+        QStringLiteral("Enter new name of ") + (current >= 0 ? list->text(current) : QString()) + QStringLiteral(":"),
         kTitle, old_name);
   });
   if (trap.test(112, [&] { return new_name.isEmpty(); })) {
@@ -166,7 +167,7 @@ bool RenameAccessTable(Env& env, const LoginFields& logins, const QString& old_n
     connection->close();
     return true;
   }
-  if (new_name.compare(old_name, Qt::CaseInsensitive) == 0) {
+  if (SameAccessName(new_name, old_name)) {
     // Only the letter case changes. The table would find itself under the
     // new name, and copying over it would drop the one copy there is; the
     // engine renames it in place instead.

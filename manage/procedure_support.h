@@ -1,10 +1,10 @@
 // Small pieces both sides' delete and rename procedures share.
 #pragma once
 
-#include <QListWidget>
 #include <memory>
 
 #include "platform/data_access.h"
+#include "shell/kit/object_list.h"
 
 namespace ferrolink::manage {
 
@@ -15,11 +15,6 @@ inline data::Connection& Live(const std::unique_ptr<data::Connection>& connectio
   return *connection;
 }
 
-inline int SelectedCount(const QListWidget* list) {
-  int count = 0;
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->isSelected()) ++count;
-  return count;
-}
+inline int SelectedCount(const ObjectList* list) { return list->selectedCount(); }
 
 }  // namespace ferrolink::manage

@@ -5,7 +5,6 @@
 // and goes on with the next step.
 #include "manage/sqlserver_management.h"
 
-#include <QListWidget>
 #include <memory>
 
 #include "shell/kit/object_kinds.h"
@@ -77,20 +76,20 @@ QString SqlServerRenameStatement(const QString& old_name, const QString& new_nam
 
 void DeleteSqlServerObjects(const WindowParts& parts) {
   Env& env = parts.env;
-  QListWidget* list = parts.list2;
+  ObjectList* list = parts.list2;
   ErrorTrap trap(env, QStringLiteral("Form2.PushButton5_Click"));
   const std::unique_ptr<data::Connection> connection = OpenSteps(parts, trap);
 
   if (trap.test(112, [&] { return list->currentRow() != -1; })) {
     // Bottom up, so that a removal does not shift the entries still to visit.
     for (int i = list->count() - 1; trap.loopTest(114, [&] { return i >= 0; });) {
-      if (trap.test(116, [&] { return list->item(i)->isSelected(); })) {
+      if (trap.test(116, [&] { return list->isSelected(i); })) {
         bool dropped = false, missing = false;
         // The drop; a refusal is reported by the trap, and remembered when
         // the server says the object does not exist.
         auto drop = [&](const QString& kind) {
           try {
-            Live(connection).execute(SqlServerDropStatement(kind, list->item(i)->text()).toStdString());
+            Live(connection).execute(SqlServerDropStatement(kind, list->text(i)).toStdString());
             dropped = true;
           } catch (const data::DataError& e) {
             missing = e.number() == kNoSuchObject;
@@ -104,8 +103,8 @@ void DeleteSqlServerObjects(const WindowParts& parts) {
         // A drop the server refused leaves its entry while the object is
         // still there; an entry whose object is gone (dropped elsewhere)
         // leaves the list, or no click could ever remove it.
-        if (!dropped && missing && connection && ObjectIsGone(*connection, list->item(i)->text())) dropped = true;
-        if (dropped) trap.step(124, [&] { delete list->takeItem(i); });
+        if (!dropped && missing && connection && ObjectIsGone(*connection, list->text(i))) dropped = true;
+        if (dropped) trap.step(124, [&] { list->removeAt(i); });
       }
       trap.step(126, [&] { --i; });
     }
@@ -117,16 +116,16 @@ void DeleteSqlServerObjects(const WindowParts& parts) {
 
 void RenameSqlServerObject(const WindowParts& parts) {
   Env& env = parts.env;
-  QListWidget* list = parts.list2;
+  ObjectList* list = parts.list2;
   ErrorTrap trap(env, QStringLiteral("Form2.PushButton7_Click"));
   const std::unique_ptr<data::Connection> connection = OpenSteps(parts, trap);
 
   if (trap.test(112, [&] { return list->currentRow() != -1; })) {
     if (trap.test(114, [&] { return SelectedCount(list) == 1; })) {
       for (int i = list->count() - 1; trap.loopTest(116, [&] { return i >= 0; });) {
-        if (trap.test(118, [&] { return list->item(i)->isSelected(); })) {
+        if (trap.test(118, [&] { return list->isSelected(i); })) {
           QString old_name, answer;
-          trap.step(120, [&] { old_name = list->item(i)->text(); });
+          trap.step(120, [&] { old_name = list->text(i); });
           trap.step(122, [&] {
             answer = env.dialogs().inputBox(QStringLiteral("Enter new name of ") + old_name + QStringLiteral(":"),
                                             kTitle, old_name);
@@ -144,13 +143,13 @@ void RenameSqlServerObject(const WindowParts& parts) {
               QString kind;
               trap.step(128, [&] {
                 kind = EntryKind(list, i);
-                delete list->takeItem(i);
+                list->removeAt(i);
               });
               trap.step(130, [&] { AppendEntry(list, answer, kind); });
               // The first entry becomes current without being selected, so
               // the walk does not offer it for renaming in the same click.
               trap.step(132, [&] {
-                if (list->count() > 0) list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+                if (list->count() > 0) list->setCurrentRow(0);
               });
             }
           }

@@ -36,11 +36,14 @@ inline constexpr int16_t kEmpty = 0, kSmallInt = 2, kInteger = 3, kSingle = 4, k
                          kLongVarWChar = 203, kVarBinary = 204, kLongVarBinary = 205;
 }  // namespace ado
 
+// E_FAIL: the number ADO gives a failure that has no number of its own.
+inline constexpr long kEFail = -2147467259;
+
 // A failure reported by a back end. `what()` is the driver's or engine's own
 // message text, which the error report shows unchanged.
 class DataError : public std::runtime_error {
  public:
-  explicit DataError(const std::string& description, long number = -2147467259 /*E_FAIL*/,
+  explicit DataError(const std::string& description, long number = kEFail,
                      std::string native_state = {})
       : std::runtime_error(description), number_(number), state_(std::move(native_state)) {}
   long number() const { return number_; }            // ADO-style error number

@@ -93,9 +93,8 @@ class Transfer {
 
     for (int i = w_.list1->count() - 1; i >= 0; --i) {
       env_.events().processPendingEvents();
-      QListWidgetItem* item = w_.list1->item(i);
-      if (!item || !item->isSelected()) continue;
-      const QString name = item->text();
+      if (!w_.list1->isSelected(i)) continue;
+      const QString name = w_.list1->text(i);
       try {
         if (EntryKind(w_.list1, i) == kKindView) {
           sendQuery(name);
@@ -106,7 +105,7 @@ class Transfer {
       } catch (...) {
         const std::exception_ptr error = std::current_exception();
         const QString undo_failure = rollBack();
-        if (w_.progress) w_.progress->setValue(0);
+        if (w_.progress) w_.progress(0);
         if (!first_failure_) first_failure_ = error;
         failures_ << name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
       }
@@ -170,7 +169,7 @@ class Transfer {
     QString statement = opening;
     QStringList old_names, new_names;
 
-    if (IsTicked(w_.check15)) {
+    if (w_.check15) {
       const CustomizationHandOver form3 = RunCustomization(w_.customize, QStringLiteral("MSSQL"), name, statement);
       if (CustomizationCancelled) return false;
       statement = form3.mSQL;
@@ -196,7 +195,7 @@ class Transfer {
     commit();
 
     if (*overwrite) ListRemove(w_.list2, name);
-    if (w_.progress) w_.progress->setValue(0);
+    if (w_.progress) w_.progress(0);
     source->close();
     AppendEntry(w_.list2, name, kKindTable);
     sent_ << name;
@@ -276,7 +275,7 @@ void SendTablesToSqlServer(const WindowParts& parts) {
     const std::exception_ptr error = std::current_exception();
     const QString undo_failure = transfer.rollBack();
     env.events().setBusy(parts.window, false);
-    if (parts.progress) parts.progress->setValue(0);
+    if (parts.progress) parts.progress(0);
     env.dialogs().message(DescribeException(error) + undo_failure, kTitle, MessageIcon::Warning);
   }
 }

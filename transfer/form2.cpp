@@ -16,6 +16,7 @@
 #include "shell/kit/settings_keys.h"
 #include "shell/kit/twips.h"
 #include "customize/form3.h"
+#include "transfer/list_binding.h"
 #include "manage/access_management.h"
 #include "manage/sqlserver_management.h"
 #include "transfer/access_to_sqlserver.h"
@@ -47,6 +48,8 @@ Form2::Form2(Env& env, const LoginFields& logins, QWidget* back_window)
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Ferrolink"));
   buildControls();
+  mAccessObjects.changed = [this] { ShowInListBox(mAccessObjects, List1); };
+  mSqlServerObjects.changed = [this] { ShowInListBox(mSqlServerObjects, List2); };
   pointer_ = new PointerConvention(env_, this);
   gate_ = new OperationGate(this);
   connectHandlers();
@@ -145,7 +148,12 @@ void Form2::dispatch(void (Form2::*procedure)()) {
 }
 
 WindowParts Form2::parts() {
-  WindowParts parts{env_, logins_, this, List1, List2, ProgressBar1, Check15, Check16};
+  ReadListBox(List1, mAccessObjects);
+  ReadListBox(List2, mSqlServerObjects);
+  WindowParts parts{env_, logins_, this, &mAccessObjects, &mSqlServerObjects};
+  parts.progress = [this](int percent) { ProgressBar1->setValue(percent); };
+  parts.check15 = Check15->isChecked();
+  parts.check16 = Check16->isChecked();
   parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env_, logins_, handover); };
   return parts;
 }

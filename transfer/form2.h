@@ -49,8 +49,14 @@ class Form2 final : public QWidget {
   void PushButton11_Click();  // "Deselect All" (List1)
   void PushButton12_Click();  // "Help"
 
-  // What the transfers and the delete/rename procedures work with.
+  // What the transfers and the delete/rename procedures work with: the two
+  // object lists, read from the list boxes (what the user selected), the
+  // progress bar and the customization options. The boxes follow the lists
+  // while a procedure runs.
   WindowParts parts();
+  // The object lists behind List1 and List2 ("Next >" fills them).
+  ObjectList& accessObjects() { return mAccessObjects; }
+  ObjectList& sqlServerObjects() { return mSqlServerObjects; }
 
   Env& env() { return env_; }
   OperationGate& gate() { return *gate_; }
@@ -89,6 +95,7 @@ class Form2 final : public QWidget {
 
   Env& env_;
   const LoginFields& logins_;
+  ObjectList mAccessObjects, mSqlServerObjects;
   QWidget* back_window_;
   OperationGate* gate_ = nullptr;
   PointerConvention* pointer_ = nullptr;

@@ -1,16 +1,15 @@
 // Command-line transfers (see headless.h).
 #include "transfer/headless.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QListWidget>
-#include <QProgressBar>
 #include <QWidget>
 #include <cstdio>
 
 #include "connect/access_catalog.h"
 #include "connect/sqlserver_catalog.h"
 #include "platform/env.h"
+#include "shell/kit/access_names.h"
+#include "shell/kit/list_helpers.h"
 #include "shell/kit/settings_keys.h"
 #include "transfer/access_to_sqlserver.h"
 #include "transfer/sqlserver_to_access.h"
@@ -134,20 +133,14 @@ CommandLine Parse(const QStringList& arguments) {
 
 // Selects the entry named `name` (exactly, else ignoring case); false when
 // the list has none.
-bool SelectEntry(QListWidget* list, const QString& name) {
-  for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text().compare(name, cs) == 0) {
-        list->item(i)->setSelected(true);
-        list->setCurrentRow(i, QItemSelectionModel::Select);
+bool SelectEntry(ObjectList& list, const QString& name) {
+  for (bool exact : {true, false})
+    for (int i = 0; i < list.count(); ++i)
+      if (exact ? list.text(i) == name : SameAccessName(list.text(i), name)) {
+        list.setSelected(i, true);
+        list.setCurrentRow(i);
         return true;
       }
-  return false;
-}
-
-bool Listed(const QListWidget* list, const QString& name) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) return true;
   return false;
 }
 
@@ -173,29 +166,24 @@ int RunHeadless(const QStringList& arguments, Env& base, QTextStream& err) {
                             option("--access-password", keys::kAccessPassword)};
   const FixedLoginFields logins(sql, access);
 
-  QWidget window;
-  window.setAttribute(Qt::WA_DontShowOnScreen);
-  auto* list1 = new QListWidget(&window);
-  auto* list2 = new QListWidget(&window);
-  list1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  auto* progress = new QProgressBar(&window);
-  progress->setRange(0, 100);
-  int last_reported = 0;
-  QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) {
+  ObjectList list1, list2;
+  int shown = 0, last_reported = 0;
+  auto progress = [&](int value) {
+    if (value == shown) return;
+    shown = value;
     if (value == 0 || value == 100 || value >= last_reported + 10) {
       if (value != 0) err << "  " << value << "%\n";
       err.flush();
       last_reported = value;
     }
-  });
+  };
 
   const bool to_sql = c.direction == CommandLine::ToSqlServer;
-  AddTablesToAccessListbox(env, logins, list1, access.path);
-  AddTablesToMSSQLListbox(env, logins, list2);
+  AddTablesToAccessListbox(env, logins, &list1, access.path);
+  AddTablesToMSSQLListbox(env, logins, &list2);
 
-  QListWidget* source = to_sql ? list1 : list2;
-  QListWidget* target = to_sql ? list2 : list1;
+  ObjectList& source = to_sql ? list1 : list2;
+  ObjectList& target = to_sql ? list2 : list1;
   int failures = env.headlessDialogs().errors;
   QStringList found, already_there;
   for (const QString& name : c.names) {
@@ -205,14 +193,17 @@ int RunHeadless(const QStringList& arguments, Env& base, QTextStream& err) {
       ++failures;
       continue;
     }
-    found << source->currentItem()->text();
-    if (Listed(target, name)) already_there << name;
+    found << source.text(source.currentRow());
+    if (ListContains(&target, name)) already_there << name;
   }
   err << (to_sql ? "Sending to SQL Server: " : "Sending to Access: ") << found.join(QStringLiteral(", ")) << '\n';
   err.flush();
   if (!found.isEmpty()) {
     const int before = env.headlessDialogs().errors;
-    WindowParts parts{env, logins, &window, list1, list2, progress, nullptr, nullptr};
+    WindowParts parts{env, logins};
+    parts.list1 = &list1;
+    parts.list2 = &list2;
+    parts.progress = progress;
     if (to_sql) SendTablesToSqlServer(parts);
     else SendTablesToAccess(parts);
     failures += env.headlessDialogs().errors - before;
@@ -221,7 +212,7 @@ int RunHeadless(const QStringList& arguments, Env& base, QTextStream& err) {
     for (const QString& name : found) {
       const bool kept_old = already_there.contains(name) && !c.overwrite;
       bool sent = false;
-      for (int i = 0; i < target->count(); ++i) sent |= target->item(i)->text() == name;
+      for (int i = 0; i < target.count(); ++i) sent |= target.text(i) == name;
       if (!sent && !kept_old) {
         if (env.headlessDialogs().errors == before) err << "error: " << name << " was not sent\n";
         ++failures;

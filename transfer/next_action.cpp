@@ -20,9 +20,9 @@ void NextAction(Form1& form1) {
     if (trap.test(104, [&] { return CanConnectSqlServer(env, form1); }))
       if (trap.test(106, [&] { return FileExists(form1.Text5->text()); })) {
         trap.step(108, [&] {
-          AddTablesToAccessListbox(env, form1, form1.form2().List1, form1.Text5->text());
+          AddTablesToAccessListbox(env, form1, &form1.form2().accessObjects(), form1.Text5->text());
         });
-        trap.step(110, [&] { AddTablesToMSSQLListbox(env, form1, form1.form2().List2); });
+        trap.step(110, [&] { AddTablesToMSSQLListbox(env, form1, &form1.form2().sqlServerObjects()); });
         trap.step(112, [&] { form1.form2().show(); });
         trap.step(114, [&] { form1.hide(); });
       }

@@ -55,9 +55,8 @@ class Transfer {
     });
     const int count = w_.list2 ? w_.list2->count() : 0;
     for (int i = count - 1; i >= 0; --i) {
-      QListWidgetItem* item = w_.list2->item(i);
-      if (!trap_.test(112, [&] { return item && item->isSelected(); })) continue;
-      if (!sendTable(item->text())) return;
+      if (!trap_.test(112, [&] { return i < w_.list2->count() && w_.list2->isSelected(i); })) continue;
+      if (!sendTable(w_.list2->text(i))) return;
     }
     trap_.step(144, [&] {
       env_.events().setBusy(w_.window, false);
@@ -102,7 +101,7 @@ class Transfer {
     const QString opening = AccessCreateOpening(name);
     trap_.step(120, [&] { statement_ = opening; });
     QStringList new_names;
-    if (trap_.test(122, [&] { return IsTicked(w_.check16); })) {
+    if (trap_.test(122, [&] { return w_.check16; })) {
       CustomizationCancelled = true;
       QStringList dialog_new_names;
       trap_.step(124, [&] {
@@ -138,14 +137,14 @@ class Transfer {
     // stands under that name is not the user's to fill.
     if (!created) {
       trap_.step(142, [&] {
-        if (w_.progress) w_.progress->setValue(0);
+        if (w_.progress) w_.progress(0);
         source().close();
       });
       return true;
     }
     copyRows(name, new_names);
     trap_.step(142, [&] {
-      if (w_.progress) w_.progress->setValue(0);
+      if (w_.progress) w_.progress(0);
       source().close();
       AppendEntry(w_.list1, name, kKindTable);
     });

@@ -17,19 +17,19 @@ CustomizationHandOver RunCustomization(const Customizer& customize, const QStrin
   return handover;
 }
 
-ProgressMeter::ProgressMeter(Env& env, QProgressBar* bar, int64_t row_count)
-    : env_(env), bar_(bar), count_(row_count) {}
+ProgressMeter::ProgressMeter(Env& env, ProgressCallback bar, int64_t row_count)
+    : env_(env), bar_(std::move(bar)), count_(row_count) {}
 
 void ProgressMeter::beforeRow(int64_t r) {
   const int percent = count_ > 0 ? static_cast<int>(std::min<double>(100.0, (r + 1) * 100.0 / count_)) : 100;
   const bool changed = percent != shown_;
-  if (changed && bar_) bar_->setValue(percent);
+  if (changed && bar_) bar_(percent);
   shown_ = percent;
   if (changed || r % kRowsPerPump == 0) env_.events().processPendingEvents();
 }
 
 void ProgressMeter::reset() {
-  if (bar_) bar_->setValue(0);
+  if (bar_) bar_(0);
   shown_ = -1;
 }
 

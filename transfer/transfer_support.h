@@ -1,13 +1,11 @@
-// What both transfers share beyond the statements: text conversion at the
-// data-access seam, the connection strings, and the progress bar that moves
-// without slowing the copy. (The transfer window's operation gate keeps a
-// second operation from starting in the middle of a transfer.)
+// What both transfers share beyond the statements: the one customization
+// hand-over and the progress that moves without slowing the copy. (The
+// transfer window's operation gate keeps a second operation from starting
+// in the middle of a transfer.)
 //
 // Transfer engine; used by access_to_sqlserver and sqlserver_to_access.
 #pragma once
 
-#include <QCheckBox>
-#include <QProgressBar>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -30,22 +28,20 @@ namespace ferrolink {
 CustomizationHandOver RunCustomization(const Customizer& customize, const QString& type, const QString& table,
                                        const QString& opening);
 
-inline bool IsTicked(const QCheckBox* box) { return box && box->isChecked(); }
-
 // Moves ProgressBar1 to (r + 1) / n * 100 and lets the window repaint. The
 // bar is set only when its value changes and pending events run every
 // kRowsPerPump rows, so a million-row table is not slowed by the window.
 class ProgressMeter {
  public:
   static constexpr int64_t kRowsPerPump = 256;
-  ProgressMeter(Env& env, QProgressBar* bar, int64_t row_count);
+  ProgressMeter(Env& env, ProgressCallback bar, int64_t row_count);
   // Before row r (0-based) is copied.
   void beforeRow(int64_t r);
   void reset();
 
  private:
   Env& env_;
-  QProgressBar* bar_;
+  ProgressCallback bar_;
   int64_t count_;
   int shown_ = -1;
 };

@@ -135,16 +135,15 @@ int main(int argc, char** argv) {
   }
 
   BenchEnv env;
-  QWidget window;
-  auto* list1 = new QListWidget(&window);
-  auto* list2 = new QListWidget(&window);
-  auto* progress = new QProgressBar(&window);
-  list1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  WindowParts parts{env, logins, &window, list1, list2, progress, nullptr, nullptr};
+  ObjectList objects1, objects2;
+  ObjectList* list1 = &objects1;
+  ObjectList* list2 = &objects2;
+  WindowParts parts{env, logins};
+  parts.list1 = list1;
+  parts.list2 = list2;
 
-  AppendEntry(list2, "Big", kKindTable)->setSelected(true);
-  list2->setCurrentRow(0, QItemSelectionModel::Select);
+  list2->setSelected(AppendEntry(list2, "Big", kKindTable), true);
+  list2->setCurrentRow(0);
   t0 = std::chrono::steady_clock::now();
   SendTablesToAccess(parts);
   const double to_access = Seconds(t0);
@@ -154,8 +153,8 @@ int main(int argc, char** argv) {
   // And back: the Access table to a new name on the server.
   list1->clear();
   list2->clear();
-  AppendEntry(list1, "Big", kKindTable)->setSelected(true);
-  list1->setCurrentRow(0, QItemSelectionModel::Select);
+  list1->setSelected(AppendEntry(list1, "Big", kKindTable), true);
+  list1->setCurrentRow(0);
   {
     auto c = data::NewConnection();
     c->open(SqlServerConnectionString(logins.sqlServerLogin()).toStdString());

@@ -137,7 +137,7 @@ ServerAddress ParseServerAddress(const std::string& server) {
 std::string BraceValue(const std::string& value, BraceStyle style) {
   if (style == BraceStyle::FreeTds) {
     if (value.find("};") != std::string::npos)
-      throw DataError("The FreeTDS driver cannot be given a login value that contains \"};\".", -2147467259,
+      throw DataError("The FreeTDS driver cannot be given a login value that contains \"};\".", kEFail,
                       "HY000");
     return "{" + value + "}";
   }

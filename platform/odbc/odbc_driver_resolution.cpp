@@ -70,7 +70,7 @@ ResolvedDriver ResolveSqlServerDriver() {
   if (auto chosen = ChooseSqlServerDriver(names, freetds_present, libraries)) return *chosen;
   throw DataError("[unixODBC][Driver Manager]Data source name not found and no default driver specified "
                   "(no SQL Server driver is installed: install tdsodbc or Microsoft's ODBC Driver for SQL Server)",
-                  -2147467259, "IM002");
+                  kEFail, "IM002");
 }
 
 }  // namespace ferrolink::data::odbc

@@ -58,7 +58,7 @@ void ThrowDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle, const std::stri
     }
   }
   if (text.empty()) text = fallback;
-  throw DataError(text, number != 0 ? number : -2147467259, state);
+  throw DataError(text, number != 0 ? number : kEFail, state);
 }
 
 EnvHandle::EnvHandle() {

@@ -1,22 +1,21 @@
-// List-box helpers of module `Main`.
+// List helpers of module `Main`.
 #include "shell/kit/list_helpers.h"
+
+#include "shell/kit/access_names.h"
 
 namespace ferrolink {
 
-bool ListContains(const QListWidget* list, const QString& text) {
+bool ListContains(const ObjectList* list, const QString& text) {
   bool found = false;
-  const QString wanted = text.toLower();
   for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text().toLower() == wanted) found = true;
+    if (SameAccessName(list->text(i), text)) found = true;
   return found;
 }
 
-void ListRemove(QListWidget* list, const QString& text) {
+void ListRemove(ObjectList* list, const QString& text) {
   const int count = list->count();
-  for (int i = 0; i < count; ++i) {
-    QListWidgetItem* item = list->item(i);
-    if (item && item->text() == text) delete list->takeItem(i);
-  }
+  for (int i = 0; i < count; ++i)
+    if (i < list->count() && list->text(i) == text) list->removeAt(i);
 }
 
 }  // namespace ferrolink

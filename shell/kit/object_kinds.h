@@ -1,6 +1,7 @@
 // `AccessKinds` and `SqlServerKinds`: the kind of each entry of List1 and
-// List2 ("TABLE" or "VIEW"). The kind rides on the list item itself, so it
-// stays in step with the entry through additions, removals and renames.
+// List2 ("TABLE" or "VIEW"). The kind rides on the entry itself (an
+// ObjectList entry, and the list box item that shows it), so it stays in
+// step with the entry through additions, removals and renames.
 #pragma once
 
 #include <QListWidget>

@@ -42,7 +42,9 @@ int ObjectList::append(const QString& name, const QString& kind) {
 void ObjectList::removeAt(int row) {
   if (row < 0 || row >= count()) return;
   entries_.erase(entries_.begin() + row);
-  if (current_ == row) current_ = -1;
+  // As a list box moves its current entry: to the one that takes the removed
+  // entry's place, else to the one before it.
+  if (current_ == row) current_ = row < count() ? row : row - 1;
   else if (current_ > row) --current_;
   notify();
 }

@@ -19,6 +19,8 @@ struct ObjectEntry {
   QString kind;    // kKindTable or kKindView; empty while not yet known
   QString schema;  // the SQL Server schema; empty means the login's default ("dbo")
   bool selected = false;
+  QString text() const { return name; }
+  bool isSelected() const { return selected; }
 };
 
 class ObjectList {
@@ -26,6 +28,10 @@ class ObjectList {
   int count() const { return static_cast<int>(entries_.size()); }
   const ObjectEntry& at(int row) const { return entries_.at(static_cast<size_t>(row)); }
   QString text(int row) const { return at(row).name; }
+  // The entry at `row`, or nullptr when there is none.
+  const ObjectEntry* item(int row) const {
+    return row >= 0 && row < count() ? &entries_[static_cast<size_t>(row)] : nullptr;
+  }
   // The kind of the entry at `row`; empty when there is no such entry.
   QString kind(int row) const;
   void setKind(int row, const QString& kind);
@@ -33,7 +39,8 @@ class ObjectList {
   void setSelected(int row, bool selected);
   int selectedCount() const;
   void clearSelection();
-  // The current entry (-1: none). Removing entries keeps it on the same entry.
+  // The current entry (-1: none). Removing other entries keeps it on the
+  // same entry; removing it moves it to the next entry, else the one before.
   int currentRow() const { return current_; }
   void setCurrentRow(int row);
 

@@ -1,30 +1,34 @@
 // What a procedure of the transfer window works with: the platform, the
-// current logins, the two lists, the progress bar and the customization
-// boxes. Form2 hands these to the transfers and the delete/rename actions;
-// tests and the headless command line build their own.
+// current logins, the two object lists, a progress callback and the two
+// customization options, all plain data. Form2 binds them to its controls
+// and hands them to the transfers and the delete/rename actions; tests and
+// the headless command line build their own without any widget.
 #pragma once
 
-#include <QCheckBox>
-#include <QListWidget>
-#include <QProgressBar>
-#include <QWidget>
+#include <functional>
 
 #include "shell/kit/customization_handover.h"
 #include "shell/kit/logins.h"
+#include "shell/kit/object_list.h"
 #include "platform/env.h"
 
+class QWidget;
+
 namespace ferrolink {
+
+// Where a transfer reports how far it is: percent 0..100 (ProgressBar1).
+using ProgressCallback = std::function<void(int percent)>;
 
 struct WindowParts {
   Env& env;
   const LoginFields& logins;
-  QWidget* window = nullptr;          // for the busy pointer and as dialog parent
-  QListWidget* list1 = nullptr;       // Access tables & queries (kinds: connect/object_kinds.h)
-  QListWidget* list2 = nullptr;       // SQL Server tables & views
-  QProgressBar* progress = nullptr;   // ProgressBar1
-  QCheckBox* check15 = nullptr;       // "Send with data type customization" toward SQL Server
-  QCheckBox* check16 = nullptr;       // "Send with data type customization" toward Access
-  Customizer customize;               // shows the customization dialog (windows only)
+  QWidget* window = nullptr;     // for the busy pointer and as dialog parent; none without a window
+  ObjectList* list1 = nullptr;   // List1: Access tables & queries
+  ObjectList* list2 = nullptr;   // List2: SQL Server tables & views
+  ProgressCallback progress{};   // ProgressBar1
+  bool check15 = false;          // Check15: "Send with data type customization" toward SQL Server
+  bool check16 = false;          // Check16: "Send with data type customization" toward Access
+  Customizer customize{};        // shows the customization dialog (windows only)
 };
 
 }  // namespace ferrolink

@@ -2,7 +2,7 @@
 // through our engine and compared with mdbtools.
 #include <gtest/gtest.h>
 
-#include <QListWidget>
+#include "shell/kit/object_list.h"
 
 #include "connect/access_catalog.h"
 #include "shell/kit/object_kinds.h"
@@ -64,8 +64,8 @@ TEST(AccessCatalogOnFile, ListboxOfAnEmptyDatabaseIsEmptyWithoutAMessage) {
   ASSERT_TRUE(copy.ok());
   testing::TestEnv env;
   FixedLoginFields logins{{}, {copy.path(), ""}};
-  QListWidget list;
-  new QListWidgetItem("stale", &list);
+  ObjectList list;
+  AppendEntry(&list, "stale", QString());
   AddTablesToAccessListbox(env, logins, &list, copy.path());
   EXPECT_EQ(list.count(), 0);
   EXPECT_TRUE(env.script().shown.empty());
@@ -77,7 +77,7 @@ TEST(AccessCatalogOnFile, AFileThatIsNoDatabaseGivesTheEngineTextThenUnableToAcc
   ASSERT_TRUE(testing::WriteFile(path, QByteArray(4096, 'x')));
   testing::TestEnv env;
   FixedLoginFields logins{{}, {path, ""}};
-  QListWidget list;
+  ObjectList list;
   AppendEntry(&list, "Orders", kKindTable);
   AddTablesToAccessListbox(env, logins, &list, path);
   const QStringList messages = env.script().messages();

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QListWidget>
+#include "shell/kit/object_list.h"
 #include <QTemporaryDir>
 
 #include "shell/kit/object_kinds.h"
@@ -30,7 +30,7 @@ class AccessCatalogTest : public ::testing::Test {
   QString path;
   FixedLoginFields logins{{}, {}};
   testing::TestEnv env{testing::Backends::Fake};
-  QListWidget list;
+  ObjectList list;
 };
 
 TEST_F(AccessCatalogTest, ListsExactlyTablesAndViewsInSchemaOrderWithKinds) {
@@ -69,7 +69,7 @@ TEST_F(AccessCatalogTest, UnreadableFileShowsTheEngineTextWithItsNumber) {
 }
 
 TEST_F(AccessCatalogTest, ListboxIsReplacedWithKindsRidingOnTheEntries) {
-  new QListWidgetItem("stale", &list);
+  AppendEntry(&list, "stale", QString());
   env.access.schema = {{"Orders", "TABLE"}, {"Sums", "VIEW"}};
   AddTablesToAccessListbox(env, logins, &list, path);
   EXPECT_EQ(Texts(), QStringList({"Orders:TABLE", "Sums:VIEW"}));
@@ -78,7 +78,7 @@ TEST_F(AccessCatalogTest, ListboxIsReplacedWithKindsRidingOnTheEntries) {
 }
 
 TEST_F(AccessCatalogTest, EmptyDatabaseClearsTheListWithoutAMessage) {
-  new QListWidgetItem("stale", &list);
+  AppendEntry(&list, "stale", QString());
   AddTablesToAccessListbox(env, logins, &list, path);
   EXPECT_EQ(list.count(), 0);
   EXPECT_TRUE(env.script().shown.empty());

@@ -1,5 +1,5 @@
-// The transfer window's parts for tests of delete and rename: two lists in
-// extended selection, logins pointing at a file, and an Env of choice.
+// The transfer window's parts for tests of delete and rename: the two object
+// lists, logins pointing at a file, and an Env of choice.
 #pragma once
 
 #include <QFile>
@@ -16,18 +16,15 @@
 namespace ferrolink::testing {
 
 struct WindowFixture {
-  WindowFixture() {
-    for (QListWidget* l : {&list1, &list2}) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  }
   WindowParts Parts(Env& env) const {
     WindowParts parts{env, logins};
     parts.window = const_cast<QWidget*>(&window);
-    parts.list1 = const_cast<QListWidget*>(&list1);
-    parts.list2 = const_cast<QListWidget*>(&list2);
+    parts.list1 = const_cast<ObjectList*>(&list1);
+    parts.list2 = const_cast<ObjectList*>(&list2);
     return parts;
   }
   QWidget window;
-  QListWidget list1, list2;
+  ObjectList list1, list2;
   FixedLoginFields logins{{"127.0.0.1", "1433", "sa", "pw", "shop", false}, {}};
 };
 

@@ -26,15 +26,15 @@
 namespace ferrolink {
 namespace {
 
-QListWidget* ListOf(QListWidget& list, const QStringList& items) {
-  list.addItems(items);
+ObjectList* ListOf(ObjectList& list, const QStringList& items) {
+  for (const QString& item : items) AppendEntry(&list, item, kKindTable);
   return &list;
 }
 
 using testing::Items;
 
 TEST(ListHelpers, ContainsIgnoresCaseRemoveDoesNot) {
-  QListWidget list;
+  ObjectList list;
   ListOf(list, {"CUSTOMERS", "Orders"});
   EXPECT_TRUE(ListContains(&list, "Customers"));
   EXPECT_FALSE(ListContains(&list, "Custom"));
@@ -45,17 +45,45 @@ TEST(ListHelpers, ContainsIgnoresCaseRemoveDoesNot) {
 }
 
 TEST(ListHelpers, RemoveTakesOnlyTheFirstOfTwoEqualNeighbours) {
-  QListWidget list;
+  ObjectList list;
   ListOf(list, {"a", "x", "x", "b", "x"});
   ListRemove(&list, "x");
   EXPECT_EQ(Items(&list), QStringList({"a", "x", "b"}));
 }
 
 TEST(ListHelpers, EmptyListFindsNothing) {
-  QListWidget list;
+  ObjectList list;
   EXPECT_FALSE(ListContains(&list, ""));
   ListRemove(&list, "x");
   EXPECT_EQ(list.count(), 0);
+}
+
+TEST(ListHelpers, ContainsComparesNamesAcrossScripts) {
+  ObjectList list;
+  ListOf(list, {"Straße", "ÄRZTE"});
+  EXPECT_TRUE(ListContains(&list, "ärzte"));
+  EXPECT_TRUE(ListContains(&list, "STRAßE"));
+  EXPECT_FALSE(ListContains(&list, "Arzte"));
+}
+
+TEST(ObjectLists, TheCurrentEntryMovesAsInAListBoxAndEveryChangeIsAnnounced) {
+  ObjectList list;
+  int changes = 0;
+  list.changed = [&] { ++changes; };
+  ListOf(list, {"a", "b", "c"});
+  EXPECT_EQ(list.currentRow(), -1);
+  list.setCurrentRow(1);
+  list.removeAt(0);  // an entry above: the current one keeps its entry
+  EXPECT_EQ(list.text(list.currentRow()), "b");
+  list.removeAt(0);  // the current one: the next takes its place
+  EXPECT_EQ(list.text(list.currentRow()), "c");
+  list.removeAt(0);  // the last one: none is current
+  EXPECT_EQ(list.currentRow(), -1);
+  list.setCurrentRow(7);  // no such entry
+  EXPECT_EQ(list.currentRow(), -1);
+  EXPECT_EQ(list.item(0), nullptr);
+  EXPECT_EQ(EntryKind(&list, 0), QString());
+  EXPECT_EQ(changes, 8);
 }
 
 TEST(FileExists, FilesOnlyAndNeverThrows) {

@@ -3,7 +3,7 @@
 // SQL Server list filled from a real catalog (TDS test server, FreeTDS).
 #include <gtest/gtest.h>
 
-#include <QListWidget>
+#include "shell/kit/object_list.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -127,7 +127,7 @@ TEST_F(MssqlProcedures, AServerThatNeverAnswersEndsInTheUsualFailureAfterTheLogi
   fields.sql().port = QString::number(silent.port());
   TestConnection(env, fields, nullptr);
   EXPECT_FALSE(CanConnectSqlServer(env, fields));
-  QListWidget list;
+  ObjectList list;
   AddTablesToMSSQLListbox(env, fields, &list);
   data::SetServerTimeouts(defaults);
   const QStringList shown = env.script().messages();
@@ -146,7 +146,7 @@ TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemOb
   c->execute("CREATE TABLE sales.Orders (id INT)");
   c->execute("CREATE TABLE sales.Regions (id INT)");
   c->execute("CREATE VIEW Totals AS SELECT id FROM Orders");
-  QListWidget list;
+  ObjectList list;
   AppendEntry(&list, "stale", kKindTable);
   AddTablesToMSSQLListbox(env, Fields(db), &list);
   EXPECT_TRUE(env.script().shown.empty()) << env.script().messages().join("\n").toStdString();
@@ -165,7 +165,7 @@ TEST_F(MssqlProcedures, EmptyDatabaseGivesAnEmptyListAndRefillFollowsTheDatabase
   const std::string empty = freshDatabase("empty_db");
   const std::string full = freshDatabase("full_db");
   connect(full)->execute("CREATE TABLE Customers (id INT)");
-  QListWidget list;
+  ObjectList list;
   AddTablesToMSSQLListbox(env, Fields(full), &list);
   EXPECT_EQ(testing::Entries(&list), QStringList{"Customers:TABLE"});
   AddTablesToMSSQLListbox(env, Fields(empty), &list);
@@ -174,7 +174,7 @@ TEST_F(MssqlProcedures, EmptyDatabaseGivesAnEmptyListAndRefillFollowsTheDatabase
 }
 
 TEST_F(MssqlProcedures, CatalogOfAFailedLoginReportsEachStepAndEndsItsLoop) {
-  QListWidget list;
+  ObjectList list;
   AppendEntry(&list, "old", kKindView);
   AddTablesToMSSQLListbox(env, Fields("master", "wrong"), &list);
   const QStringList reports = env.script().messages();

@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "shell/kit/object_kinds.h"
+#include "shell/kit/object_list.h"
 
 namespace ferrolink::testing {
 
@@ -58,6 +59,43 @@ inline void AddSelected(QListWidget* list, const QString& name, const QString& k
   QListWidgetItem* item = AppendEntry(list, name, kind);
   item->setSelected(true);
   list->setCurrentItem(item, QItemSelectionModel::Select);
+}
+
+// The same over the procedures' object lists.
+inline QStringList Items(const ObjectList* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->text(i);
+  return out;
+}
+
+inline QStringList SelectedItems(const ObjectList* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->isSelected(i)) out << list->text(i);
+  return out;
+}
+
+inline QStringList Entries(const ObjectList* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->text(i) + ":" + EntryKind(list, i);
+  return out;
+}
+
+inline void Fill(ObjectList* list, const QStringList& entries) {
+  list->clear();
+  for (const QString& e : entries) AppendEntry(list, e.section(':', 0, 0), e.section(':', 1));
+}
+
+inline void Select(ObjectList* list, std::initializer_list<int> rows, int current) {
+  list->clearSelection();
+  list->setCurrentRow(current);
+  for (int r : rows) list->setSelected(r, true);
+}
+
+inline void AddSelected(ObjectList* list, const QString& name, const QString& kind = kKindTable) {
+  const int row = AppendEntry(list, name, kind);
+  list->setSelected(row, true);
+  list->setCurrentRow(row);
 }
 
 // ---- Files ----

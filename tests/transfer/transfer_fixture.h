@@ -1,5 +1,5 @@
-// A transfer window's parts without the window: lists, progress bar and the
-// two customization boxes, over a TestEnv with fake databases.
+// A transfer window's parts without the window: the object lists, a progress
+// bar and the two customization boxes, over a TestEnv with fake databases.
 #pragma once
 
 #include <QApplication>
@@ -22,22 +22,22 @@ struct TransferFixture {
   FixedLoginFields logins{SqlServerLogin{"srv", "1433", "sa", "pw", "db", false},
                           AccessSource{"/tmp/ferrolink-fake.mdb", ""}};
   QWidget window;
-  QListWidget list1{&window}, list2{&window};
+  ObjectList list1, list2;
   QProgressBar progress{&window};
   QCheckBox check15{&window}, check16{&window};
 
-  TransferFixture() {
-    list1.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list2.setSelectionMode(QAbstractItemView::ExtendedSelection);
-  }
   WindowParts parts() {
-    WindowParts parts{env, logins, &window, &list1, &list2, &progress, &check15, &check16};
+    WindowParts parts{env, logins, &window, &list1, &list2};
+    parts.progress = [this](int percent) { progress.setValue(percent); };
+    parts.check15 = check15.isChecked();
+    parts.check16 = check16.isChecked();
     parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env, logins, handover); };
     return parts;
   }
-  static void addSelected(QListWidget& list, const QString& name, const QString& kind = kKindTable) {
+  static void addSelected(ObjectList& list, const QString& name, const QString& kind = kKindTable) {
     AddSelected(&list, name, kind);
   }
+  static QStringList entries(const ObjectList& list) { return Items(&list); }
   static QStringList entries(const QListWidget& list) { return Items(&list); }
 };
 

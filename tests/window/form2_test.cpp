@@ -163,11 +163,12 @@ TEST_F(Form2Test, PartsHandTheWindowsControlsToTheProcedures) {
   EXPECT_EQ(&parts.env, &env);
   EXPECT_EQ(&parts.logins, &logins);
   EXPECT_EQ(parts.window, &f);
-  EXPECT_EQ(parts.list1, f.List1);
-  EXPECT_EQ(parts.list2, f.List2);
-  EXPECT_EQ(parts.progress, f.ProgressBar1);
-  EXPECT_EQ(parts.check15, f.Check15);
-  EXPECT_EQ(parts.check16, f.Check16);
+  EXPECT_EQ(parts.list1, &f.accessObjects());
+  EXPECT_EQ(parts.list2, &f.sqlServerObjects());
+  parts.progress(37);
+  EXPECT_EQ(f.ProgressBar1->value(), 37);
+  EXPECT_EQ(parts.check15, f.Check15->isChecked());
+  EXPECT_EQ(parts.check16, f.Check16->isChecked());
 }
 
 TEST_F(Form2Test, AClickDuringARunningOperationIsIgnored) {

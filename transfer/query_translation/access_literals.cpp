@@ -109,7 +109,7 @@ std::string DateLiteral(const std::string& access_date) {
     }
     if (i != p.size() || hour > 23 || minute > 59 || second > 59) throw bad();
   }
-  char text[64];
+  char text[96];  // room for any int the compiler assumes, not only valid dates
   std::snprintf(text, sizeof text, "CAST('%04d-%02d-%02dT%02d:%02d:%02d' AS DATETIME2)", year, month, day, hour,
                 minute, second);
   return text;

@@ -1,0 +1,34 @@
+// List boxes over object lists (see list_binding.h).
+#include "transfer/list_binding.h"
+
+#include <QSignalBlocker>
+
+namespace ferrolink {
+
+void ShowInListBox(const ObjectList& list, QListWidget* box) {
+  const QSignalBlocker quiet(box);
+  while (box->count() > list.count()) delete box->takeItem(box->count() - 1);
+  while (box->count() < list.count()) new QListWidgetItem(box);
+  // The current entry first: moving it must not change the selection.
+  if (list.currentRow() >= 0) box->setCurrentRow(list.currentRow(), QItemSelectionModel::NoUpdate);
+  else box->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
+  for (int i = 0; i < list.count(); ++i) {
+    QListWidgetItem* item = box->item(i);
+    const ObjectEntry& entry = list.at(i);
+    if (item->text() != entry.name) item->setText(entry.name);
+    if (item->data(kKindRole).toString() != entry.kind) item->setData(kKindRole, entry.kind);
+    if (item->isSelected() != entry.selected) item->setSelected(entry.selected);
+  }
+}
+
+void ReadListBox(const QListWidget* box, ObjectList& list) {
+  std::vector<ObjectEntry> entries;
+  entries.reserve(static_cast<size_t>(box->count()));
+  for (int i = 0; i < box->count(); ++i) {
+    const QListWidgetItem* item = box->item(i);
+    entries.push_back(ObjectEntry{item->text(), item->data(kKindRole).toString(), QString(), item->isSelected()});
+  }
+  list.assign(std::move(entries), box->currentRow());
+}
+
+}  // namespace ferrolink
