@@ -135,6 +135,22 @@ void FillFields(Env& env, const std::string& connection_string, bool set_mode, c
   if (connection->state() != data::kStateClosed) connection->close();
 }
 
+// Proposals for an Access 97 file leave out what it cannot hold; the
+// connection says which format the file has. A file that does not open gets
+// the later formats' proposals: the transfer itself reports why it cannot
+// open it.
+bool AccessTargetIsAccess97(Env& env, const std::string& connection_string) {
+  try {
+    auto connection = env.newConnection();
+    connection->open(connection_string);
+    const bool access97 = connection->isAccess97();
+    connection->close();
+    return access97;
+  } catch (const data::DataError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 void Form3::FillFieldsFromAccess() {
@@ -142,7 +158,7 @@ void Form3::FillFieldsFromAccess() {
 }
 
 void Form3::FillFieldsFromMSSQL() {
-  const bool access97 = data::IsAccess97File(Utf8(logins_.accessSource().path));
+  const bool access97 = AccessTargetIsAccess97(env_, AccessConnectionText(logins_));
   FillFields(env_, SqlServerConnectionText(logins_), false, mTableName,
              access97 ? ProposalTarget::Access97 : ProposalTarget::Access, List1, List2);
 }

@@ -158,7 +158,7 @@ class Transfer {
   }
 
   AccessTarget accessTarget() const {
-    return data::IsAccess97File(Utf8(w_.logins.accessSource().path)) ? AccessTarget::Access97 : AccessTarget::Current;
+    return live(access_).isAccess97() ? AccessTarget::Access97 : AccessTarget::Current;
   }
 
   void defaultFieldList() {

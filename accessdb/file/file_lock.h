@@ -8,6 +8,8 @@
 // such a file left behind after a crash holds no locks and is ignored.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <string>
 
 namespace accessdb {

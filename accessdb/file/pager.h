@@ -16,6 +16,8 @@
 // writer holds.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -7,6 +7,8 @@
 // names, multi-value fields as their values, joined by "; ".
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <memory>
 
 #include "accessdb/database.h"

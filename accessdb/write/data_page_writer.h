@@ -4,6 +4,8 @@
 // maps.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 
 #include "accessdb/write/layout.h"

@@ -8,9 +8,12 @@
 // Works only inside a Pager statement.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/index/index_maintenance.h"
 
 namespace accessdb {
