@@ -14,6 +14,7 @@
 #include "accessdb/sql/parser.h"
 #include "accessdb/sql/type_words.h"
 #include "accessdb/table/table_cursor.h"
+#include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/write/catalog_writer.h"
 #include "accessdb/write/page_allocator.h"
@@ -83,6 +84,7 @@ std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
   Pager& pager = db_.pager();
   write::PageAllocator alloc(pager, db_.format());
   auto objects = ReadTableDef(pager, db_.format(), 2, "MSysObjects");
+  CheckCatalogDef(*objects, pager.path());
   const int name_col = write::ColumnIndex(*objects, "Name"), type_col = write::ColumnIndex(*objects, "Type");
   const int id_col = write::ColumnIndex(*objects, "Id");
   std::vector<uint32_t> pages = ReadUsageMap(pager, db_.format(), objects->owned_pages);
@@ -207,6 +209,8 @@ ExecuteResult Executor::run(const DropTable& drop) {
     }
     uint32_t page = uint32_t(catalog.idOf(*row)) & 0x00FFFFFFu;
     auto def = ReadTableDef(st.pager, format, page, catalog.nameOf(*row));
+    // Freeing a definition page another table shares would destroy that table.
+    CheckTableDefChainIsItsOwn(db_, page);
     write::FreeTableStorage(st.alloc, *def);
   }
   catalog.removeObject(*row);

@@ -18,6 +18,7 @@
 #include "accessdb/page/usage_map.h"
 #include "accessdb/table/complex_columns.h"
 #include "accessdb/table/table_cursor.h"
+#include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 
 namespace accessdb {
@@ -56,6 +57,7 @@ class DatabaseImpl final : public Database {
   const std::vector<CatalogEntry>& catalog() override {
     if (catalog_loaded_) return catalog_;
     auto def = tableAtPage(kCatalogTdefPage, "MSysObjects");
+    CheckCatalogDef(*def, path());
     TableScanCursor cur(*pager_, format_, def, pagesOf(*def));
     while (cur.next()) {
       const auto& row = cur.row();

@@ -8,6 +8,7 @@
 #include "accessdb/format/header.h"
 #include "accessdb/format/text_codec.h"
 #include "accessdb/page/data_page.h"
+#include "accessdb/table/table_def_check.h"
 
 namespace accessdb {
 
@@ -190,6 +191,7 @@ std::shared_ptr<TableDef> ReadTableDef(Pager& pager, const FormatInfo& f, uint32
   std::stable_sort(cols.begin(), cols.end(),
                    [](const ColumnDef& a, const ColumnDef& b) { return a.number < b.number; });
   t->columns = std::move(cols);
+  CheckTableDef(*t, f, path);
   return t;
 }
 

@@ -12,6 +12,7 @@
 #include "accessdb/name_compare.h"
 #include "accessdb/page/usage_map.h"
 #include "accessdb/table/table_cursor.h"
+#include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/write/code_page_text.h"
 #include "accessdb/write/layout.h"
@@ -82,6 +83,7 @@ void DeleteStoredRow(PageAllocator& alloc, IndexMaintainer& indexes, const Table
 
 CatalogWriter::CatalogWriter(PageAllocator& alloc, IndexMaintainer& indexes) : alloc_(alloc), indexes_(indexes) {
   objects_ = ReadTableDef(alloc_.pager(), alloc_.format(), kCatalogPage, "MSysObjects");
+  CheckCatalogDef(*objects_, alloc_.pager().path());
   const int id_col = ColumnIndex(*objects_, "Id"), parent_col = ColumnIndex(*objects_, "ParentId");
   const int name_col = ColumnIndex(*objects_, "Name"), owner_col = ColumnIndex(*objects_, "Owner");
   if (id_col < 0 || parent_col < 0 || name_col < 0) ThrowCorrupt(alloc_.pager().path(), "catalog columns");
