@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "connect/access_connection_string.h"
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "platform/env.h"
-#include "shell/error_report.h"
-#include "shell/main_helpers.h"
+#include "shell/kit/error_report.h"
+#include "shell/kit/main_helpers.h"
 
 namespace ferrolink {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "connect/logins.h"
+#include "shell/kit/logins.h"
 
 namespace ferrolink {
 

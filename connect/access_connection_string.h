@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "connect/logins.h"
+#include "shell/kit/logins.h"
 
 namespace ferrolink {
 

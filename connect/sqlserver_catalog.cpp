@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "connect/sqlserver_connection.h"
 #include "platform/env.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 
 namespace ferrolink {
 

@@ -9,7 +9,7 @@
 
 #include <QListWidget>
 
-#include "connect/logins.h"
+#include "shell/kit/logins.h"
 
 namespace ferrolink {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/env.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 
 namespace ferrolink {
 

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "connect/logins.h"
+#include "shell/kit/logins.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 // Proposal table and the two sizing rules (see field_proposals.h).
 #include "customize/field_proposals.h"
 
-#include "transfer/sql_text.h"
+#include "shell/kit/sql_text.h"
 
 namespace ferrolink {
 

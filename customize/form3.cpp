@@ -8,18 +8,16 @@
 #include "customize/field_proposals.h"
 #include "customize/type_lists.h"
 #include "shell/app_icon.h"
-#include "shell/error_report.h"
-#include "shell/main_helpers.h"
-#include "shell/pointer_convention.h"
-#include "shell/twips.h"
+#include "shell/kit/error_report.h"
+#include "shell/kit/main_helpers.h"
+#include "shell/kit/pointer_convention.h"
+#include "shell/kit/twips.h"
 #include "transfer/datatype.h"
-#include "transfer/sql_text.h"
+#include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
 
 namespace ferrolink {
-
-bool CustomizationCancelled = false;
 
 namespace {
 
@@ -263,6 +261,19 @@ void Form3::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
+}
+
+void ShowForm3(Env& env, const LoginFields& logins, CustomizationHandOver& handover) {
+  Form3 form3(env, logins, nullptr);
+  form3.mType = handover.mType;
+  form3.mSQL = handover.mSQL;
+  form3.mOldFieldNames = handover.mOldFieldNames;
+  form3.mNewFieldNames = handover.mNewFieldNames;
+  form3.mTableName = handover.mTableName;
+  form3.showModal();
+  handover.mSQL = form3.mSQL;
+  handover.mOldFieldNames = form3.mOldFieldNames;
+  handover.mNewFieldNames = form3.mNewFieldNames;
 }
 
 }  // namespace ferrolink

@@ -18,16 +18,14 @@
 #include <QString>
 #include <QStringList>
 
-#include "connect/logins.h"
+#include "shell/kit/customization_handover.h"
+#include "shell/kit/logins.h"
 #include "platform/env.h"
 
 namespace ferrolink {
 
 class PointerConvention;
 
-// Program-wide: set true by a transfer before it shows Form3, false only by
-// Form3's "OK".
-extern bool CustomizationCancelled;
 
 class Form3 : public QDialog {
  public:
@@ -83,5 +81,9 @@ class Form3 : public QDialog {
   PointerConvention* pointer_ = nullptr;
   bool mChanged = false;
 };
+
+// The transfers' Customizer: Form3 over `handover`, shown modally; what
+// "OK" completed is written back.
+void ShowForm3(Env& env, const LoginFields& logins, CustomizationHandOver& handover);
 
 }  // namespace ferrolink

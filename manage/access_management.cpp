@@ -11,10 +11,10 @@
 
 #include "connect/access_catalog.h"
 #include "connect/access_connection_string.h"
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "platform/env.h"
 #include "manage/procedure_support.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 
 namespace ferrolink {
 

@@ -11,8 +11,8 @@
 
 #include <QString>
 
-#include "connect/logins.h"
-#include "transfer/window_parts.h"
+#include "shell/kit/logins.h"
+#include "shell/kit/window_parts.h"
 
 namespace ferrolink {
 

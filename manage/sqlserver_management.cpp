@@ -8,12 +8,12 @@
 #include <QListWidget>
 #include <memory>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "connect/sqlserver_connection.h"
 #include "platform/env.h"
 #include "manage/procedure_support.h"
-#include "shell/error_report.h"
-#include "transfer/sql_text.h"
+#include "shell/kit/error_report.h"
+#include "shell/kit/sql_text.h"
 
 namespace ferrolink {
 

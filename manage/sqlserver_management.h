@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "transfer/window_parts.h"
+#include "shell/kit/window_parts.h"
 
 namespace ferrolink {
 

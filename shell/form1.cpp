@@ -9,14 +9,14 @@
 #include <QTimer>
 
 #include "platform/env.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 #include "shell/help_messages.h"
-#include "shell/operation_gate.h"
-#include "shell/pointer_convention.h"
-#include "shell/program_end.h"
-#include "shell/settings_keys.h"
+#include "shell/kit/operation_gate.h"
+#include "shell/kit/pointer_convention.h"
+#include "shell/kit/program_end.h"
+#include "shell/kit/settings_keys.h"
 #include "shell/splash.h"
-#include "shell/twips.h"
+#include "shell/kit/twips.h"
 #include "transfer/form2.h"
 #include "transfer/next_action.h"
 

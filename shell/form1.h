@@ -19,7 +19,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "connect/logins.h"
+#include "shell/kit/logins.h"
 
 namespace ferrolink {
 

@@ -2,7 +2,7 @@
 #include "shell/help_messages.h"
 
 #include "platform/env.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 
 namespace ferrolink {
 

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QUuid>
 
-#include "connect/logins.h"
+#include "shell/kit/logins.h"
 
 #include "platform/env.h"
 

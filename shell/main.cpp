@@ -9,7 +9,7 @@
 
 #include "platform/env.h"
 #include "shell/form1.h"
-#include "shell/program_end.h"
+#include "shell/kit/program_end.h"
 #include "transfer/form2.h"
 #include "transfer/headless.h"
 

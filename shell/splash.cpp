@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "platform/env.h"
-#include "shell/main_helpers.h"
-#include "shell/settings_keys.h"
-#include "shell/twips.h"
+#include "shell/kit/main_helpers.h"
+#include "shell/kit/settings_keys.h"
+#include "shell/kit/twips.h"
 
 namespace ferrolink {
 namespace {

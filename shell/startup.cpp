@@ -6,13 +6,13 @@
 
 #include "platform/env.h"
 #include "shell/app_icon.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 #include "shell/form1.h"
 #include "shell/is_installed.h"
-#include "shell/main_helpers.h"
-#include "shell/operation_gate.h"
-#include "shell/pointer_convention.h"
-#include "shell/settings_keys.h"
+#include "shell/kit/main_helpers.h"
+#include "shell/kit/operation_gate.h"
+#include "shell/kit/pointer_convention.h"
+#include "shell/kit/settings_keys.h"
 #include "shell/splash.h"
 #include "transfer/next_action.h"
 

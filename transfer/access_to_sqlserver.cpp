@@ -6,13 +6,12 @@
 // program. Both give the same rows in the same order.
 #include "transfer/access_to_sqlserver.h"
 
-#include "connect/object_kinds.h"
-#include "customize/form3.h"
-#include "shell/error_report.h"
-#include "shell/list_helpers.h"
-#include "shell/main_helpers.h"
+#include "shell/kit/object_kinds.h"
+#include "shell/kit/error_report.h"
+#include "shell/kit/list_helpers.h"
+#include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
-#include "transfer/sql_text.h"
+#include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
 
@@ -155,14 +154,7 @@ class Transfer {
     QStringList old_names, new_names;
 
     if (IsTicked(w_.check15)) {
-      CustomizationCancelled = true;
-      Form3 form3(env_, w_.logins, nullptr);
-      form3.mType = QStringLiteral("MSSQL");
-      form3.mSQL = statement;
-      form3.mOldFieldNames = QStringList();
-      form3.mNewFieldNames = QStringList();
-      form3.mTableName = name;
-      form3.showModal();
+      const CustomizationHandOver form3 = RunCustomization(w_.customize, QStringLiteral("MSSQL"), name, statement);
       if (CustomizationCancelled) return false;
       statement = form3.mSQL;
       old_names = form3.mOldFieldNames;

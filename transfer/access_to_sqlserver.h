@@ -8,7 +8,7 @@
 // failure leaves the server as the click found that table.
 #pragma once
 
-#include "transfer/window_parts.h"
+#include "shell/kit/window_parts.h"
 
 namespace ferrolink {
 

@@ -6,14 +6,15 @@
 
 #include "platform/env.h"
 #include "shell/app_icon.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 #include "shell/help_messages.h"
-#include "shell/main_helpers.h"
-#include "shell/operation_gate.h"
-#include "shell/pointer_convention.h"
-#include "shell/program_end.h"
-#include "shell/settings_keys.h"
-#include "shell/twips.h"
+#include "shell/kit/main_helpers.h"
+#include "shell/kit/operation_gate.h"
+#include "shell/kit/pointer_convention.h"
+#include "shell/kit/program_end.h"
+#include "shell/kit/settings_keys.h"
+#include "shell/kit/twips.h"
+#include "customize/form3.h"
 #include "manage/access_management.h"
 #include "manage/sqlserver_management.h"
 #include "transfer/access_to_sqlserver.h"
@@ -143,7 +144,9 @@ void Form2::dispatch(void (Form2::*procedure)()) {
 }
 
 WindowParts Form2::parts() {
-  return WindowParts{env_, logins_, this, List1, List2, ProgressBar1, Check15, Check16};
+  WindowParts parts{env_, logins_, this, List1, List2, ProgressBar1, Check15, Check16};
+  parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env_, logins_, handover); };
+  return parts;
 }
 
 void Form2::Form_Load() {

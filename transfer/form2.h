@@ -15,8 +15,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "connect/logins.h"
-#include "transfer/window_parts.h"
+#include "shell/kit/logins.h"
+#include "shell/kit/window_parts.h"
 
 namespace ferrolink {
 

@@ -11,10 +11,10 @@
 #include "connect/access_catalog.h"
 #include "connect/sqlserver_catalog.h"
 #include "platform/env.h"
-#include "shell/settings_keys.h"
+#include "shell/kit/settings_keys.h"
 #include "transfer/access_to_sqlserver.h"
 #include "transfer/sqlserver_to_access.h"
-#include "transfer/window_parts.h"
+#include "shell/kit/window_parts.h"
 
 namespace ferrolink {
 namespace {

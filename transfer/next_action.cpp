@@ -2,9 +2,9 @@
 #include "transfer/next_action.h"
 
 #include "platform/env.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 #include "shell/form1.h"
-#include "shell/main_helpers.h"
+#include "shell/kit/main_helpers.h"
 #include "transfer/form2.h"
 
 #include "connect/access_catalog.h"

@@ -5,7 +5,7 @@
 // happens and nothing is said ("Test Connection" finds the cause).
 #pragma once
 
-#include "connect/logins.h"
+#include "shell/kit/logins.h"
 
 #include "connect/sqlserver_connection.h"
 

@@ -7,13 +7,12 @@
 // INSERT text of a failing row is what the error report shows either way.
 #include "transfer/sqlserver_to_access.h"
 
-#include "connect/object_kinds.h"
-#include "customize/form3.h"
-#include "shell/error_report.h"
-#include "shell/list_helpers.h"
-#include "shell/main_helpers.h"
+#include "shell/kit/object_kinds.h"
+#include "shell/kit/error_report.h"
+#include "shell/kit/list_helpers.h"
+#include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
-#include "transfer/sql_text.h"
+#include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
 
@@ -106,13 +105,8 @@ class Transfer {
       CustomizationCancelled = true;
       QStringList dialog_new_names;
       trap_.step(124, [&] {
-        Form3 form3(env_, w_.logins, nullptr);
-        form3.mType = QStringLiteral("ACCESS");
-        form3.mSQL = statement_;
-        form3.mOldFieldNames = QStringList();
-        form3.mNewFieldNames = QStringList();
-        form3.mTableName = name;
-        form3.showModal();
+        const CustomizationHandOver form3 =
+            RunCustomization(w_.customize, QStringLiteral("ACCESS"), name, statement_);
         dialog_sql_ = form3.mSQL;
         dialog_new_names = form3.mNewFieldNames;
       });

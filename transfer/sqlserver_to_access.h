@@ -6,7 +6,7 @@
 // row that failed).
 #pragma once
 
-#include "transfer/window_parts.h"
+#include "shell/kit/window_parts.h"
 
 namespace ferrolink {
 

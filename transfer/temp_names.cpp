@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "transfer/sql_text.h"
+#include "shell/kit/sql_text.h"
 
 namespace ferrolink {
 

@@ -4,6 +4,19 @@
 
 namespace ferrolink {
 
+CustomizationHandOver RunCustomization(const Customizer& customize, const QString& type, const QString& table,
+                                       const QString& opening) {
+  CustomizationCancelled = true;
+  CustomizationHandOver handover;
+  handover.mType = type;
+  handover.mSQL = opening;
+  handover.mOldFieldNames = QStringList();
+  handover.mNewFieldNames = QStringList();
+  handover.mTableName = table;
+  if (customize) customize(handover);
+  return handover;
+}
+
 ProgressMeter::ProgressMeter(Env& env, QProgressBar* bar, int64_t row_count)
     : env_(env), bar_(bar), count_(row_count) {}
 

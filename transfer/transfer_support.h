@@ -12,26 +12,23 @@
 #include <cstdint>
 #include <string>
 
-#include "connect/access_connection_string.h"
-#include "connect/logins.h"
-#include "connect/sqlserver_connection.h"
+#include "connect/connection_text.h"
+#include "shell/kit/logins.h"
+#include "shell/kit/utf8_text.h"
 #include "platform/env.h"
-#include "transfer/window_parts.h"
+#include "shell/kit/customization_handover.h"
+#include "shell/kit/window_parts.h"
 
 
 namespace ferrolink {
 
-inline std::string Utf8(const QString& text) { return text.toStdString(); }
-inline std::string Utf8(const std::string& text) { return text; }
-inline QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
-
-inline std::string AccessConnectionText(const LoginFields& logins) {
-  return Utf8(AccessConnectionString(logins.accessSource()));
-}
-
-inline std::string SqlServerConnectionText(const LoginFields& logins) {
-  return Utf8(SqlServerConnectionString(logins.sqlServerLogin()));
-}
+// The one customization hand-over of both transfers: sets
+// CustomizationCancelled, hands the dialog the direction ("MSSQL" or
+// "ACCESS"), the table, the opening of its CREATE TABLE and two empty name
+// lists, and returns what came back. Without a customizer (no window) the
+// flag stays set, as after "Cancel".
+CustomizationHandOver RunCustomization(const Customizer& customize, const QString& type, const QString& table,
+                                       const QString& opening);
 
 inline bool IsTicked(const QCheckBox* box) { return box && box->isChecked(); }
 

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "connect/sqlserver_connection.h"
 #include "platform/env.h"
 #include "tests/support/tds_test_server.h"

@@ -5,7 +5,7 @@
 #include <QListWidget>
 
 #include "connect/access_catalog.h"
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "tests/manage/access_file_fixture.h"
 #include "tests/support/test_env.h"
 

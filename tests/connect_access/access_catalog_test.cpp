@@ -8,7 +8,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "tests/support/fake_connection.h"
 
 namespace ferrolink {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "connect/access_catalog.h"
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "manage/access_management.h"
 #include "tests/manage/access_file_fixture.h"
 #include "tests/manage/manage_fixture.h"

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "connect/logins.h"
-#include "connect/object_kinds.h"
-#include "transfer/window_parts.h"
+#include "shell/kit/logins.h"
+#include "shell/kit/object_kinds.h"
+#include "shell/kit/window_parts.h"
 
 namespace ferrolink::testing {
 

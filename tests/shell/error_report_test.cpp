@@ -1,4 +1,4 @@
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 
 #include <gtest/gtest.h>
 

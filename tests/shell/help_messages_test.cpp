@@ -2,7 +2,7 @@
 // started through the system shell.
 #include <gtest/gtest.h>
 
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 #include "shell/help_messages.h"
 #include "tests/support/test_env.h"
 

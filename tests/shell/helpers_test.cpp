@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_filter.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 #include "shell/is_installed.h"
-#include "shell/list_helpers.h"
-#include "shell/main_helpers.h"
+#include "shell/kit/list_helpers.h"
+#include "shell/kit/main_helpers.h"
 #include "tests/support/test_env.h"
 
 namespace ferrolink {

@@ -5,7 +5,7 @@
 
 #include <QListWidget>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "connect/sqlserver_catalog.h"
 #include "connect/sqlserver_connection.h"
 #include "tests/sqlserver/sqlserver_server_fixture.h"

@@ -187,7 +187,10 @@ class ViewsAndRenames(Base):
 
     def test_access_syntax_fails_like_sql_server(self):
         self.assertEqual(self.error("CREATE VIEW V1 AS SELECT DISTINCTROW Id FROM Orders;")[0], 207)
-        self.assertEqual(self.error("CREATE VIEW V2 AS SELECT Format(Total, 'x') FROM Orders;")[0], 195)
+        # Access's Nz is unknown to SQL Server; FORMAT exists there, and a view
+        # of an unnamed expression fails for want of a column name
+        self.assertEqual(self.error("CREATE VIEW V2 AS SELECT Nz(Total, 0) FROM Orders;")[0], 195)
+        self.assertEqual(self.error("CREATE VIEW V2 AS SELECT Format(Total, 'x') FROM Orders;")[0], 4511)
         self.assertEqual(self.error("CREATE VIEW V3 AS SELECT * FROM Orders WHERE Id = #1/1/2000#;")[0], 102)
         self.assertEqual(self.error("CREATE VIEW V4 AS SELECT Total & ' EUR' FROM Orders;")[0], 402)
 

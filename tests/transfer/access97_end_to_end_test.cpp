@@ -8,7 +8,7 @@
 #include "tests/accessdb_write/jet3_database_builder.h"
 #include "tests/transfer/end_to_end_fixture.h"
 #include "transfer/access_to_sqlserver.h"
-#include "transfer/sql_text.h"
+#include "shell/kit/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
 
 namespace ferrolink::testing {

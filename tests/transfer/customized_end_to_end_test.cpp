@@ -12,7 +12,7 @@
 #include "tests/support/tds_test_server.h"
 #include "tests/transfer/end_to_end_fixture.h"
 #include "transfer/access_to_sqlserver.h"
-#include "transfer/sql_text.h"
+#include "shell/kit/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
 
 namespace ferrolink::testing {

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "shell/settings_keys.h"
+#include "shell/kit/settings_keys.h"
 #include "tests/transfer/fake_connection.h"
 #include "transfer/headless.h"
 

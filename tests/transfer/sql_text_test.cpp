@@ -3,7 +3,7 @@
 
 #include <QLocale>
 
-#include "transfer/sql_text.h"
+#include "shell/kit/sql_text.h"
 
 namespace ferrolink {
 namespace {

@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <functional>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "customize/form3.h"
 #include "tests/transfer/fake_connection.h"
-#include "transfer/window_parts.h"
+#include "shell/kit/window_parts.h"
 
 namespace ferrolink::testing {
 
@@ -30,7 +30,9 @@ struct TransferFixture {
     list2.setSelectionMode(QAbstractItemView::ExtendedSelection);
   }
   WindowParts parts() {
-    return WindowParts{env, logins, &window, &list1, &list2, &progress, &check15, &check16};
+    WindowParts parts{env, logins, &window, &list1, &list2, &progress, &check15, &check16};
+    parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env, logins, handover); };
+    return parts;
   }
   // Adds an entry and selects it (making it the current one).
   static void addSelected(QListWidget& list, const QString& name, const QString& kind = kKindTable) {

@@ -5,9 +5,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 #include "shell/form1.h"
-#include "shell/program_end.h"
+#include "shell/kit/program_end.h"
 #include "tests/window/window_test_support.h"
 #include "transfer/form2.h"
 

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "connect/object_kinds.h"
-#include "shell/operation_gate.h"
-#include "shell/program_end.h"
-#include "shell/twips.h"
+#include "shell/kit/object_kinds.h"
+#include "shell/kit/operation_gate.h"
+#include "shell/kit/program_end.h"
+#include "shell/kit/twips.h"
 #include "tests/window/window_test_support.h"
 #include "transfer/form2.h"
 

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "connect/sqlserver_connection.h"
 #include "shell/form1.h"
-#include "shell/program_end.h"
+#include "shell/kit/program_end.h"
 #include "tests/support/tds_test_server.h"
 #include "tests/window/window_test_support.h"
 #include "transfer/form2.h"

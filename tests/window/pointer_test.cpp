@@ -10,7 +10,7 @@
 
 #include "platform/cursor_file.h"
 #include "platform/qt_events.h"
-#include "shell/pointer_convention.h"
+#include "shell/kit/pointer_convention.h"
 #include "tests/window/window_test_support.h"
 
 namespace ferrolink {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/splash.h"
-#include "shell/twips.h"
+#include "shell/kit/twips.h"
 #include "tests/window/window_test_support.h"
 
 namespace ferrolink {

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "connect/object_kinds.h"
+#include "shell/kit/object_kinds.h"
 #include "shell/app_icon.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 #include "shell/form1.h"
-#include "shell/pointer_convention.h"
-#include "shell/program_end.h"
+#include "shell/kit/pointer_convention.h"
+#include "shell/kit/program_end.h"
 #include "tests/support/fake_connection.h"
 #include "tests/window/window_test_support.h"
 #include "transfer/form2.h"

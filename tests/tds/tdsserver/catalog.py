@@ -107,6 +107,36 @@ class Database:
     def schema_name(self, schema):
         return self.schemas.get(schema.lower())
 
+    # Schema ids as SQL Server numbers them: the fixed schemas 1 to 4, then
+    # each new schema the next number from 5 in the order of creation.
+    FIXED_SCHEMA_IDS = {"dbo": 1, "guest": 2, "information_schema": 3, "sys": 4}
+
+    def add_schema(self, name):
+        ids = self.__dict__.setdefault("schema_ids", {})
+        self.schemas[name.lower()] = name
+        ids[name.lower()] = max([4] + list(ids.values())) + 1
+        self.dirty = True
+
+    def drop_schema(self, name):
+        self.schemas.pop(name.lower(), None)
+        self.__dict__.setdefault("schema_ids", {}).pop(name.lower(), None)
+        self.dirty = True
+
+    def schema_id(self, name):
+        low = name.lower()
+        if low in self.FIXED_SCHEMA_IDS:
+            return self.FIXED_SCHEMA_IDS[low]
+        ids = self.__dict__.setdefault("schema_ids", {})
+        if low not in ids and low in self.schemas:
+            ids[low] = max([4] + list(ids.values())) + 1
+        return ids.get(low)
+
+    def schema_by_id(self, schema_id):
+        for low, name in self.schemas.items():
+            if self.schema_id(low) == schema_id:
+                return name
+        return None
+
     def user_objects(self):
         return list(self.objects.values())
 

@@ -116,8 +116,14 @@ def sp_columns(session, params, reply, arg, sig):
             ("SS_DATA_TYPE", SqlType("tinyint"))]
     db = session.database
     rows = []
+    # Without an owner, a name without wildcards means the one table that
+    # name resolves to (in dbo), as SQL Server's sp_columns looks it up by
+    # OBJECT_ID; a pattern matches the tables of every schema.
+    exact = not owner and name is not None and "%" not in name and "_" not in name and "[" not in name
     for o in sorted(db.objects.values(), key=lambda o: (o.schema.lower(), o.name.lower())):
         if not _matches(o.name, name) or not _matches(o.schema, owner):
+            continue
+        if exact and o.schema.lower() != "dbo":
             continue
         columns = o.columns if o.kind == "U" else session.view_columns(o)
         for i, c in enumerate(columns, 1):

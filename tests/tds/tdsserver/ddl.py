@@ -100,6 +100,7 @@ def CreateView(session, st, reply):
             raise errors.SqlError(4506, "Column names in each view or function must be unique. Column name '%s' in view or function '%s' is specified more than once." % (n, st.name.name), 16, 1)
         seen.add(n.lower())
     view = View(schema, st.name.name, sel, st.text, st.columns, db.new_object_id())
+    view.bound_names = names
     k = catalog.key(schema, st.name.name)
     session.touch_name(reply, db, k)
     db.objects[k] = view
@@ -119,8 +120,11 @@ def CreateSchema(session, st, reply):
     if db.schema_name(st.name) is not None:
         raise errors.object_exists(st.name)
     session.tran_for_write(reply)
-    db.schemas[st.name.lower()] = st.name
-    db.dirty = True
+    db.add_schema(st.name)
+    for element in getattr(st, "elements", None) or []:
+        if element.name.schema is None:
+            element.name.schema = st.name
+        globals()[type(element).__name__](session, element, reply)
 
 
 def Drop(session, st, reply):
@@ -138,8 +142,7 @@ def Drop(session, st, reply):
                 continue
             if any(o.schema.lower() == s.lower() for o in db.objects.values()):
                 raise errors.SqlError(3729, "Cannot drop schema '%s' because it is being referenced by object '%s'." % (s, next(o.name for o in db.objects.values() if o.schema.lower() == s.lower())), 16, 1)
-            del db.schemas[s.lower()]
-            db.dirty = True
+            db.drop_schema(s)
             continue
         if kind in ("PROCEDURE", "PROC", "INDEX"):
             raise errors.SqlError(3701, "Cannot drop the %s '%s', because it does not exist or you do not have permission." % (

@@ -36,7 +36,7 @@ def insert(session, st, reply):
                 raise errors.invalid_column(name)
             if i in targets:
                 raise errors.SqlError(264, "The column name '%s' is specified more than once in the SET clause or column list of an INSERT. A column cannot be assigned more than one value in the same clause. Modify the clause to make sure that a column is updated only once." % cols[i].name, 16, 1)
-            if cols[i].identity:
+            if cols[i].identity and not getattr(st, "keep_identity", False):
                 raise errors.SqlError(544, "Cannot insert explicit value for identity column in table '%s' when IDENTITY_INSERT is set to OFF." % table.name, 16, 1)
             if cols[i].type.name == "timestamp":
                 raise errors.SqlError(273, "Cannot insert an explicit value into a timestamp column. Use INSERT with a column list to exclude the timestamp column, or insert a DEFAULT into the timestamp column.", 16, 1)
@@ -78,9 +78,15 @@ def insert(session, st, reply):
     identity_next = table.identity_next
     new_rows = []
     raw = getattr(st, "raw", False)
+    # values already of the column's type need no conversion (a bulk load
+    # whose column metadata matches the table's)
+    exact = getattr(st, "exact", None) or [False] * len(targets)
     for r in source_rows:
         row = [None] * width
-        for i, t, e in zip(targets, target_types, r):
+        for i, t, e, same in zip(targets, target_types, r, exact):
+            if same:
+                row[i] = e
+                continue
             static = None  # the expression's own type, kept by sql_variant
             if raw:
                 if type(e) is CastLiteral:

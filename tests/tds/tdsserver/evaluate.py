@@ -18,15 +18,16 @@ BIT = SqlType("bit")
 
 
 class ScopeColumn:
-    __slots__ = ("qualifier", "name", "index", "type", "nullable", "table")
+    __slots__ = ("qualifier", "name", "index", "type", "nullable", "table", "identity")
 
-    def __init__(self, qualifier, name, index, sqltype, nullable=True, table=""):
+    def __init__(self, qualifier, name, index, sqltype, nullable=True, table="", identity=False):
         self.qualifier = qualifier  # lower-case alias or table name
         self.name = name
         self.index = index
         self.type = sqltype
         self.nullable = nullable
         self.table = table
+        self.identity = identity
 
 
 class Scope:
@@ -70,9 +71,39 @@ class Compiler:
         return (lambda row: v), (sqltypes.type_of(v) if v is not None else None)
 
     def _ColumnRef(self, e):
-        c = self.scope.resolve(e.parts, e.text)
+        try:
+            c = self.scope.resolve(e.parts, e.text)
+        except errors.SqlError:
+            outer = self._outer_reference(e)
+            if outer is None:
+                raise
+            return outer
         i = c.index
         return (lambda row: row[i]), c.type
+
+    def _outer_reference(self, e):
+        """A correlated subquery's reference to a column of an enclosing
+        query: read from that query's current row."""
+        stack = getattr(self.session, "outer_stack", None)
+        if not stack:
+            return None
+        for k in range(len(stack) - 1, -1, -1):
+            try:
+                c = stack[k][0].resolve(e.parts, e.text)
+            except errors.SqlError:
+                continue
+            i = c.index
+            return (lambda row: stack[k][1][i]), c.type
+        return None
+
+    def _with_row(self, row, run, sel):
+        """Runs a subquery with this query's current row visible to it."""
+        stack = self.session.outer_stack
+        stack.append((self.scope, row))
+        try:
+            return run(sel)
+        finally:
+            stack.pop()
 
     def _Variable(self, e):
         name = e.name
@@ -173,7 +204,7 @@ class Compiler:
         if isinstance(e.items, ast.Subquery):
             run = self.subquery
             sel = e.items.select
-            items = lambda row: [(lambda r, v=r[0]: v) for r in run(sel)]
+            items = lambda row: [(lambda r, v=r[0]: v) for r in self._with_row(row, run, sel)]
         else:
             compiled = [self.compile(i)[0] for i in e.items]
             items = lambda row: compiled
@@ -210,9 +241,61 @@ class Compiler:
         return g, BIT
 
     def _Cast(self, e):
-        f, _ = self.compile(e.operand)
+        f, t = self._cast(e)
+        if not getattr(e, "lenient", False):
+            return f, t
+
+        def lenient(row):  # TRY_CAST/TRY_CONVERT: NULL where the conversion fails
+            try:
+                return f(row)
+            except errors.SqlError:
+                return None
+        return lenient, t
+
+    def _cast(self, e):
+        f, source = self.compile(e.operand)
         target = e.type
         conv = sqltypes.convert
+        style_f = self.compile(e.style)[0] if e.style is not None else None
+        src = source.name if source is not None else None
+        if target.is_text and (style_f is not None or src in ("datetime", "smalldatetime", "float", "real", "money", "smallmoney")):
+            # The text a style (or the type's default style 0) gives.
+            from . import textstyles
+
+            def styled(row):
+                v = f(row)
+                if v is None:
+                    return None
+                style = style_f(row) if style_f is not None else None
+                text = None
+                if isinstance(v, Moment):
+                    scale = 3 if src in ("datetime", "smalldatetime", None) else (source.scale if source else 7)
+                    if style is None and src in ("datetime", "smalldatetime"):
+                        style = 0
+                    if style is not None:
+                        text = textstyles.date_text(v, int(style), scale)
+                        if text is None:
+                            raise errors.SqlError(281, "%d is not a valid style number when converting from %s to a character string." % (int(style), src or "datetime"), 16, 1)
+                elif isinstance(v, float):
+                    text = textstyles.float_text(v, None if style is None else int(style))
+                elif isinstance(v, decimal.Decimal) and src in ("money", "smallmoney"):
+                    text = textstyles.money_text(v, None if style is None else int(style))
+                if text is None:
+                    return conv(v, target, explicit=True)
+                return conv(NStr(text) if target.is_unicode else text, target, explicit=True)
+            return styled, target
+        if style_f is not None and target.name in ("date", "datetime", "smalldatetime", "datetime2", "datetimeoffset"):
+            from . import textstyles
+
+            def dated(row):
+                v = f(row)
+                if isinstance(v, str):
+                    style = style_f(row)
+                    iso = textstyles.parse_styled_date(v, int(style)) if style is not None else None
+                    if iso is not None:
+                        v = iso
+                return conv(v, target, explicit=True)
+            return dated, target
         return (lambda row: conv(f(row), target, explicit=True)), target
 
     def _Case(self, e):
@@ -244,7 +327,7 @@ class Compiler:
         sel = e.select
 
         def f(row):
-            rows = run(sel)
+            rows = self._with_row(row, run, sel)
             if len(rows) > 1:
                 raise errors.SqlError(512, "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, <, <= , >, >= or when the subquery is used as an expression.", 16, 1)
             return rows[0][0] if rows else None
@@ -253,7 +336,7 @@ class Compiler:
     def _Exists(self, e):
         run = self.subquery
         sel = e.select
-        return (lambda row: len(run(sel)) > 0), BIT
+        return (lambda row: len(self._with_row(row, run, sel)) > 0), BIT
 
     def _Call(self, e):
         if e.name in AGGREGATES:

@@ -43,6 +43,9 @@ class Session:
         self.next_handle = 1
         self.textsize = 2147483647
         self.xact_abort = False
+        self.pending_bulk = None  # where the next bulk-load message goes (after INSERT BULK)
+        self.fmtonly = False      # SET FMTONLY ON: result sets without rows, nothing changed
+        self.outer_stack = []  # (scope, row) of the queries enclosing a running subquery
 
     # --- names ---------------------------------------------------------------
     def database_for(self, name):
@@ -195,8 +198,10 @@ class Session:
     def dispatch(self, st, reply):
         kind = type(st).__name__
         from . import ddl, dml, procedures
+        if self.fmtonly and kind not in ("Select", "Union", "SetOption", "Use", "Declare"):
+            return  # only the shape of result sets is asked for
         if kind == "Select" or kind == "Union":
-            cols, rows = query.run_select(self, st)
+            cols, rows = query.run_select(self, st, max_rows=0 if self.fmtonly else None)
             self.rowcount = len(rows)
             reply.result(cols, rows)
         elif kind == "Insert":
@@ -212,6 +217,9 @@ class Session:
                       "AlterAddColumn", "Truncate"):
             getattr(ddl, kind)(self, st, reply)
             reply.done(0)
+        elif kind == "InsertBulk":
+            from . import bulkcopy
+            bulkcopy.prepare(self, st, reply)
         elif kind == "Exec":
             procedures.call(self, st, reply)
         elif kind == "Use":
@@ -287,6 +295,8 @@ class Session:
                 self.nocount = value == "ON"
             elif o == "XACT_ABORT":
                 self.xact_abort = value == "ON"
+            elif o == "FMTONLY":
+                self.fmtonly = value == "ON"
             elif o == "TEXTSIZE":
                 try:
                     self.textsize = int(st.value)

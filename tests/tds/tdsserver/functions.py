@@ -22,6 +22,10 @@ def _text(v):
     return sqltypes.convert(v, SqlType("nvarchar" if isinstance(v, NStr) else "varchar", MAX), explicit=True)
 
 
+def _nstr(v):
+    return None if v is None else NStr(v)
+
+
 def _same_kind(template, text):
     return NStr(text) if isinstance(template, NStr) else text
 
@@ -34,6 +38,10 @@ def _argcount(e, low, high=None):
 
 def compile_call(compiler, e):
     name = e.name
+    from . import datefunctions
+    dated = datefunctions.compile_call(compiler, e)
+    if dated is not None:
+        return dated
     args = [compiler.compile(a) for a in e.args]
     fs = [a[0] for a in args]
     ts = [a[1] for a in args]
@@ -113,6 +121,16 @@ def compile_call(compiler, e):
     if name in ("GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "GETUTCDATE"):
         t = SqlType("datetime") if name != "SYSDATETIME" else SqlType("datetime2", 0, 0, 7)
         return (lambda row: sqltypes.convert(_now(), t)), t
+    if name == "ISDATE":
+        _argcount(e, 1)
+
+        def isdate(v):
+            try:
+                sqltypes.convert(v, SqlType("datetime"))
+                return 1
+            except errors.SqlError:
+                return 0
+        return (lambda row: 0 if fs[0](row) is None else isdate(fs[0](row))), INT
     if name == "NEWID":
         return (lambda row: uuid.uuid4()), SqlType("uniqueidentifier")
     if name in ("ABS", "FLOOR", "CEILING", "SIGN"):
@@ -165,6 +183,23 @@ def compile_call(compiler, e):
         return (lambda row: NStr(session.database.name)), SqlType("nvarchar", 128)
     if name == "DB_ID":
         return (lambda row: session.database.database_id), SqlType("smallint")
+    if name == "SCHEMA_NAME" and e.args:
+        _argcount(e, 1)
+        return nullsafe(lambda i: _nstr(session.database.schema_by_id(int(i))), SqlType("nvarchar", 128))
+    if name == "SCHEMA_ID":
+        _argcount(e, 0, 1)
+        if not e.args:
+            return (lambda row: 1), INT
+        return nullsafe(lambda n: session.database.schema_id(_text(n)) if session.database.schema_name(_text(n)) else None, INT)
+    if name in ("OBJECT_NAME", "OBJECT_SCHEMA_NAME"):
+        _argcount(e, 1, 2)
+
+        def object_part(i, *db_id):
+            obj = next((o for o in session.database.objects.values() if o.object_id == i), None)
+            if obj is None:
+                return None
+            return NStr(obj.name if name == "OBJECT_NAME" else obj.schema)
+        return nullsafe(object_part, SqlType("nvarchar", 128))
     if name in ("SCHEMA_NAME", "USER_NAME", "CURRENT_USER", "USER"):
         return (lambda row: NStr("dbo")), SqlType("nvarchar", 128)
     if name in ("SUSER_SNAME", "SUSER_NAME", "SYSTEM_USER", "ORIGINAL_LOGIN"):
@@ -188,5 +223,87 @@ def compile_call(compiler, e):
     if name == "REPLICATE":
         return nullsafe(lambda v, n: _same_kind(v, _text(v) * n), SqlType("varchar", 8000))
     if name == "STR":
-        return nullsafe(lambda v, *a: str(v).rjust(10), SqlType("varchar", 10))
+        _argcount(e, 1, 3)
+
+        def str_(v, length=10, decimals=0):
+            length, decimals = int(length), max(0, min(int(decimals), 16))
+            text = "%.*f" % (decimals, float(v))
+            if len(text) > length:
+                # the decimals give way first; a number that still does not fit is stars
+                text = "%.*f" % (max(0, decimals - (len(text) - length)), float(v))
+                if len(text) > length:
+                    return "*" * length
+            return text.rjust(length)
+        return nullsafe(str_, SqlType("varchar", 10))
+    if name == "REVERSE":
+        _argcount(e, 1)
+        return nullsafe(lambda v: _same_kind(v, _text(v)[::-1]), ts[0])
+    if name == "STUFF":
+        _argcount(e, 4)
+
+        def stuff(v, start, length, new):
+            s = _text(v)
+            if start < 1 or start > len(s) or length < 0:
+                return None
+            return _same_kind(v, s[:start - 1] + _text(new) + s[start - 1 + length:])
+        return (lambda row: (lambda a, b, c, d: None if a is None or b is None or c is None else stuff(a, b, c, "" if d is None else d))(
+            *[g(row) for g in fs])), ts[0]
+    if name == "CHOOSE":
+        if len(e.args) < 2:
+            raise errors.SqlError(189, "The choose function requires 2 to 254 arguments.", 15, 1, True)
+
+        def choose(row):
+            i = fs[0](row)
+            if i is None:
+                return None
+            i = int(i)
+            return fs[i](row) if 1 <= i < len(fs) else None
+        return choose, next((t for t in ts[1:] if t is not None), None)
+    if name in ("SQRT", "EXP", "LOG", "LOG10", "SQUARE", "PI", "POWER"):
+        import math
+        if name == "PI":
+            _argcount(e, 0)
+            return (lambda row: math.pi), SqlType("float")
+        if name == "POWER":
+            _argcount(e, 2)
+
+            def power(a, b):
+                try:
+                    if isinstance(a, int) and isinstance(b, int) and b >= 0:
+                        r = a ** b
+                        return sqltypes.convert(r, ts[0] if ts[0] is not None and ts[0].name in sqltypes.INT_RANGES else INT)
+                    r = float(a) ** float(b)
+                except (OverflowError, ZeroDivisionError):
+                    raise errors.SqlError(232, "Arithmetic overflow error for type float, value = %s." % a, 16, 3)
+                if isinstance(a, int):
+                    return int(r)
+                if isinstance(a, decimal.Decimal):
+                    return decimal.Decimal(repr(r)).quantize(decimal.Decimal(1).scaleb(a.as_tuple().exponent)) \
+                        if isinstance(a.as_tuple().exponent, int) else decimal.Decimal(repr(r))
+                return r
+            return nullsafe(power, ts[0] if ts[0] is not None and ts[0].name != "real" else SqlType("float"))
+        _argcount(e, 1, 2 if name == "LOG" else 1)
+
+        def real_fn(v, *base):
+            x = float(v)
+            try:
+                if name == "SQRT":
+                    return math.sqrt(x)
+                if name == "EXP":
+                    return math.exp(x)
+                if name == "SQUARE":
+                    return x * x
+                if name == "LOG10":
+                    return math.log10(x)
+                return math.log(x, float(base[0])) if base else math.log(x)
+            except (ValueError, ZeroDivisionError):
+                raise errors.SqlError(3623, "An invalid floating point operation occurred.", 16, 1)
+        return nullsafe(real_fn, SqlType("float"))
+    if name == "FORMAT":
+        _argcount(e, 2, 3)
+        from . import textstyles
+        return nullsafe(lambda v, fmt, *culture: _nstr(textstyles.format_value(v, _text(fmt))), SqlType("nvarchar", 4000))
+    if name == "CONCAT_WS":
+        return (lambda row: (lambda sep, vals: sep.join(_text(v) for v in vals if v is not None) if sep is not None else None)(
+            fs[0](row), [g(row) for g in fs[1:]])), SqlType("varchar", 8000)
     raise errors.SqlError(195, "'%s' is not a recognized built-in function name." % e.raw, 15, 10, True)

@@ -1,4 +1,4 @@
-# The connection handshake: the PRELOGIN exchange (no encryption offered) and
+# The connection handshake: the PRELOGIN exchange (encryption: see tls.py) and
 # the decoding of the LOGIN7 record (user, password, database, packet size,
 # TDS version). The checks and the reply tokens are in session.py.
 import struct
@@ -26,10 +26,10 @@ def parse_prelogin(payload):
     return options
 
 
-def prelogin_reply(client_options):
+def prelogin_reply(client_options, encryption=ENCRYPT_NOT_SUP):
     entries = [
         (PL_VERSION, bytes([16, 0, 0x10, 0x7A, 0, 0])),
-        (PL_ENCRYPTION, bytes([ENCRYPT_NOT_SUP])),
+        (PL_ENCRYPTION, bytes([encryption])),
         (PL_INSTOPT, b"\x00"),
         (PL_THREADID, b""),
         (PL_MARS, b"\x00"),

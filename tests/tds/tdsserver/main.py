@@ -22,8 +22,12 @@ class Config:
 
 
 class Server:
-    def __init__(self, config, data_dir, log_path=None, profile_dir=None):
+    def __init__(self, config, data_dir, log_path=None, profile_dir=None, tls_mode=None):
         self.config = config
+        self.tls = None
+        if tls_mode:
+            from . import tls
+            self.tls = tls.TlsSetup(tls_mode, *tls.make_certificate(data_dir))
         self.profile_dir = profile_dir
         self.open_profiles = {}
         self.lock = threading.RLock()
@@ -141,6 +145,9 @@ def main(argv=None):
     p.add_argument("--instance", metavar="NAME", help="answer SQL Server Browser requests for this instance name")
     p.add_argument("--browser-port", type=int, default=1434, metavar="P",
                    help="UDP port of the browser stand-in (default 1434, the only one FreeTDS asks)")
+    p.add_argument("--tls", nargs="?", const="offer", choices=["offer", "require"],
+                   help="offer TLS in the pre-login answer ('require': every connection encrypted); the "
+                        "self-signed certificate is DATA/tls/cert.pem, made on first use")
     args = p.parse_args(argv)
     browser = None
     if args.instance:
@@ -149,7 +156,7 @@ def main(argv=None):
         except OSError as e:
             print("cannot listen on UDP port %d for the browser: %s" % (args.browser_port, e), file=sys.stderr)
             sys.exit(2)
-    server = Server(Config(args), args.data, args.log, args.profile)
+    server = Server(Config(args), args.data, args.log, args.profile, args.tls)
 
     def stop(signum, frame):
         try:

@@ -97,7 +97,9 @@ class Cursor:
         plain = ".".join(p for p in parts if p is not None)
         return ast.ObjectName(database=parts[0], schema=parts[1], name=parts[2], text=text, plain=plain)
 
-    def type_name(self, ordinal=1):
+    def type_name(self, ordinal=1, cast=False):
+        """cast: in CAST and CONVERT a character or binary type without a
+        length is 30 long (elsewhere 1)."""
         name = self.identifier(allow_keywords=True)
         lowered = name.lower()
         if lowered in ("double",) and self.accept_word("PRECISION"):
@@ -117,7 +119,10 @@ class Cursor:
                 if self.accept_op(")"):
                     break
                 self.expect_op(",")
-        return sqltypes.resolve(name, args, ordinal)
+        t = sqltypes.resolve(name, args, ordinal)
+        if cast and not args and t.name in ("char", "varchar", "nchar", "nvarchar", "binary", "varbinary"):
+            t = sqltypes.SqlType(t.name, 30)
+        return t
 
     # --- expressions -------------------------------------------------------
     def expression(self):
@@ -268,30 +273,33 @@ class Cursor:
             return e
         if k == IDENT:
             u = t.value.upper()
+            if u == "CURRENT_TIMESTAMP" and not (self.peek().kind == OP and self.peek().value == "("):
+                self.next()
+                return ast.Call(name=u, raw=t.value, args=[], star=False, distinct=False)
             if u == "NULL":
                 self.next()
                 return ast.Literal(value=None)
             if u == "CASE":
                 return self._case()
-            if u == "CAST" and self.peek().kind == OP and self.peek().value == "(":
+            if u in ("CAST", "TRY_CAST") and self.peek().kind == OP and self.peek().value == "(":
                 self.next()
                 self.next()
                 operand = self.expression()
                 self.expect_word("AS")
-                typ = self.type_name()
+                typ = self.type_name(cast=True)
                 self.expect_op(")")
-                return ast.Cast(operand=operand, type=typ, style=None)
+                return ast.Cast(operand=operand, type=typ, style=None, lenient=u == "TRY_CAST")
             if u in ("CONVERT", "TRY_CONVERT") and self.peek().kind == OP and self.peek().value == "(":
                 self.next()
                 self.next()
-                typ = self.type_name()
+                typ = self.type_name(cast=True)
                 self.expect_op(",")
                 operand = self.expression()
                 style = None
                 if self.accept_op(","):
                     style = self.expression()
                 self.expect_op(")")
-                return ast.Cast(operand=operand, type=typ, style=style)
+                return ast.Cast(operand=operand, type=typ, style=style, lenient=u == "TRY_CONVERT")
         if k in (IDENT, QIDENT):
             if k == IDENT and t.is_keyword() and t.value.upper() not in ("LEFT", "RIGHT", "USER"):
                 raise self.error()

@@ -64,8 +64,9 @@ class Parser(Cursor):
             if self.accept_op(";"):
                 continue
             st = self.statement(first)
-            if isinstance(st, ast.CreateView) and not first:
-                raise errors.SqlError(111, "'CREATE VIEW' must be the first statement in a query batch.", 15, 1, True)
+            if isinstance(st, (ast.CreateView, ast.CreateSchema)) and not first:
+                word = "CREATE VIEW" if isinstance(st, ast.CreateView) else "CREATE SCHEMA"
+                raise errors.SqlError(111, "'%s' must be the first statement in a query batch." % word, 15, 1, True)
             statements.append(st)
             first = False
         return statements
@@ -317,6 +318,9 @@ class Parser(Cursor):
     # --- INSERT / UPDATE / DELETE ------------------------------------------
     def insert(self):
         self.next()
+        if self.is_word("BULK") and self.peek().kind in (IDENT, QIDENT) and \
+                self.peek().value.upper() not in ("VALUES", "SELECT", "DEFAULT", "EXEC", "EXECUTE"):
+            return self.insert_bulk()
         self.accept_word("INTO")
         table = self.object_name()
         columns = None
@@ -340,6 +344,34 @@ class Parser(Cursor):
         if self.is_word("EXEC", "EXECUTE"):
             raise self.error()
         raise self.error()
+
+    def insert_bulk(self):
+        # INSERT BULK table (column type [COLLATE c] [NULL], ...) [WITH (hint, ...)]:
+        # the statement a bulk-copy client sends before its rows.
+        self.next()
+        table = self.object_name()
+        columns = []
+        if self.accept_op("("):
+            while True:
+                columns.append(self.column_def(len(columns) + 1))
+                if self.accept_op(")"):
+                    break
+                self.expect_op(",")
+        hints = set()
+        if self.accept_word("WITH"):
+            self.expect_op("(")
+            depth = 1
+            while depth:
+                t = self.next()
+                if t.kind == EOF:
+                    raise self.error(t)
+                if t.kind == OP and t.value == "(":
+                    depth += 1
+                elif t.kind == OP and t.value == ")":
+                    depth -= 1
+                elif t.kind == IDENT and depth == 1:
+                    hints.add(t.value.upper())
+        return ast.InsertBulk(table=table, columns=columns, hints=hints)
 
     def value_row(self):
         self.expect_op("(")
@@ -403,7 +435,15 @@ class Parser(Cursor):
             name = self.identifier()
             if self.accept_word("AUTHORIZATION"):
                 self.identifier()
-            return ast.CreateSchema(name=name)
+            # Schema elements: the CREATE TABLE and CREATE VIEW statements
+            # that follow directly create their objects in the new schema.
+            elements = []
+            while self.is_word("CREATE") and self.peek().kind == IDENT and self.peek().value.upper() in ("TABLE", "VIEW"):
+                start = self.tok.pos
+                element = self.create()
+                element.text = self.sql[start:self.end_pos()]
+                elements.append(element)
+            return ast.CreateSchema(name=name, elements=elements)
         raise self.error()
 
     def create_table(self):

@@ -54,6 +54,12 @@ def run(session, proc_name, params, reply, from_batch=False):
     handler = _HANDLERS.get(name)
     if handler is None:
         raise errors.SqlError(2812, "Could not find stored procedure '%s'." % proc_name, 16, 62)
+    signature = SIGNATURES.get(name)
+    if signature is not None and name not in ("sp_executesql", "sp_prepare", "sp_execute", "sp_prepexec", "sp_unprepare"):
+        known = {s.lower() for s in signature}
+        for p in params:
+            if p.name and p.name.lower() not in known:
+                raise errors.SqlError(8145, "%s is not a parameter for procedure %s." % (p.name, name), 16, 2)
     reply.in_proc += 1
     status = 0
     outputs = []
@@ -153,13 +159,16 @@ def _run_with_params(session, sql, declarations, params, reply, outputs=None, fi
 
 
 def sp_executesql(session, params, reply, outputs):
-    sig = SIGNATURES["sp_executesql"]
-    sql = _text(_arg(params, sig, 0))
+    # The statement and the declarations are taken by position whatever
+    # their names (drivers call them @stmt or @statement); the parameters
+    # that follow bind by name or position.
+    if not params:
+        raise errors.SqlError(201, "Procedure or function 'sp_executesql' expects parameter '@statement', which was not supplied.", 16, 4)
+    sql = _text(params[0].value)
     if sql is None:
         return 0
-    decls = parse_declarations(_text(_arg(params, sig, 1)) or "")
-    rest = [p for p in params[2:]]
-    _run_with_params(session, sql, decls, rest, reply, outputs, 2)
+    decls = parse_declarations(_text(params[1].value) or "") if len(params) > 1 else []
+    _run_with_params(session, sql, decls, params[2:], reply, outputs, 2)
     return 0
 
 
@@ -216,11 +225,43 @@ def sp_unprepare(session, params, reply, outputs):
 # --- sp_rename ---------------------------------------------------------------
 
 def _parse_name(text):
-    c = Cursor(lexer.tokenize(text), text)
-    parts = [c.identifier(allow_keywords=True)]
-    while c.accept_op("."):
-        parts.append(c.identifier(allow_keywords=True))
-    if c.tok.kind != lexer.EOF:
+    """The parts of a one- to four-part name as PARSENAME splits it: at the
+    dots outside [brackets] and "quotes"; blanks belong to the name, so
+    'Order Details' is one part."""
+    parts = []
+    part = []
+    quoted = False
+    i = 0
+    n = len(text)
+    while i < n:
+        ch = text[i]
+        if ch in "[\"" and not part and not quoted:
+            close = "]" if ch == "[" else ch
+            j = i + 1
+            while True:
+                k = text.find(close, j)
+                if k < 0:
+                    raise ValueError(text)
+                if text.startswith(close * 2, k):
+                    part.append(text[j:k + 1])
+                    j = k + 2
+                    continue
+                part.append(text[j:k])
+                i = k + 1
+                break
+            quoted = True
+            continue
+        if ch == ".":
+            parts.append("".join(part))
+            part = []
+            quoted = False
+        elif quoted:
+            raise ValueError(text)  # text after a closing bracket
+        else:
+            part.append(ch)
+        i += 1
+    parts.append("".join(part))
+    if len(parts) > 4 or not parts[-1].strip():
         raise ValueError(text)
     return parts
 
@@ -246,7 +287,7 @@ def sp_rename(session, params, reply, outputs):
         if len(parts) < 2:
             raise ambiguous
         col_name = parts[-1]
-        schema = parts[-3] if len(parts) >= 3 else "dbo"
+        schema = (parts[-3] if len(parts) >= 3 else "") or "dbo"
         table = db.find(schema, parts[-2])
         if table is None or table.kind != "U":
             raise ambiguous
@@ -260,9 +301,11 @@ def sp_rename(session, params, reply, outputs):
         cols[i] = cols[i].renamed(newname)
         table.columns = cols
     elif kind in ("", "OBJECT"):
-        if len(parts) > 2:
+        if len(parts) == 3 and parts[0] and parts[0].lower() != db.name.lower():
             raise ambiguous
-        schema = parts[0] if len(parts) == 2 else "dbo"
+        if len(parts) > 3:
+            raise ambiguous
+        schema = (parts[-2] if len(parts) >= 2 else "") or "dbo"
         obj = db.find(schema, parts[-1])
         if obj is None:
             raise ambiguous

@@ -69,12 +69,32 @@ def resolve_source(session, node, depth=0):
         cols, rows = sysviews.build(session, db, *sv)
         return Source([ScopeColumn(qual, n, i, t) for i, (n, t) in enumerate(cols)], [tuple(r) for r in rows])
     if obj.kind == "U":
-        return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable, obj.name) for i, c in enumerate(obj.columns)],
-                      obj.rows)
+        return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable, obj.name, bool(c.identity))
+                       for i, c in enumerate(obj.columns)], obj.rows)
     if depth > 30:
         raise errors.SqlError(217, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).", 16, 1, True)
     cols, rows = run_view(session, obj, depth + 1)
     return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable) for i, c in enumerate(cols)], rows)
+
+
+def _check_exposed_names(node):
+    """Two sources of one FROM clause may not be known by the same name
+    (sales.Orders and dbo.Orders need correlation names)."""
+    seen = {}
+
+    def walk(n):
+        if isinstance(n, ast.Join):
+            walk(n.left)
+            walk(n.right)
+            return
+        exposed = (n.alias or n.name.name).lower()
+        other = seen.get(exposed)
+        if other is not None:
+            if n.alias is not None or other.alias is not None:
+                raise errors.SqlError(1011, "The correlation name '%s' is specified multiple times in a FROM clause." % (n.alias or other.alias), 16, 1, True)
+            raise errors.SqlError(1013, 'The objects "%s" and "%s" in the FROM clause have the same exposed names. Use correlation names to distinguish them.' % (n.name.plain, other.name.plain), 16, 1, True)
+        seen[exposed] = n
+    walk(node)
 
 
 def run_view(session, view, depth=0):
@@ -84,8 +104,19 @@ def run_view(session, view, depth=0):
         cols, rows = run_select(session, view.select, view_db=session.database_of(view))
     finally:
         session.view_depth = saved
-    if view.column_names:
-        cols = [ResultColumn(n, c.type, c.nullable) for n, c in zip(view.column_names, cols)]
+    # A view keeps the columns it had when it was created: a SELECT * does
+    # not take in columns added to its tables later, and a table that lost
+    # columns leaves the view with more names than columns.
+    bound = getattr(view, "bound_names", None) or view.column_names
+    if bound:
+        if len(cols) < len(bound):
+            raise errors.SqlError(4502, "View or function '%s' has more column names specified than columns defined." % view.name, 16, 1, True)
+        if len(cols) > len(bound):
+            width = len(bound)
+            rows = [r[:width] for r in rows]
+            cols = cols[:width]
+        cols = [ResultColumn(n, c.type, c.nullable, table=c.table, updatable=c.updatable, identity=c.identity)
+                for n, c in zip(bound, cols)]
     return cols, rows
 
 
@@ -145,6 +176,7 @@ def run_select(session, sel, view_db=None, max_rows=None):
     if type(sel) is ast.Union:
         return run_union(session, sel, max_rows)
     if sel.source is not None:
+        _check_exposed_names(sel.source)
         source = resolve_source(session, sel.source, session.view_depth)
     else:
         source = Source([], [()])
@@ -261,7 +293,8 @@ def run_select(session, sel, view_db=None, max_rows=None):
         if t is None:
             t = _infer_type(out, len(result_cols))
         nullable = c.nullable if c is not None else True
-        result_cols.append(ResultColumn(name, t, nullable, table=c.table if c is not None else "", updatable=c is not None))
+        result_cols.append(ResultColumn(name, t, nullable, table=c.table if c is not None else "", updatable=c is not None,
+                                        identity=c is not None and c.identity))
     return result_cols, out
 
 

@@ -20,14 +20,15 @@ _TEXTPTR = bytes([16]) + b"\x00" * 16 + b"\x00" * 8
 
 
 class ResultColumn:
-    __slots__ = ("name", "type", "nullable", "table", "updatable")
+    __slots__ = ("name", "type", "nullable", "table", "updatable", "identity")
 
-    def __init__(self, name, sqltype, nullable=True, table="", updatable=True):
+    def __init__(self, name, sqltype, nullable=True, table="", updatable=True, identity=False):
         self.name = name
         self.type = sqltype
         self.nullable = nullable
         self.table = table
         self.updatable = updatable
+        self.identity = identity
 
 
 def wire_type(sqltype, version):
@@ -108,7 +109,8 @@ def column_codec(col, version):
     t = wire_type(col.type, version)
     n = t.name
     user_type = 80 if n == "timestamp" else 0
-    flags = (0x01 if col.nullable else 0) | (0x08 if col.updatable and n != "timestamp" else 0)
+    flags = (0x01 if col.nullable else 0) | (0x08 if col.updatable and n != "timestamp" and not col.identity else 0) | \
+        (0x10 if col.identity else 0)
     head = bytearray(struct.pack("<I", user_type) if version >= TDS72 else struct.pack("<H", user_type))
     head += struct.pack("<H", flags)
     info = bytearray()

@@ -8,7 +8,7 @@ import uuid
 
 from .procedures import Param
 from .sqltypes import EXACT, NStr, SqlType, MAX
-from .temporal import Moment, TICKS_PER_SECOND
+from .temporal import Moment, TICKS_PER_SECOND, datetime_ticks
 from .tokens import TDS72
 
 PROC_IDS = {1: "sp_cursor", 2: "sp_cursoropen", 3: "sp_cursorprepare", 4: "sp_cursorexecute",
@@ -121,58 +121,108 @@ def _read_collation(r):
 
 
 def read_typed_value(r):
-    """Reads TYPE_INFO and the value that follows it."""
+    """Reads TYPE_INFO and the value that follows it (an RPC parameter)."""
+    return read_value(r, read_type_info(r))
+
+
+_FIXED = {0x30: ("tinyint", 1), 0x32: ("bit", 1), 0x34: ("smallint", 2), 0x38: ("int", 4), 0x7F: ("bigint", 8),
+          0x3B: ("real", 4), 0x3E: ("float", 8), 0x3C: ("money", 8), 0x7A: ("smallmoney", 4),
+          0x3D: ("datetime", 8), 0x3A: ("smalldatetime", 4)}
+_VAR_NAMES = {0xA7: "varchar", 0xAF: "char", 0xE7: "nvarchar", 0xEF: "nchar", 0xA5: "varbinary", 0xAD: "binary"}
+
+
+def read_type_info(r):
+    """TYPE_INFO (of a parameter or of a COLMETADATA column): (token, declared SqlType, extra)."""
     t = r.u8()
-    # fixed-length types
-    fixed = {0x30: ("tinyint", 1), 0x32: ("bit", 1), 0x34: ("smallint", 2), 0x38: ("int", 4), 0x7F: ("bigint", 8),
-             0x3B: ("real", 4), 0x3E: ("float", 8), 0x3C: ("money", 8), 0x7A: ("smallmoney", 4),
-             0x3D: ("datetime", 8), 0x3A: ("smalldatetime", 4)}
-    if t in fixed:
-        name, size = fixed[t]
-        return SqlType(name), _decode_fixed(name, r.take(size))
+    if t in _FIXED:
+        return t, SqlType(_FIXED[t][0]), None
     if t == 0x1F:  # NULL type
-        return SqlType("int"), None
+        return t, SqlType("int"), None
     if t in (0x26, 0x68, 0x6D, 0x6E, 0x6F):
         maxlen = r.u8()
-        n = r.u8()
-        data = r.take(n) if n else None
         name = {0x26: {1: "tinyint", 2: "smallint", 4: "int", 8: "bigint"}.get(maxlen, "int"), 0x68: "bit",
                 0x6D: "float" if maxlen == 8 else "real", 0x6E: "money" if maxlen == 8 else "smallmoney",
                 0x6F: "datetime" if maxlen == 8 else "smalldatetime"}[t]
-        if data is None:
-            return SqlType(name), None
-        if t == 0x26:
-            name = {1: "tinyint", 2: "smallint", 4: "int", 8: "bigint"}[n]
-        elif t == 0x6D:
-            name = "float" if n == 8 else "real"
-        return SqlType(name), _decode_fixed(name, data)
+        return t, SqlType(name), maxlen
     if t in (0x6A, 0x6C, 0x37, 0x3F):
         r.u8()
         prec = r.u8()
         scale = r.u8()
+        return t, SqlType("decimal" if t in (0x6A, 0x37) else "numeric", 0, prec, scale), None
+    if t == 0x24:
+        r.u8()
+        return t, SqlType("uniqueidentifier"), None
+    if t == 0x28:
+        return t, SqlType("date"), None
+    if t in (0x29, 0x2A, 0x2B):
+        scale = r.u8()
+        return t, SqlType({0x29: "time", 0x2A: "datetime2", 0x2B: "datetimeoffset"}[t], 0, 0, scale), None
+    if t in _VAR_NAMES:
+        maxlen = r.u16()
+        if t in (0xA7, 0xAF, 0xE7, 0xEF):
+            _read_collation(r)
+        unicode = t in (0xE7, 0xEF)
+        length = MAX if maxlen == 0xFFFF else (maxlen // 2 if unicode else maxlen)
+        return t, SqlType(_VAR_NAMES[t], length), maxlen
+    if t in (0x23, 0x63, 0x22):
+        r.u32()
+        if t != 0x22:
+            _read_collation(r)
+        return t, SqlType({0x23: "text", 0x63: "ntext", 0x22: "image"}[t]), None
+    if t == 0xF1:
+        present = r.u8()
+        if present:
+            r.b_varchar()
+            r.b_varchar()
+            n = r.u16()
+            r.take(2 * n)
+        return t, SqlType("xml"), None
+    raise ValueError("unsupported parameter type 0x%02X" % t)
+
+
+def read_value(r, info, in_row=False):
+    """(SqlType, value) of one value of a type read by read_type_info.
+    in_row: a text/ntext/image value of a bulk-load row, behind its text pointer."""
+    t, st, extra = info
+    if t in _FIXED:
+        return st, _decode_fixed(st.name, r.take(_FIXED[t][1]))
+    if t == 0x1F:
+        return st, None
+    if t in (0x26, 0x68, 0x6D, 0x6E, 0x6F):
         n = r.u8()
-        st = SqlType("decimal" if t in (0x6A, 0x37) else "numeric", 0, prec, scale)
+        if n == 0:
+            return st, None
+        data = r.take(n)
+        name = st.name
+        if t == 0x26:
+            name = {1: "tinyint", 2: "smallint", 4: "int", 8: "bigint"}[n]
+        elif t == 0x6D:
+            name = "float" if n == 8 else "real"
+        elif t == 0x6E:
+            name = "money" if n == 8 else "smallmoney"
+        elif t == 0x6F:
+            name = "datetime" if n == 8 else "smalldatetime"
+        return SqlType(name), _decode_fixed(name, data)
+    if t in (0x6A, 0x6C, 0x37, 0x3F):
+        n = r.u8()
         if n == 0:
             return st, None
         data = r.take(n)
         magnitude = int.from_bytes(data[1:], "little")
-        v = decimal.Decimal(magnitude).scaleb(-scale, EXACT)
+        v = decimal.Decimal(magnitude).scaleb(-st.scale, EXACT)
         return st, (v if data[0] == 1 else -v)
     if t == 0x24:
-        r.u8()
         n = r.u8()
-        return SqlType("uniqueidentifier"), (uuid.UUID(bytes_le=r.take(16)) if n == 16 else None)
+        return st, (uuid.UUID(bytes_le=r.take(16)) if n == 16 else None)
     if t == 0x28:
         n = r.u8()
         if n == 0:
-            return SqlType("date"), None
+            return st, None
         days = int.from_bytes(r.take(3), "little")
-        return SqlType("date"), Moment(datetime.date.fromordinal(days + _DAY1), 0)
+        return st, Moment(datetime.date.fromordinal(days + _DAY1), 0)
     if t in (0x29, 0x2A, 0x2B):
-        scale = r.u8()
+        scale = st.scale
         n = r.u8()
-        name = {0x29: "time", 0x2A: "datetime2", 0x2B: "datetimeoffset"}[t]
-        st = SqlType(name, 0, 0, scale)
         if n == 0:
             return st, None
         data = r.take(n)
@@ -194,50 +244,37 @@ def read_typed_value(r):
             ticks -= day
             d += datetime.timedelta(days=1)
         return st, Moment(d, ticks, offset)
-    if t in (0xA7, 0xAF, 0xE7, 0xEF, 0xA5, 0xAD):
-        maxlen = r.u16()
-        if t in (0xA7, 0xAF, 0xE7, 0xEF):
-            _read_collation(r)
-        unicode = t in (0xE7, 0xEF)
-        binary = t in (0xA5, 0xAD)
-        name = {0xA7: "varchar", 0xAF: "char", 0xE7: "nvarchar", 0xEF: "nchar", 0xA5: "varbinary", 0xAD: "binary"}[t]
-        length = MAX if maxlen == 0xFFFF else (maxlen // 2 if unicode else maxlen)
-        st = SqlType(name, length)
-        if maxlen == 0xFFFF:
+    if t in _VAR_NAMES:
+        if extra == 0xFFFF:
             data = _read_plp(r)
         else:
             n = r.u16()
             data = None if n == 0xFFFF else r.take(n)
         if data is None:
             return st, None
-        if binary:
+        if t in (0xA5, 0xAD):
             return st, bytes(data)
-        if unicode:
+        if t in (0xE7, 0xEF):
             return st, NStr(data.decode("utf-16-le", errors="replace"))
         return st, data.decode("cp1252", errors="replace")
     if t in (0x23, 0x63, 0x22):
-        r.u32()
-        if t != 0x22:
-            _read_collation(r)
+        if in_row:
+            pointer = r.u8()
+            if pointer == 0:
+                return st, None
+            r.take(pointer + 8)  # text pointer and timestamp
         n = r.i32()
-        name = {0x23: "text", 0x63: "ntext", 0x22: "image"}[t]
         if n < 0:
-            return SqlType(name), None
+            return st, None
         data = r.take(n)
         if t == 0x22:
-            return SqlType(name), bytes(data)
+            return st, bytes(data)
         if t == 0x63:
-            return SqlType(name), NStr(data.decode("utf-16-le", errors="replace"))
-        return SqlType(name), data.decode("cp1252", errors="replace")
+            return st, NStr(data.decode("utf-16-le", errors="replace"))
+        return st, data.decode("cp1252", errors="replace")
     if t == 0xF1:
-        present = r.u8()
-        if present:
-            r.b_varchar()
-            r.b_varchar()
-            n = r.u16()
-            r.take(2 * n)
         data = _read_plp(r)
-        return SqlType("xml"), (None if data is None else NStr(data.decode("utf-16-le", errors="replace")))
+        return st, (None if data is None else NStr(data.decode("utf-16-le", errors="replace")))
     raise ValueError("unsupported parameter type 0x%02X" % t)
 
 
@@ -276,7 +313,6 @@ def _decode_fixed(name, data):
         return decimal.Decimal(struct.unpack("<i", data)[0]).scaleb(-4, EXACT)
     if name == "datetime":
         days, three = struct.unpack("<iI", data)
-        from .temporal import datetime_ticks
         return Moment(datetime.date.fromordinal(days + _DAY1900), datetime_ticks(three))
     if name == "smalldatetime":
         days, minutes = struct.unpack("<HH", data)

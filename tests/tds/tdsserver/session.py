@@ -61,8 +61,19 @@ class Connection:
         msg = framing.read_message(self.sock)
         if msg.type == framing.PT_PRELOGIN:
             options = login.parse_prelogin(msg.payload)
-            self.send(login.prelogin_reply(options))
-            msg = framing.read_message(self.sock)
+            tls = self.server.tls
+            encryption = login.ENCRYPT_NOT_SUP if tls is None else tls.answer(options)
+            if encryption is None:
+                return False  # encryption required, and the client cannot encrypt
+            self.send(login.prelogin_reply(options, encryption))
+            if encryption == login.ENCRYPT_NOT_SUP:
+                msg = framing.read_message(self.sock)
+            else:
+                plain = self.sock
+                self.sock = tls.handshake(plain)
+                msg = framing.read_message(self.sock)
+                if encryption == login.ENCRYPT_OFF:
+                    self.sock = plain  # only the login was to be encrypted
         if msg.type != framing.PT_LOGIN7:
             return False
         rec = login.parse_login7(msg.payload)
@@ -127,6 +138,10 @@ class Connection:
                     self.session.execute_batch(text, reply)
                 elif msg.type == framing.PT_RPC:
                     self.run_rpc(msg.payload, reply)
+                elif msg.type == framing.PT_BULK:
+                    from . import bulkcopy
+                    rows = bulkcopy.load(self.session, msg.payload, self.version, reply)
+                    self.server.log("BULK LOAD %d rows" % rows)
                 elif msg.type == framing.PT_TRANSACTION:
                     self.run_transaction_request(msg.payload, reply)
                 else:
@@ -177,7 +192,9 @@ class Connection:
         elif kind == rpc.TM_SAVE:
             self.server.log("TM SAVE TRANSACTION")
         else:
+            # distributed transactions (DTC enlistment and the like)
             self.server.log("TM request %d" % kind)
+            reply.error(errors.SqlError(8501, "MSDTC on server '%s' is unavailable." % tokens.SERVER_NAME, 16, 3))
         reply.done(0)
 
     @staticmethod

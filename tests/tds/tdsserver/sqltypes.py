@@ -462,7 +462,7 @@ def _convert_temporal(value, target, src):
             if n == "date":
                 raise errors.operand_clash("time", "date")
             m = Moment(BASE_1900, m.ticks)
-        if src in ("date",) and n == "time":
+        if n == "time" and src == "date":
             raise errors.operand_clash("date", "time")
     elif isinstance(value, str):
         m = temporal.parse(value)

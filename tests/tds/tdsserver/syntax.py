@@ -41,6 +41,7 @@ class Union(Select): pass         # members [Select], all_flags [bool] (before m
 class TableSource(Node): pass      # name (ObjectName), alias
 class Join(Node): pass             # kind, left, right, condition
 class Insert(Node): pass           # table, columns, rows (list of expr lists) | select | default_values
+class InsertBulk(Node): pass       # table, columns [ColumnDef], hints (set of upper-case words)
 class Update(Node): pass           # table, assignments [(colname, expr)], where
 class Delete(Node): pass           # table, where
 class CreateTable(Node): pass      # name, columns [ColumnDef], primary_key (name, cols) or None

@@ -66,11 +66,7 @@ def _views(session, db):
 
 
 def _schema_id(db, schema):
-    names = sorted(db.schemas.values(), key=str.lower)
-    fixed = {"dbo": 1, "guest": 2, "information_schema": 3, "sys": 4}
-    if schema.lower() in fixed:
-        return fixed[schema.lower()]
-    return 5 + names.index(db.schemas[schema.lower()])
+    return db.schema_id(schema)
 
 
 def _objects(kind_filter):

@@ -83,14 +83,38 @@ class Moment:
 _DATE_FORMS = [
     re.compile(r"^(\d{4})-(\d{1,2})-(\d{1,2})"),
     re.compile(r"^(\d{4})/(\d{1,2})/(\d{1,2})"),
+    re.compile(r"^(\d{4})\.(\d{1,2})\.(\d{1,2})"),
     re.compile(r"^(\d{4})(\d{2})(\d{2})(?=$|[ T])"),
 ]
-_MDY = re.compile(r"^(\d{1,2})[/.-](\d{1,2})[/.-](\d{4})")
+# A us_english session reads numeric dates month first; a two-digit year
+# of 49 or less is in the 2000s, 50 and over in the 1900s (the default
+# "two digit year cutoff" of 2049).
+_MDY = re.compile(r"^(\d{1,2})([/.-])(\d{1,2})\2(\d{4}|\d{2})(?!\d)")
+_YYMMDD = re.compile(r"^(\d{2})(\d{2})(\d{2})(?=$|\s)")
+_DAY_MON = re.compile(r"^(\d{1,2})\s+([A-Za-z]+)\.?,?\s+(\d{4}|\d{2})(?!\d)")
 _TIME = re.compile(r"^(\d{1,2}):(\d{2})(?::(\d{2})(?:[.:](\d{1,7}))?)?\s*(AM|PM)?", re.I)
 _OFFSET = re.compile(r"^([+-])(\d{2}):(\d{2})$|^Z$", re.I)
 _MONTHS = {m: i + 1 for i, m in enumerate(
     ["jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"])}
-_MON_FORM = re.compile(r"^([A-Za-z]{3})[a-z]*\s+(\d{1,2})\s+(\d{4})")
+_MON_FORM = re.compile(r"^([A-Za-z]+)\.?\s+(\d{1,2}),?\s+(\d{4}|\d{2})(?!\d)")
+_MONTH_NAMES = ["january", "february", "march", "april", "may", "june", "july", "august", "september", "october",
+                "november", "december"]
+
+
+def _month(word):
+    w = word.lower()
+    if w in _MONTHS:
+        return _MONTHS[w]
+    if w in _MONTH_NAMES:
+        return _MONTH_NAMES.index(w) + 1
+    return None
+
+
+def _year(text):
+    y = int(text)
+    if len(text) == 2:
+        y += 2000 if y <= 49 else 1900
+    return y
 
 
 _CANONICAL = re.compile(r"(\d{4})-(\d\d)-(\d\d)(?:[ T](\d\d):(\d\d)(?::(\d\d)(?:\.(\d{1,7}))?)?)?$")
@@ -123,31 +147,42 @@ def _parse_general(text):
         return Moment(datetime.date(1900, 1, 1), 0)
     date = None
     rest = s
+    iso = False
     for form in _DATE_FORMS:
         m = form.match(s)
         if m:
+            iso = form is _DATE_FORMS[0] or form is _DATE_FORMS[3]
             y, mo, d = int(m.group(1)), int(m.group(2)), int(m.group(3))
             rest = s[m.end():]
             break
     else:
         m = _MDY.match(s) or None
         if m:
-            mo, d, y = int(m.group(1)), int(m.group(2)), int(m.group(3))
+            mo, d, y = int(m.group(1)), int(m.group(3)), _year(m.group(4))
+            rest = s[m.end():]
+        elif _YYMMDD.match(s):
+            m = _YYMMDD.match(s)
+            y, mo, d = _year(m.group(1)), int(m.group(2)), int(m.group(3))
             rest = s[m.end():]
         else:
             m = _MON_FORM.match(s)
-            if m and m.group(1).lower() in _MONTHS:
-                mo, d, y = _MONTHS[m.group(1).lower()], int(m.group(2)), int(m.group(3))
+            if m and _month(m.group(1)):
+                mo, d, y = _month(m.group(1)), int(m.group(2)), _year(m.group(3))
                 rest = s[m.end():]
             else:
-                m = None
+                m = _DAY_MON.match(s)
+                if m and _month(m.group(2)):
+                    d, mo, y = int(m.group(1)), _month(m.group(2)), _year(m.group(3))
+                    rest = s[m.end():]
+                else:
+                    m = None
     if m:
         try:
             date = datetime.date(y, mo, d)
         except ValueError:
             return None
     rest = rest.lstrip()
-    if rest[:1] in ("T", "t") and date is not None:
+    if rest[:1] in ("T", "t") and iso:
         rest = rest[1:]
     ticks = 0
     offset = None

@@ -1,5 +1,5 @@
 // Statement builders and value rendering (see sql_text.h).
-#include "transfer/sql_text.h"
+#include "shell/kit/sql_text.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // List-box helpers of module `Main`.
-#include "shell/list_helpers.h"
+#include "shell/kit/list_helpers.h"
 
 namespace ferrolink {
 

@@ -1,5 +1,5 @@
 // Module `Main` helpers (see main_helpers.h).
-#include "shell/main_helpers.h"
+#include "shell/kit/main_helpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +20,7 @@
 #include <stdexcept>
 
 #include "platform/env.h"
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 
 namespace ferrolink {
 namespace {

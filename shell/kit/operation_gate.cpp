@@ -1,5 +1,5 @@
 // One operation at a time per window (see operation_gate.h).
-#include "shell/operation_gate.h"
+#include "shell/kit/operation_gate.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,5 +1,5 @@
 // Ending the program (see program_end.h).
-#include "shell/program_end.h"
+#include "shell/kit/program_end.h"
 
 #include <QApplication>
 #include <QWidget>

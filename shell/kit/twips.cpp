@@ -1,5 +1,5 @@
 // Twips to pixels (see twips.h).
-#include "shell/twips.h"
+#include "shell/kit/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

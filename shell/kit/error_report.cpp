@@ -1,5 +1,5 @@
 // The uniform error report (see error_report.h).
-#include "shell/error_report.h"
+#include "shell/kit/error_report.h"
 
 #include <stdexcept>
 

@@ -9,7 +9,8 @@
 #include <QProgressBar>
 #include <QWidget>
 
-#include "connect/logins.h"
+#include "shell/kit/customization_handover.h"
+#include "shell/kit/logins.h"
 #include "platform/env.h"
 
 namespace ferrolink {
@@ -23,6 +24,7 @@ struct WindowParts {
   QProgressBar* progress = nullptr;   // ProgressBar1
   QCheckBox* check15 = nullptr;       // "Send with data type customization" toward SQL Server
   QCheckBox* check16 = nullptr;       // "Send with data type customization" toward Access
+  Customizer customize;               // shows the customization dialog (windows only)
 };
 
 }  // namespace ferrolink

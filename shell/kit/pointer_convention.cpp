@@ -1,5 +1,5 @@
 // The pointer convention (see pointer_convention.h).
-#include "shell/pointer_convention.h"
+#include "shell/kit/pointer_convention.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -1,0 +1,28 @@
+# Builds every layer probe (see CMakeLists.txt) and checks that a wrong-way
+# include fails because the header cannot be found, and that a right-way
+# include compiles.
+include(${CASES_FILE})
+set(failures "")
+foreach(case IN LISTS CASES)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 target)
+  list(GET fields 1 layer)
+  list(GET fields 2 header)
+  list(GET fields 3 expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(expected STREQUAL "compiles")
+    if(NOT result EQUAL 0)
+      string(APPEND failures "${layer} cannot include ${header}, which it may use:\n${output}\n")
+    endif()
+  elseif(result EQUAL 0)
+    string(APPEND failures "${layer} can include ${header}, against the layering\n")
+  elseif(NOT output MATCHES "${header}: No such file or directory")
+    string(APPEND failures "${layer} including ${header} failed for another reason than a missing header:\n${output}\n")
+  else()
+    message(STATUS "${layer} cannot see ${header}, as it should be")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
