@@ -114,7 +114,8 @@ void Form3::Form_Load() {
 
 namespace {
 
-// Both field list builders: one row per field of the table's first row.
+// Both field list builders: one row per field, proposed from the field's
+// declared type and width (the first row is read only for the fields).
 void FillFields(Env& env, const std::string& connection_string, bool set_mode, const QString& table,
                 ProposalTarget target, QListWidget* names, QListWidget* types) {
   auto connection = env.newConnection();
@@ -127,26 +128,10 @@ void FillFields(Env& env, const std::string& connection_string, bool set_mode, c
   for (int i = 0; i < count; ++i) {
     const data::Field& field = rs->field(i);
     names->addItem(FromUtf8(field.name));
-    types->addItem(ProposedType(AdoTypeName(field.type), target, field.value, rs->eof(), ShapeOf(field)));
+    types->addItem(ProposedType(AdoTypeName(field.type), target, ShapeOf(field)));
   }
   if (rs->state() != data::kStateClosed) rs->close();
   if (connection->state() != data::kStateClosed) connection->close();
-}
-
-// Proposals for an Access 97 file leave out what it cannot hold; the
-// connection says which format the file has. A file that does not open gets
-// the later formats' proposals: the transfer itself reports why it cannot
-// open it.
-bool AccessTargetIsAccess97(Env& env, const std::string& connection_string) {
-  try {
-    auto connection = env.newConnection();
-    connection->open(connection_string);
-    const bool access97 = connection->isAccess97();
-    connection->close();
-    return access97;
-  } catch (const data::DataError&) {
-    return false;
-  }
 }
 
 }  // namespace
@@ -156,9 +141,8 @@ void Form3::FillFieldsFromAccess() {
 }
 
 void Form3::FillFieldsFromMSSQL() {
-  const bool access97 = AccessTargetIsAccess97(env_, AccessConnectionText(logins_));
-  FillFields(env_, SqlServerConnectionText(logins_), false, mTableName,
-             access97 ? ProposalTarget::Access97 : ProposalTarget::Access, List1, List2);
+  const AccessTarget file = AccessTargetOfFile(Utf8(logins_.accessSource().path));
+  FillFields(env_, SqlServerConnectionText(logins_), false, mTableName, ProposalTargetFor(file), List1, List2);
 }
 
 void Form3::List1_Click() {
@@ -192,7 +176,30 @@ void Form3::PushButton1_Click() {
   }
 }
 
+bool Form3::applyPendingType() {
+  QListWidgetItem* row = List2->currentItem();
+  const bool selected = row && row->isSelected();
+  const QString typed = Text1->text();
+  if (selected && typed == row->text()) return true;
+  if (!selected) {
+    if (typed.trimmed().isEmpty()) return true;
+    return env_.dialogs().askYesNo(
+        QStringLiteral("The type \"") + typed +
+            QStringLiteral("\" has not been applied: no field is selected.\r\nDo you still want to continue without it?"),
+        kTitle, MessageIcon::Question);
+  }
+  if (!IsValidDataType(typed, mType)) {
+    env_.dialogs().message(QStringLiteral("Invalid datatype."), kTitle, MessageIcon::Warning);
+    return false;
+  }
+  row->setText(typed);
+  return true;
+}
+
 void Form3::PushButton2_Click() {
+  // A type typed into the box but not applied is applied now, as "Apply"
+  // would; OK never drops it without a word.
+  if (!applyPendingType()) return;
   ErrorTrap trap(env_, QStringLiteral("Form3.PushButton2_Click"));
   QStringList field_names;
   for (int i = 0; i < List1->count(); ++i) field_names << List1->item(i)->text();

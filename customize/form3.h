@@ -73,6 +73,10 @@ class Form3 : public QDialog {
 
  private:
   bool closeCheckPasses();
+  // Before OK: the type in Text1 that differs from the selected row's is
+  // applied to it; false (the dialog stays open) when it is no type, or
+  // when nothing is selected and the user chooses to go back.
+  bool applyPendingType();
   void FillFieldsFromAccess();
   void FillFieldsFromMSSQL();
 

@@ -15,15 +15,17 @@ const QStringList& SqlServerTypeNames();
 // words the dialog itself proposes ("Currency", "Double", "LongBinary").
 const QStringList& AccessTypeNames();
 
-// True when `text` (ignoring case) occurs within the SQL Server names joined
-// by CR LF, or contains one of "binary(", "char(", "decimal(", "numeric(".
-// The same rule serves both directions; an empty text is accepted.
+// True when `text` is a SQL Server column type: a type name of current
+// SQL Server versions (any letter case), with a size, MAX or precision and
+// scale in parentheses where the type takes them and within its range, and
+// optionally NULL or NOT NULL. Text that is no type, or is empty, is
+// refused before the server sees it, so a typing slip never costs the
+// table and every other edit of the dialog.
 bool IsValidDataType(const QString& text);
 
 // The rule of "Apply" for the dialog's target `type` ("MSSQL" or "ACCESS"):
-// toward Access, the whole Access words of the help list ("Memo",
-// "Currency", "Double", "LongBinary", any letter case) are accepted as well,
-// so a type the dialog proposed there can be applied again.
+// toward Access, the type words of Access SQL (Text(n) up to 255, Memo,
+// Currency, Double, Byte, GUID, LongBinary ...) instead.
 bool IsValidDataType(const QString& text, const QString& type);
 
 // The "Help" text for `mType` ("MSSQL" or "ACCESS"), or nothing.

@@ -46,6 +46,22 @@ std::unique_ptr<data::Connection> OpenSteps(const WindowParts& parts, ErrorTrap&
   return connection;
 }
 
+// "Cannot drop the table 'X', because it does not exist or you do not have
+// permission."
+constexpr long kNoSuchObject = 3701;
+
+// True when the database has no object of that name: OBJECT_ID answers
+// Null. Any failure of the question counts as "still there".
+bool ObjectIsGone(data::Connection& connection, const QString& name) {
+  try {
+    auto rs = connection.openRecordset(
+        (QStringLiteral("SELECT OBJECT_ID(") + UnicodeLiteral(QuoteName(name)) + QStringLiteral(")")).toStdString());
+    return !rs->eof() && data::IsNull(rs->field(0).value);
+  } catch (const data::DataError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 QString SqlServerDropStatement(const QString& kind, const QString& name) {
@@ -69,19 +85,26 @@ void DeleteSqlServerObjects(const WindowParts& parts) {
     // Bottom up, so that a removal does not shift the entries still to visit.
     for (int i = list->count() - 1; trap.loopTest(114, [&] { return i >= 0; });) {
       if (trap.test(116, [&] { return list->item(i)->isSelected(); })) {
-        bool dropped = false;
-        if (trap.test(118, [&] { return EntryKind(list, i) == kKindView; })) {
-          trap.step(120, [&] {
-            Live(connection).execute(SqlServerDropStatement(kKindView, list->item(i)->text()).toStdString());
+        bool dropped = false, missing = false;
+        // The drop; a refusal is reported by the trap, and remembered when
+        // the server says the object does not exist.
+        auto drop = [&](const QString& kind) {
+          try {
+            Live(connection).execute(SqlServerDropStatement(kind, list->item(i)->text()).toStdString());
             dropped = true;
-          });
-        } else {
-          trap.step(122, [&] {
-            Live(connection).execute(SqlServerDropStatement(kKindTable, list->item(i)->text()).toStdString());
-            dropped = true;
-          });
-        }
-        // A drop the server refused leaves its entry: the object is still there.
+          } catch (const data::DataError& e) {
+            missing = e.number() == kNoSuchObject;
+            throw;
+          }
+        };
+        if (trap.test(118, [&] { return EntryKind(list, i) == kKindView; }))
+          trap.step(120, [&] { drop(kKindView); });
+        else
+          trap.step(122, [&] { drop(kKindTable); });
+        // A drop the server refused leaves its entry while the object is
+        // still there; an entry whose object is gone (dropped elsewhere)
+        // leaves the list, or no click could ever remove it.
+        if (!dropped && missing && connection && ObjectIsGone(*connection, list->item(i)->text())) dropped = true;
         if (dropped) trap.step(124, [&] { delete list->takeItem(i); });
       }
       trap.step(126, [&] { --i; });
@@ -108,7 +131,9 @@ void RenameSqlServerObject(const WindowParts& parts) {
             answer = env.dialogs().inputBox(QStringLiteral("Enter new name of ") + old_name + QStringLiteral(":"),
                                             kTitle, old_name);
           });
-          if (trap.test(124, [&] { return !answer.isEmpty(); })) {
+          // The same name again (or no name) renames nothing: sp_rename would
+          // refuse it as a name already in use.
+          if (trap.test(124, [&] { return !answer.isEmpty() && answer != old_name; })) {
             bool renamed = false;
             trap.step(126, [&] {
               Live(connection).execute(SqlServerRenameStatement(old_name, answer).toStdString());

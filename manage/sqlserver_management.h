@@ -21,7 +21,8 @@ void DeleteSqlServerObjects(const WindowParts& parts);
 
 // Form2.PushButton7_Click: sp_rename of the one selected entry to the name
 // typed in the input box; the entry moves to the end of the list with its
-// kind. A refused rename is reported and the entry keeps its old name.
+// kind. A refused rename is reported and the entry keeps its old name; the
+// same name again renames nothing.
 void RenameSqlServerObject(const WindowParts& parts);
 
 // Statement texts, with names quoted so that any character may appear in

@@ -2,6 +2,8 @@
 // Access engine connection or an ODBC connection when open() sees its string.
 #include "platform/data_access.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cctype>
 
@@ -88,5 +90,17 @@ void Connection::renameObject(const std::string&, const std::string&) {
 }
 
 std::unique_ptr<Connection> NewConnection() { return std::make_unique<DispatchingConnection>(); }
+
+namespace {
+std::atomic<long> login_timeout{ServerTimeouts{}.login_seconds};
+std::atomic<long> query_timeout{ServerTimeouts{}.query_seconds};
+}  // namespace
+
+ServerTimeouts CurrentServerTimeouts() { return {login_timeout.load(), query_timeout.load()}; }
+
+void SetServerTimeouts(const ServerTimeouts& timeouts) {
+  login_timeout = timeouts.login_seconds;
+  query_timeout = timeouts.query_seconds;
+}
 
 }  // namespace ferrolink::data

@@ -196,6 +196,19 @@ class Connection {
   int mode_ = 0;
 };
 
+// How long a SQL Server connection waits for the server: for the login (15
+// s, as long as the original data layer's connection timeout) and for any
+// answer to a statement (30 s of silence, its command timeout). A server
+// that accepts the connection but never answers then fails with the
+// driver's "Timeout expired" instead of holding the window for ever. A
+// value of 0 waits without limit. Process-wide; tests shorten them.
+struct ServerTimeouts {
+  long login_seconds = 15;
+  long query_seconds = 30;
+};
+ServerTimeouts CurrentServerTimeouts();
+void SetServerTimeouts(const ServerTimeouts& timeouts);
+
 // Creates a closed connection whose open() dispatches on the connection
 // string: Access provider strings go to the Access engine, everything else
 // to ODBC. Defined in data_access.cpp.
@@ -204,5 +217,13 @@ std::unique_ptr<Connection> NewConnection();
 // Reads the stored SQL text of an Access query by file path alone, as the
 // Access engine's own object interface does (no password is passed).
 std::string ReadAccessQueryText(const std::string& access_file, const std::string& query_name);
+
+// True when the file is an Access 97 (Jet 3) database, read from its header
+// (false when it cannot be read: opening it reports why).
+bool IsAccess97File(const std::string& access_file);
+
+// True when the file is an Access 2016 database or later, the first with the
+// Large Number type (false when it cannot be read).
+bool HasLargeNumberType(const std::string& access_file);
 
 }  // namespace ferrolink::data

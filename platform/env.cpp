@@ -209,7 +209,9 @@ class QtEvents final : public UiEvents {
 
 class QtEnv final : public Env {
  public:
-  QtEnv() : settings_(NewQtSettingsStore()) {}
+  // FERROLINK_SETTINGS_FILE names a settings file of its own (the demo uses
+  // one), leaving the user's saved logins untouched.
+  QtEnv() : settings_(NewQtSettingsStore(qEnvironmentVariable("FERROLINK_SETTINGS_FILE"))) {}
   Dialogs& dialogs() override { return dialogs_; }
   SettingsStore& settings() override { return *settings_; }
   SystemShell& shell() override { return shell_; }

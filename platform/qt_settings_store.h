@@ -11,7 +11,8 @@
 namespace ferrolink {
 
 // The store in the user's configuration folder (~/.config/Quarnel/Ferrolink.conf),
-// or in `file_path` when one is given (tests).
+// or in `file_path` when one is given (tests, and the program when
+// FERROLINK_SETTINGS_FILE is set).
 std::unique_ptr<SettingsStore> NewQtSettingsStore(const QString& file_path = QString());
 
 }  // namespace ferrolink

@@ -115,7 +115,11 @@ void Form1::buildControls() {
     QLineEdit* b = qstrcmp(name, "Text4") == 0 ? new CaretKeepingLineEdit(parent) : new QLineEdit(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFont(field_font);
-    if (masked) b->setEchoMode(QLineEdit::Password);
+    if (masked) {
+      // One "*" per character, whatever bullet the style would draw.
+      b->setEchoMode(QLineEdit::Password);
+      b->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    }
     PlaceTwips(b, l, t, w, 315);
     return b;
   };

@@ -3,6 +3,7 @@
 
 #include "platform/env.h"
 #include "shell/kit/error_report.h"
+#include "shell/kit/maker_addresses.h"
 
 namespace ferrolink {
 
@@ -21,7 +22,11 @@ void ConnectionHelp(Env& env) {
             "to: ") +
         cr2;
   });
-  trap.step(106, [&] { b = kClientToolDownloadAddress + cr2; });
+  // Without a download page the address line is left out.
+  trap.step(106, [&] {
+    const QString& page = Addresses().client_tool_download;
+    b = page.isEmpty() ? QString() : page + cr2;
+  });
   trap.step(108, [&] {
     c = QStringLiteral("Download and install the EMS SQL Manager 2005 Lite for SQL Server. Try to connect to ");
   });
@@ -40,7 +45,11 @@ void ConnectionHelp(Env& env) {
     trap.step(118, [&] { env.shell().open(env.programFolder() + kLocalConnectionPicture); });
 }
 
-QString ContactHelpText() { return QStringLiteral("Questions? Please contact Team Quarnel at ") + kContactPageAddress; }
+QString ContactHelpText() {
+  const QString& page = Addresses().contact_page;
+  if (page.isEmpty()) return QStringLiteral("Questions? Please contact Team Quarnel.");
+  return QStringLiteral("Questions? Please contact Team Quarnel at ") + page;
+}
 
 void ContactHelp(Env& env) {
   ErrorTrap trap(env, QStringLiteral("Form2.PushButton12_Click"), ReportStamp::Undated);

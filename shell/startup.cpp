@@ -3,6 +3,7 @@
 // connection window opens with whatever fields could be restored.
 #include <QApplication>
 #include <QIcon>
+#include <stdexcept>
 
 #include "platform/env.h"
 #include "shell/app_icon.h"
@@ -12,12 +13,12 @@
 #include "shell/kit/main_helpers.h"
 #include "shell/kit/operation_gate.h"
 #include "shell/kit/pointer_convention.h"
+#include "shell/kit/program_caption.h"
 #include "shell/kit/settings_keys.h"
 #include "shell/splash.h"
 #include "transfer/next_action.h"
 
 namespace ferrolink {
-
 void Form1::Form_Load() {
   ErrorTrap trap(env_, QStringLiteral("Form1.Form_Load"));
   trap.step(100, [&] { ApplySkin(env_, this); });
@@ -25,11 +26,16 @@ void Form1::Form_Load() {
   trap.step(104, [&] { MaybeOpenHomePage(env_); });
   trap.step(106, [&] { splash().SplashShow(); });
   trap.step(108, [&] {
-    setWindowTitle(QStringLiteral("Ferrolink"));
+    setWindowTitle(ProgramCaption());
     setWindowIcon(ApplicationIcon());
   });
   if (trap.test(126, [&] { return FileExists(env_.programFolder() + kHandCursorFile); }))
-    trap.step(128, [&] { pointer().loadCustomPointer(env_.programFolder() + kHandCursorFile); });
+    trap.step(128, [&] {
+      const QString file = env_.programFolder() + kHandCursorFile;
+      if (!pointer().loadCustomPointer(file))
+        throw std::runtime_error("The pointer file " + file.toStdString() +
+                                 " cannot be loaded: it is not a cursor picture.");
+    });
 
   trap.step(130, [&] { RestoreField(Text1, keys::kServer, QString()); });
   trap.step(132, [&] { RestoreField(Text2, keys::kUser, QString()); });

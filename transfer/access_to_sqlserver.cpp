@@ -78,7 +78,10 @@ class Transfer {
  public:
   explicit Transfer(const WindowParts& parts) : w_(parts), env_(parts.env) {}
 
-  // The whole click after the selection check. Throws on the first error.
+  // The whole click after the selection check. A failing table or query
+  // is rolled back and the rest still go; at the end the failures are
+  // thrown: the bare error text when nothing else was selected, otherwise
+  // which objects were sent and which were not, with each one's error.
   void run() {
     sql_ = env_.newConnection();
     access_ = env_.newConnection();
@@ -93,14 +96,27 @@ class Transfer {
       QListWidgetItem* item = w_.list1->item(i);
       if (!item || !item->isSelected()) continue;
       const QString name = item->text();
-      if (EntryKind(w_.list1, i) == kKindView) {
-        sendQuery(name);
-      } else if (!sendTable(name)) {
-        closeConnections();
-        return;  // customization cancelled: the click ends quietly
+      try {
+        if (EntryKind(w_.list1, i) == kKindView) {
+          sendQuery(name);
+        } else if (!sendTable(name)) {
+          closeConnections();
+          return;  // customization cancelled: the click ends quietly
+        }
+      } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        const QString undo_failure = rollBack();
+        if (w_.progress) w_.progress->setValue(0);
+        if (!first_failure_) first_failure_ = error;
+        failures_ << name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
       }
     }
     closeConnections();
+    if (failures_.isEmpty()) return;
+    if (failures_.size() == 1 && sent_.isEmpty()) std::rethrow_exception(first_failure_);
+    QString summary = QStringLiteral("Not sent:\r\n") + failures_.join(QStringLiteral("\r\n"));
+    if (!sent_.isEmpty()) summary += QStringLiteral("\r\nSent: ") + sent_.join(QStringLiteral(", "));
+    throw data::DataError(Utf8(summary));
   }
 
   // After a failure: undo the current table's work on the server.
@@ -138,6 +154,7 @@ class Transfer {
     commit();
     if (*overwrite) ListRemove(w_.list2, name);
     AppendEntry(w_.list2, name, kKindView);
+    sent_ << name;
   }
 
   // False when the customization dialog was cancelled.
@@ -182,6 +199,7 @@ class Transfer {
     if (w_.progress) w_.progress->setValue(0);
     source->close();
     AppendEntry(w_.list2, name, kKindTable);
+    sent_ << name;
     return true;
   }
 
@@ -236,6 +254,8 @@ class Transfer {
   Env& env_;
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
+  QStringList sent_, failures_;
+  std::exception_ptr first_failure_;
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 // Access query a view.
 //
 // Transfer engine. Unlike the other buttons this one has no numbered error
-// trap: the first error ends the click with the error's own text. Each
-// table's drop, create, copy and clean-up run in one transaction, so a
-// failure leaves the server as the click found that table.
+// trap. Each table's drop, create, copy and clean-up run in one
+// transaction, so a failure leaves the server as the click found that
+// table; the objects after it still go, and the click ends with one
+// message: the error's own text when it was the only object, otherwise
+// which objects were not sent (each with its error) and which were.
 #pragma once
 
 #include "shell/kit/window_parts.h"

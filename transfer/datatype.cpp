@@ -54,6 +54,12 @@ QString AdoTypeName(int16_t code) {
   }
 }
 
+AccessTarget AccessTargetOfFile(const std::string& path) {
+  if (data::IsAccess97File(path)) return AccessTarget::Access97;
+  if (data::HasLargeNumberType(path)) return AccessTarget::WithLargeNumber;
+  return AccessTarget::Current;
+}
+
 ExactShape ExactNumberShape(const ColumnShape& shape, int max_precision) {
   // An unknown precision gets the widest the target allows, so that no
   // digit of any value is cut; the scale is the source's.
@@ -83,6 +89,8 @@ constexpr int kAccessMaxPrecision = 28;
 constexpr int kCurrencyScale = 4;
 constexpr int kCurrencyIntegerDigits = 14;  // 922 337 203 685 477.5807 at most
 constexpr int64_t kSqlServerMaxVarBinary = 8000;
+constexpr int64_t kSqlServerMaxVarChar = 8000;
+constexpr int64_t kSqlServerMaxNVarChar = 4000;
 constexpr int64_t kAccessMaxText = 255;
 constexpr int64_t kAccessMaxBinary = 255;
 
@@ -91,20 +99,29 @@ constexpr int64_t kAccessMaxBinary = 255;
 QString SqlServerColumnPiece(const QString& t, const ColumnShape& shape) {
   if (t == QLatin1String("adLongVarChar")) return Piece(QStringLiteral("TEXT"));
   if (t == QLatin1String("adLongVarWChar")) return Piece(QStringLiteral("NVARCHAR(MAX)"));
-  if (t == QLatin1String("adBoolean")) return Piece(QStringLiteral("BIT"));
-  if (OneOf(t, {"adChar", "adVarChar"})) return Piece(QStringLiteral("VARCHAR(2000)"));
-  if (OneOf(t, {"adVarWChar", "adWChar"})) return Piece(QStringLiteral("NVARCHAR(2000)"));
+  if (t == QLatin1String("adBoolean")) return Piece(QStringLiteral("BIT NOT NULL"));
+  if (OneOf(t, {"adChar", "adVarChar"})) {
+    if (shape.defined_size > 0 && shape.defined_size <= kSqlServerMaxVarChar)
+      return Piece(QStringLiteral("VARCHAR(%1)").arg(shape.defined_size));
+    return Piece(QStringLiteral("VARCHAR(2000)"));
+  }
+  if (OneOf(t, {"adVarWChar", "adWChar"})) {
+    if (shape.defined_size > 0 && shape.defined_size <= kSqlServerMaxNVarChar)
+      return Piece(QStringLiteral("NVARCHAR(%1)").arg(shape.defined_size));
+    return Piece(QStringLiteral("NVARCHAR(MAX)"));
+  }
   if (t == QLatin1String("adCurrency")) return Piece(QStringLiteral("MONEY"));
   if (t == QLatin1String("adNumeric")) return ExactPiece("NUMERIC", shape, kSqlServerMaxPrecision);
   if (t == QLatin1String("adSingle")) return Piece(QStringLiteral("REAL"));
   if (t == QLatin1String("adDouble")) return Piece(QStringLiteral("FLOAT"));
   if (t == QLatin1String("adDecimal")) return ExactPiece("DECIMAL", shape, kSqlServerMaxPrecision);
   if (t == QLatin1String("adSmallInt")) return Piece(QStringLiteral("SMALLINT"));
-  if (t == QLatin1String("adTinyInt")) return Piece(QStringLiteral("TINYINT"));
+  if (OneOf(t, {"adTinyInt", "adUnsignedTinyInt"})) return Piece(QStringLiteral("TINYINT"));
   if (t == QLatin1String("adBigInt")) return Piece(QStringLiteral("BIGINT"));
   if (t == QLatin1String("adInteger")) return Piece(QStringLiteral("INT"));
   if (OneOf(t, {"adDate", "adDBDate", "adDBTime", "adDBTimeStamp", "adFileTime"}))
-    return Piece(QStringLiteral("DATETIME"));
+    return Piece(QStringLiteral("DATETIME2"));
+  if (t == QLatin1String("adGUID")) return Piece(QStringLiteral("UNIQUEIDENTIFIER"));
   if (t == QLatin1String("adLongVarBinary")) return Piece(QStringLiteral("VARBINARY(MAX)"));
   if (OneOf(t, {"adBinary", "adVarBinary"})) {
     if (shape.defined_size > 0 && shape.defined_size <= kSqlServerMaxVarBinary)
@@ -121,10 +138,12 @@ QString AccessColumnPiece(const QString& t, const ColumnShape& shape, AccessTarg
       return Piece(QStringLiteral("CURRENCY"));
   }
   if (OneOf(t, {"adLongVarChar", "adLongVarWChar"})) return Piece(QStringLiteral("Memo"));
-  if (t == QLatin1String("adBoolean")) return Piece(QStringLiteral("BIT"));
+  if (t == QLatin1String("adBoolean"))
+    return Piece(shape.nullable ? QStringLiteral("SMALLINT") : QStringLiteral("BIT"));
   if (OneOf(t, {"adChar", "adVarChar", "adVarWChar", "adWChar"})) {
     // An Access text column holds 255 characters; anything wider is a memo.
     if (shape.defined_size > kAccessMaxText) return Piece(QStringLiteral("Memo"));
+    if (shape.defined_size > 0) return Piece(QStringLiteral("TEXT(%1)").arg(shape.defined_size));
     return Piece(QStringLiteral("TEXT"));
   }
   if (t == QLatin1String("adCurrency")) return Piece(QStringLiteral("CURRENCY"));
@@ -133,11 +152,20 @@ QString AccessColumnPiece(const QString& t, const ColumnShape& shape, AccessTarg
   if (t == QLatin1String("adDouble")) return Piece(QStringLiteral("DOUBLE"));
   if (t == QLatin1String("adDecimal")) return ExactPiece("DECIMAL", shape, kAccessMaxPrecision);
   if (t == QLatin1String("adSmallInt")) return Piece(QStringLiteral("SMALLINT"));
-  if (t == QLatin1String("adTinyInt")) return Piece(QStringLiteral("TINYINT"));
-  if (t == QLatin1String("adBigInt")) return Piece(QStringLiteral("BIGINT"));
+  // Access's Byte is unsigned (0 to 255); a signed tiny integer needs more.
+  if (t == QLatin1String("adUnsignedTinyInt")) return Piece(QStringLiteral("BYTE"));
+  if (t == QLatin1String("adTinyInt")) return Piece(QStringLiteral("SMALLINT"));
+  if (t == QLatin1String("adBigInt")) {
+    if (target == AccessTarget::WithLargeNumber) return Piece(QStringLiteral("BIGINT"));
+    // Access 97 has no exact type for every bigint: a Currency holds those
+    // up to 922 337 203 685 477 exactly and refuses larger ones ("Overflow.").
+    if (target == AccessTarget::Access97) return Piece(QStringLiteral("CURRENCY"));
+    return Piece(QStringLiteral("DECIMAL(19,0)"));
+  }
   if (t == QLatin1String("adInteger")) return Piece(QStringLiteral("INT"));
   if (OneOf(t, {"adDate", "adDBDate", "adDBTime", "adDBTimeStamp", "adFileTime"}))
     return Piece(QStringLiteral("DATETIME"));
+  if (t == QLatin1String("adGUID")) return Piece(QStringLiteral("GUID"));
   if (t == QLatin1String("adLongVarBinary")) return Piece(QStringLiteral("LONGBINARY"));
   if (OneOf(t, {"adBinary", "adVarBinary"})) {
     if (shape.defined_size > 0 && shape.defined_size <= kAccessMaxBinary)

@@ -11,6 +11,7 @@
 #include "shell/kit/main_helpers.h"
 #include "shell/kit/operation_gate.h"
 #include "shell/kit/pointer_convention.h"
+#include "shell/kit/program_caption.h"
 #include "shell/kit/program_end.h"
 #include "shell/kit/settings_keys.h"
 #include "shell/kit/twips.h"
@@ -157,7 +158,7 @@ void Form2::Form_Load() {
   CenterWindow(this);
   const QString hand = env_.programFolder() + kHandCursorFile;
   if (FileExists(hand)) pointer_->loadCustomPointer(hand);
-  setWindowTitle(QStringLiteral("Ferrolink"));
+  setWindowTitle(ProgramCaption());
   Check15->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange1, QStringLiteral("0"))));
   Check16->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange2, QStringLiteral("0"))));
   applyHeightRule();

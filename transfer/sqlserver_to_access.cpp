@@ -12,6 +12,7 @@
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
+#include "transfer/reject_file.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
@@ -152,7 +153,7 @@ class Transfer {
   }
 
   AccessTarget accessTarget() const {
-    return live(access_).isAccess97() ? AccessTarget::Access97 : AccessTarget::Current;
+    return AccessTargetOfFile(Utf8(w_.logins.accessSource().path));
   }
 
   void defaultFieldList() {
@@ -198,6 +199,9 @@ class Transfer {
       row_pending_ = false;
       bulk.reset();
     };
+    QStringList column_names;
+    for (const std::string& c : columns) column_names << FromUtf8(c);
+    RejectFile rejects(RefusedRowsPath(w_.logins.accessSource().path, name), column_names);
     ProgressMeter meter(env_, w_.progress, n);
     int64_t r = 0, in_portion = 0;
     while (trap_.loopTest(140, [&] { return !source().eof(); })) {
@@ -215,11 +219,19 @@ class Transfer {
           row_[static_cast<size_t>(k)] = text && text->empty() ? data::Value{data::Null{}} : v;
         }
         row_pending_ = true;
-        if (bulk) {
-          bulk->addRow(row_);
-        } else {
-          statement_ = AccessInsertStatement(name, row_);
-          ExecuteSql(live(access_), statement_);
+        try {
+          if (bulk) {
+            bulk->addRow(row_);
+          } else {
+            statement_ = AccessInsertStatement(name, row_);
+            ExecuteSql(live(access_), statement_);
+          }
+        } catch (const data::DataError& e) {
+          // A row refused on its own goes to the table's reject file with
+          // the engine's text; a failure that cost the whole portion is
+          // reported as it is.
+          if (bulk && !bulk->usable()) throw;
+          rejects.add(r, row_, QString::fromUtf8(e.what()));
         }
         row_pending_ = false;
       });
@@ -242,6 +254,11 @@ class Transfer {
       if (!moved) break;  // a reader that cannot move on would repeat its row for ever
     }
     if (bulk) store();
+    if (rejects.count() > 0)
+      trap_.step(140, [&] {
+        env_.dialogs().message(RefusedRowsMessage(name, rejects.count(), r, rejects.path()), kTitle,
+                               MessageIcon::Warning);
+      });
   }
 
   void closeConnections() {

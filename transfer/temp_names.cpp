@@ -13,13 +13,16 @@ namespace ferrolink {
 namespace {
 
 // The search both generators share: candidates `first`, tempid1, tempid2,
-// ... until one equals none of the names to avoid.
+// ... until one equals none of the names to avoid. Column names are
+// compared without regard to letter case, as SQL Server and Access compare
+// them: a column TEMPID0 is the same name as tempid0 to both.
 QString FirstFreeName(const QString& first, const QStringList& existing, const QStringList& handed_out) {
-  QSet<QString> taken(existing.begin(), existing.end());
-  taken.unite(QSet<QString>(handed_out.begin(), handed_out.end()));
+  QSet<QString> taken;
+  for (const QStringList* names : {&existing, &handed_out})
+    for (const QString& name : *names) taken.insert(name.toCaseFolded());
   QString candidate = first;
   int16_t clashes = 0;
-  while (taken.contains(candidate)) {
+  while (taken.contains(candidate.toCaseFolded())) {
     if (clashes == INT16_MAX) throw std::overflow_error("Overflow");
     ++clashes;
     candidate = QStringLiteral("tempid") + QString::number(clashes);

@@ -13,13 +13,15 @@
 namespace ferrolink {
 
 // The row-number column: "tempid0", or tempid1, tempid2, ... when that is
-// taken by an existing name (exact, case-sensitive comparison).
+// taken by an existing name (compared without regard to letter case, as
+// both databases compare column names).
 QString KeyColumnName(const QStringList& existing);
 
 // A stand-in for a numeric column name: "newfieldname0", then tempid1,
 // tempid2, ... equal to none of `existing` and none of `handed_out` (the
 // names already given out for the same table, the row-number column among
-// them), so one table never gets the same name twice. Throws
+// them), so one table never gets the same name twice; letter case does not
+// tell names apart. Throws
 // std::overflow_error after 32767 clashes.
 QString NewFieldName(const QStringList& existing, const QStringList& handed_out = {});
 

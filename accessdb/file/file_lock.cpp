@@ -36,13 +36,23 @@ bool AccessLockFileIsLive(const std::string& database_path) {
   return live;
 }
 
-bool TryLockForWriting(int fd) {
+bool LockRange(int fd, uint64_t start, uint64_t length, LockKind kind) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = kind == LockKind::Shared ? F_RDLCK : kind == LockKind::Exclusive ? F_WRLCK : F_UNLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
+  lock.l_start = off_t(start);
+  lock.l_len = off_t(length);
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+int64_t FindLock(int fd, uint64_t start, uint64_t length) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = off_t(start);
+  probe.l_len = off_t(length);
+  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return -1;
+  return int64_t(probe.l_start);
 }
 
 }  // namespace accessdb

@@ -2,14 +2,7 @@
 // playback (see journal.h for the layout).
 #include "accessdb/file/journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-
-#include "accessdb/error.h"
 
 namespace accessdb::journal {
 namespace {
@@ -76,46 +69,7 @@ uint32_t HashBytes(uint64_t seed, const uint8_t* bytes, size_t size) {
   return uint32_t(r ^ (r >> 32));
 }
 
-[[noreturn]] void IoError() { throw AccessError("Disk or network error.", -1022); }
-
 }  // namespace
-
-void WriteAll(int fd, const void* data, size_t size, uint64_t offset) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, p, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) IoError();
-    p += n;
-    size -= size_t(n);
-    offset += uint64_t(n);
-  }
-}
-
-void ReadAll(int fd, void* data, size_t size, uint64_t offset) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = ::pread(fd, p, size, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) IoError();
-    p += n;
-    size -= size_t(n);
-    offset += uint64_t(n);
-  }
-}
-
-void SyncFile(int fd) {
-  if (::fdatasync(fd) != 0) IoError();
-}
-
-void SyncDirectoryOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // some file systems do not allow it; the file sync still holds
-  ::fsync(fd);
-  ::close(fd);
-}
 
 void EncodeHeader(const Header& header, std::vector<uint8_t>& out) {
   size_t at = out.size();
@@ -155,12 +109,10 @@ void AppendRecord(uint32_t nonce, uint32_t page, const uint8_t* bytes, size_t si
   std::memcpy(out.data() + at + kRecordHeaderSize, bytes, size);
 }
 
-JournalState Classify(const HotJournal& hot, int db_fd) {
+JournalState Classify(const HotJournal& hot, File& db) {
   const Header& hd = hot.header;
   if (!(hd.flags & kPostImage)) return JournalState::Interrupted;
-  struct stat st {};
-  if (::fstat(db_fd, &st) != 0) return JournalState::Interrupted;
-  const uint64_t size = uint64_t(st.st_size);
+  const uint64_t size = db.size();
   if (size < hd.original_size || size > hd.new_size) return JournalState::Stale;
   std::vector<uint8_t> buf(hd.page_size);
   bool all_new = size == hd.new_size;
@@ -175,7 +127,7 @@ JournalState Classify(const HotJournal& hot, int db_fd) {
       all_new = false;
       continue;
     }
-    ReadAll(db_fd, buf.data(), hd.page_size, offset);
+    db.read(offset, buf.data(), hd.page_size);
     if (PageHash(hd.nonce, hd.pages[i], buf.data(), hd.page_size) == hd.page_hashes[i]) continue;
     all_new = false;
     bool is_old = old ? std::memcmp(old->bytes.data(), buf.data(), hd.page_size) == 0
@@ -185,11 +137,11 @@ JournalState Classify(const HotJournal& hot, int db_fd) {
   return all_new ? JournalState::Completed : JournalState::Interrupted;
 }
 
-std::optional<HotJournal> ReadHot(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < kFixedHeader + 4) return std::nullopt;
+std::optional<HotJournal> ReadHot(File& journal) {
+  const uint64_t size = journal.size();
+  if (size < kFixedHeader + 4) return std::nullopt;
   uint8_t head[kFixedHeader];
-  ReadAll(fd, head, kFixedHeader, 0);
+  journal.read(0, head, kFixedHeader);
   if (std::memcmp(head, kMagic, 8) != 0) return std::nullopt;
   HotJournal hot;
   hot.header.page_size = Get32(head + 8);
@@ -200,20 +152,19 @@ std::optional<HotJournal> ReadHot(int fd) {
   const uint32_t count = Get32(head + 40);
   if (hot.header.page_size == 0 || hot.header.page_size > 65536) return std::nullopt;
   const uint64_t body = kFixedHeader + 8ull * count;
-  if (body + 4 > uint64_t(st.st_size)) return std::nullopt;
+  if (body + 4 > size) return std::nullopt;
   std::vector<uint8_t> whole(body + 4);
-  ReadAll(fd, whole.data(), whole.size(), 0);
+  journal.read(0, whole.data(), whole.size());
   if (Get32(whole.data() + body) != HashBytes(0x4A524E4Cu, whole.data(), body)) return std::nullopt;
   for (uint32_t i = 0; i < count; ++i) {
     hot.header.pages.push_back(Get32(whole.data() + kFixedHeader + 8 * i));
     hot.header.page_hashes.push_back(Get32(whole.data() + kFixedHeader + 8 * i + 4));
   }
-  uint64_t size = uint64_t(st.st_size);
   uint64_t at = body + 4;
   const size_t record_size = kRecordHeaderSize + hot.header.page_size;
   std::vector<uint8_t> buf(record_size);
   while (at + record_size <= size) {
-    ReadAll(fd, buf.data(), record_size, at);
+    journal.read(at, buf.data(), record_size);
     uint32_t page = Get32(buf.data());
     uint32_t sum = Get32(buf.data() + 4);
     // A record that fails its checksum is a torn write of this statement or a
@@ -225,20 +176,20 @@ std::optional<HotJournal> ReadHot(int fd) {
   return hot;
 }
 
-void PlayBack(const HotJournal& hot, int db_fd, bool sync) {
+void PlayBack(const HotJournal& hot, File& db, bool sync) {
   const uint64_t page_size = hot.header.page_size;
   for (const Record& r : hot.records) {
     if (uint64_t(r.page) * page_size + page_size > hot.header.original_size) continue;
-    WriteAll(db_fd, r.bytes.data(), r.bytes.size(), uint64_t(r.page) * page_size);
+    db.write(uint64_t(r.page) * page_size, r.bytes.data(), r.bytes.size());
   }
-  if (::ftruncate(db_fd, off_t(hot.header.original_size)) != 0) IoError();
-  if (sync) SyncFile(db_fd);
+  if (db.size() != hot.header.original_size) db.truncate(hot.header.original_size);
+  if (sync) db.sync();
 }
 
-void Retire(int fd, bool sync) {
+void Retire(File& journal, bool sync) {
   uint8_t zero[8] = {};
-  WriteAll(fd, zero, sizeof zero, 0);
-  if (sync) SyncFile(fd);
+  journal.write(0, zero, sizeof zero);
+  if (sync) journal.sync();
 }
 
 }  // namespace accessdb::journal

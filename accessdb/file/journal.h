@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "accessdb/file/file_system.h"
+
 namespace accessdb::journal {
 
 inline constexpr size_t kRecordHeaderSize = 8;
@@ -68,7 +70,7 @@ struct HotJournal {
 enum class JournalState { Completed, Interrupted, Stale };
 // What the journal's statement left in the file (see above). Journals
 // without a post-image are Interrupted: they are retired when they commit.
-JournalState Classify(const HotJournal& hot, int db_fd);
+JournalState Classify(const HotJournal& hot, File& db);
 
 // Appends the encoded header to `out`.
 void EncodeHeader(const Header& header, std::vector<uint8_t>& out);
@@ -79,21 +81,15 @@ uint32_t RecordChecksum(uint32_t nonce, uint32_t page, const uint8_t* bytes, siz
 void AppendRecord(uint32_t nonce, uint32_t page, const uint8_t* bytes, size_t size,
                   std::vector<uint8_t>& out);
 
-// Reads the journal open at `fd`; nothing when it has no valid header.
-std::optional<HotJournal> ReadHot(int fd);
+// Reads the journal; nothing when it has no valid header.
+std::optional<HotJournal> ReadHot(File& journal);
 
-// Writes the hot journal's records back into the database `db_fd`, cuts it
-// to its original size and, with `sync`, fsyncs it. Throws AccessError on an
-// I/O failure.
-void PlayBack(const HotJournal& hot, int db_fd, bool sync);
+// Writes the hot journal's records back into the database, cuts it to its
+// original size and, with `sync`, syncs it. Throws AccessError on an I/O
+// failure.
+void PlayBack(const HotJournal& hot, File& db, bool sync);
 
 // Zeroes the journal's magic: the statement it held is finished.
-void Retire(int fd, bool sync);
-
-// Low-level helpers shared with the pager (throw AccessError "Disk or network error.").
-void WriteAll(int fd, const void* data, size_t size, uint64_t offset);
-void ReadAll(int fd, void* data, size_t size, uint64_t offset);
-void SyncFile(int fd);
-void SyncDirectoryOf(const std::string& path);
+void Retire(File& journal, bool sync);
 
 }  // namespace accessdb::journal

@@ -10,10 +10,13 @@
 // handed out as stored: its own obfuscation is the format layer's business.
 //
 // The rollback journal is the file "<database>-journal" beside the database
-// (journal.h describes its layout). A ReadWrite pager holds an exclusive
-// open-file-description lock on the database for as long as it is open and
-// refuses a file that Microsoft Access (a live .ldb/.laccdb lock) or another
-// writer holds.
+// (journal.h describes its layout). A ReadWrite pager holds the writer lock
+// of the database for as long as it is open and refuses a file that
+// Microsoft Access (a live .ldb/.laccdb lock) or another writer holds. A
+// ReadOnly pager never sees half of another writer's statement: it waits
+// while one is being written, and says the file is locked when it changed
+// since it was opened (file_lock.h has the lock bytes). Files are reached
+// through the FileSystem of file_system.h, which tests may replace.
 #pragma once
 
 #include "accessdb/internal.h"
@@ -48,7 +51,8 @@ enum class SyncMode { Full, Normal };
 class Pager {
  public:
   // Opens the file. Throws AccessError "Could not find file '<path>'." when it
-  // does not exist. ReadWrite also recovers an interrupted statement and
+  // does not exist, "Cannot update. Database or object is read-only." when
+  // ReadWrite meets a file or folder it may not write. ReadWrite also recovers an interrupted statement and
   // takes the write lock; a file held by another writer is refused with
   // "Could not use '<path>'; file already in use.". ReadOnly reads an
   // interrupted statement's file as it was before that statement.
@@ -81,6 +85,9 @@ class Pager {
   virtual void begin() = 0;
   virtual uint8_t* pageForWrite(uint32_t n) = 0;
   virtual uint32_t appendPage() = 0;  // a new zero-filled page at the end
+  // Page n (an existing page nobody owns any more) handed out zero-filled;
+  // its pointer lives like an appended page's.
+  virtual void reusePage(uint32_t n) = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
   virtual bool inStatement() const = 0;

@@ -2,6 +2,7 @@
 #include "accessdb/format/header.h"
 
 #include <cmath>
+#include <fstream>
 
 #include "accessdb/file/pager.h"
 #include "accessdb/format/bytes.h"
@@ -55,6 +56,15 @@ void ThrowUnreadableCodePage(const std::string& path, uint16_t code_page) {
   throw AccessError("Unrecognized database format '" + path + "'. Its text is in code page " +
                         std::to_string(code_page) + ", which this engine cannot read.",
                     -1610);
+}
+
+bool ProbeJetVersion(const std::string& path, JetVersion* version) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t head[header::kVersionOffset + 1] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  const std::string engine(reinterpret_cast<const char*>(head) + 4, 15);
+  if (head[0] != 0x00 || head[1] != 0x01 || (engine != "Standard Jet DB" && engine != "Standard ACE DB")) return false;
+  return VersionFromByte(head[header::kVersionOffset], version);
 }
 
 FormatInfo ParseHeader(std::vector<uint8_t>& page0, const std::string& path) {

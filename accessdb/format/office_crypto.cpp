@@ -130,9 +130,11 @@ class Rc4CryptoApiCodec final : public PageCodec {
 
 // ---- ECMA-376 standard (AES) ----------------------------------------------
 
-// The "standard" scheme with AES, which Access 2007 writes when told to use
-// an AES provider: SHA-1 spun 50000 times over salt and password once, then
-// for each page a key from the page's block key, and AES-ECB over the page.
+// The "standard" scheme with AES: SHA-1 over salt and password, spun 50000
+// times when the header carries the AES flag (ECMA-376 standard encryption)
+// and not at all when it does not (what Access writes when told to use an
+// AES provider: CryptoAPI flags, an AES algorithm id, no AES flag); then for
+// each page a key from the page's block key, and AES-ECB over the page.
 class AesStandardCodec final : public PageCodec {
  public:
   AesStandardCodec(Bytes iterated_hash, size_t key_bytes, uint32_t encoding_key)
@@ -168,6 +170,10 @@ class AesStandardCodec final : public PageCodec {
 
 constexpr uint32_t kFlagAes = 0x20;
 constexpr uint32_t kStandardSpins = 50000;
+// Access spins its agile key derivation 100000 times. A header asking for
+// more is not one Access wrote, and ten million rounds would hold an open
+// for a minute: such a file is refused before any hashing.
+constexpr long kMaxAgileSpins = 100000;
 
 bool IsAesAlgorithm(uint32_t alg) { return alg == 0x660E || alg == 0x660F || alg == 0x6610; }
 
@@ -205,14 +211,24 @@ std::unique_ptr<PageCodec> OpenCryptoApi(ByteView v, size_t pos, uint32_t encodi
   if (hash_size > 20) ThrowCorrupt(path, "crypto verifier");
   std::unique_ptr<PageCodec> codec;
   if (aes) {
-    auto standard = std::make_unique<AesStandardCodec>(
-        IterateHash(EVP_sha1(), Hash(EVP_sha1(), salt, pwd), kStandardSpins), key_bits / 8, encoding_key);
-    // The verifier and its hash are decrypted (ECB) under the key of block 0.
-    const Bytes k = standard->keyFor(Le32Bytes(0));
-    if (!AesBlocks(false, k, {}, verifier.data(), verifier.size(), verifier.data()) ||
-        !AesBlocks(false, k, {}, hash.data(), hash.size(), hash.data()))
-      ThrowCorrupt(path, "crypto verifier");
-    codec = std::move(standard);
+    // The AES flag says whether the hash is spun; should a writer have set
+    // the flag and the spin apart, the other way is tried before the
+    // password is called wrong.
+    const uint32_t first = (flags & kFlagAes) ? kStandardSpins : 0;
+    const Bytes base = Hash(EVP_sha1(), salt, pwd);
+    for (uint32_t spins : {first, kStandardSpins - first}) {
+      auto standard = std::make_unique<AesStandardCodec>(IterateHash(EVP_sha1(), base, spins), key_bits / 8,
+                                                         encoding_key);
+      // The verifier and its hash are decrypted (ECB) under the key of block 0.
+      const Bytes k = standard->keyFor(Le32Bytes(0));
+      Bytes plain_verifier(verifier.size()), plain_hash(hash.size());
+      if (!AesBlocks(false, k, {}, verifier.data(), verifier.size(), plain_verifier.data()) ||
+          !AesBlocks(false, k, {}, hash.data(), hash.size(), plain_hash.data()))
+        ThrowCorrupt(path, "crypto verifier");
+      const Bytes expect = Hash(EVP_sha1(), plain_verifier);
+      if (std::memcmp(expect.data(), plain_hash.data(), hash_size ? hash_size : 20) == 0) return standard;
+    }
+    BadPassword();
   } else {
     auto rc4 = std::make_unique<Rc4CryptoApiCodec>(Hash(EVP_sha1(), salt, pwd), key_bits / 8, encoding_key);
     // The verifier and its hash are one RC4 stream under the key of block 0.
@@ -362,10 +378,14 @@ std::unique_ptr<PageCodec> OpenAgile(ByteView v, size_t pos, uint32_t encoding_k
   if (Attr(xml, "keyData", "cipherAlgorithm") != "AES" || Attr(xml, "encryptedKey", "cipherAlgorithm") != "AES")
     throw AccessError("Cannot open '" + path + "': its encryption algorithm is not supported.", -1610);
   if (!data.md || !pw.md || data.salt.empty() || pw.salt.size() < 16 || data.block_size != 16 ||
-      pw.block_size != 16 || !Aes(data.key_bytes) || !Aes(pw.key_bytes) || spins < 0 || spins > 10000000 ||
+      pw.block_size != 16 || !Aes(data.key_bytes) || !Aes(pw.key_bytes) || spins < 0 ||
       enc_input.empty() || enc_value.empty() || enc_key.empty() || enc_input.size() % 16 ||
       enc_value.size() % 16 || enc_key.size() % 16)
     ThrowCorrupt(path, "agile descriptor");
+  if (spins > kMaxAgileSpins)
+    throw AccessError("Cannot open '" + path + "': its encryption asks for " + std::to_string(spins) +
+                          " hashing rounds, more than Access uses (" + std::to_string(kMaxAgileSpins) + ").",
+                      -1610);
   auto decrypt = [&](const uint8_t* block, const Bytes& in) {
     Bytes k = DeriveKey(pw, pwd, uint32_t(spins), block);
     Bytes out(in.size());

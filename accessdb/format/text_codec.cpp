@@ -107,6 +107,10 @@ const ByteTable* TableFor(uint16_t code_page) {
     size_t outleft = 4;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd, &inp, &inleft, &outp, &outleft) == size_t(-1) || outleft != 0) cp = 0xFFFD;
+    // Windows reads code page 1252's five unassigned bytes (0x81, 0x8D,
+    // 0x8F, 0x90, 0x9D) as the C1 controls of the same value, so such text
+    // written by Windows comes back byte for byte; iconv leaves them out.
+    if (cp == 0xFFFD && code_page == 1252 && b < 0xA0) cp = uint32_t(b);
     (*table)[b - 0x80] = uint16_t(cp > 0xFFFF ? 0xFFFD : cp);
   }
   iconv_close(cd);

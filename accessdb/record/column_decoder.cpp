@@ -2,6 +2,7 @@
 #include "accessdb/record/column_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "accessdb/format/bytes.h"
 #include "accessdb/format/text_codec.h"
@@ -149,7 +150,10 @@ void ColumnDecoder::decodeBytes(const ColumnDef& c, const uint8_t* p, size_t n, 
     case ColumnType::Binary:
     case ColumnType::Unknown0D:
     case ColumnType::Unknown0E:
-    case ColumnType::Unknown11: {
+    case ColumnType::Unknown11:
+    default: {
+      // A type this engine does not know keeps its stored bytes: a reader
+      // sees what is there rather than an empty value.
       auto& b = out.setBytes();
       b.assign(p, p + n);
       return;
@@ -172,9 +176,63 @@ void ColumnDecoder::decodeBytes(const ColumnDef& c, const uint8_t* p, size_t n, 
   out.setNull();
 }
 
+bool DecodeCalculatedDecimal(const uint8_t* p, size_t n, Value& out) {
+  if (n < 4) return false;
+  const int16_t total = int16_t(Le16(p));
+  const uint8_t scale = p[2];
+  const bool negative = p[3] != 0;
+  size_t digits = (total > 0 ? size_t(total) : n - 2) - 2;
+  digits = std::min<size_t>(digits / 4 * 4, 16);
+  if (digits > n - 4 || scale > 28) return false;
+  // Stored little-endian in 8-byte groups, most significant group first,
+  // with a leading 4-byte group when the length is not a multiple of 8.
+  uint8_t big[16];
+  std::memcpy(big, p + 4, digits);
+  size_t at = 0;
+  if (digits % 8) {
+    std::reverse(big, big + 4);
+    at = 4;
+  }
+  for (; at < digits; at += 8) std::reverse(big + at, big + at + 8);
+  unsigned __int128 v = 0;
+  for (size_t i = 0; i < digits; ++i) v = (v << 8) | big[i];
+  if (v >> 127) return false;
+  out.setDecimal(negative ? -__int128(v) : __int128(v), 28, scale);
+  return true;
+}
+
+void ColumnDecoder::decodeCalculated(const ColumnDef& c, const uint8_t* p, size_t n, Value& out) {
+  switch (c.type) {
+    case ColumnType::Memo:
+      // The long value holds the wrapper, around the text.
+      scratch_.clear();
+      ReadLongValue(pager_, format_, p, n, scratch_);
+      p = scratch_.data();
+      n = scratch_.size();
+      UnwrapCalculated(&p, &n);
+      decodeText(c, p, n, out.setText());
+      return;
+    case ColumnType::Boolean:
+      // Kept as a byte in the wrapper, not in the null mask.
+      UnwrapCalculated(&p, &n);
+      if (n < 1) break;
+      out.setBool(p[0] != 0);
+      return;
+    case ColumnType::Numeric:
+      UnwrapCalculated(&p, &n);
+      if (DecodeCalculatedDecimal(p, n, out)) return;
+      break;
+    default:
+      UnwrapCalculated(&p, &n);
+      decodeBytes(c, p, n, out);
+      return;
+  }
+  out.setNull();
+}
+
 void ColumnDecoder::decode(const RowLayout& row, const ColumnDef& c, Value& out) {
   const bool present = row.notNull(c.number);
-  if (c.type == ColumnType::Boolean) {
+  if (c.type == ColumnType::Boolean && !c.isCalculated()) {
     out.setBool(present);
     return;
   }
@@ -188,7 +246,10 @@ void ColumnDecoder::decode(const RowLayout& row, const ColumnDef& c, Value& out)
     out.setNull();
     return;
   }
-  if (c.isCalculated()) UnwrapCalculated(&p, &n);
+  if (c.isCalculated()) {
+    decodeCalculated(c, p, n, out);
+    return;
+  }
   decodeBytes(c, p, n, out);
 }
 

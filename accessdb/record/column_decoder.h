@@ -30,6 +30,10 @@ class ColumnDecoder {
 
  private:
   void decodeText(const ColumnDef& column, const uint8_t* data, size_t length, std::string& out);
+  // A calculated column's value, by its result type: a memo's long value
+  // holds the wrapper, a Yes/No is a byte in it, a Decimal has its own
+  // short layout (DecodeCalculatedDecimal), the rest as stored plainly.
+  void decodeCalculated(const ColumnDef& column, const uint8_t* data, size_t length, Value& out);
   Pager& pager_;
   const FormatInfo& format_;
   std::vector<uint8_t> scratch_;  // long values, reused between rows
@@ -43,6 +47,12 @@ __int128 DecodeNumericMagnitude(const uint8_t* p, bool* negative);
 // length at byte 16, the value from byte 20. Narrows (p, n) to the value;
 // bytes too short to hold the wrapper are left as they are.
 void UnwrapCalculated(const uint8_t** p, size_t* n);
+
+// A calculated Decimal's unwrapped bytes: [length:2][scale:1][negative:1]
+// then the magnitude, little-endian in 8-byte groups, the most significant
+// group first (a leading 4-byte group when the length is not a multiple of
+// 8). False when the bytes do not hold one.
+bool DecodeCalculatedDecimal(const uint8_t* p, size_t n, Value& out);
 
 // Parses Date/Time Extended text ("<days since 0001-01-01>:<fraction of the
 // day in 10^-precision seconds>:<precision>", digits zero-padded).

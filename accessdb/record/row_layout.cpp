@@ -32,8 +32,9 @@ bool RowLayout::parse(const uint8_t* row, size_t size, const FormatInfo& format,
   if (size < size_t(counter_size_)) return false;
   column_count_ = jet3 ? row[0] : Le16(row);
   const size_t mask_size = (size_t(column_count_) + 7) / 8;
-  if (jet3 && !variable_columns) {
-    // [count][fixed][null mask]: no var count, no offsets.
+  if (!variable_columns) {
+    // A table without variable columns stores [count][fixed][null mask]:
+    // no offsets, no end of data, no var count (Jet 3 and Jet 4+ alike).
     if (mask_size + 1 > size) return false;
     null_mask_ = row + size - mask_size;
     var_count_ = 0;

@@ -2,7 +2,8 @@
 // its offset table, null mask.
 //
 // Layer: record. Jet4+ rows:  [count:2][fixed][var data][eod:2 ... var offsets
-// reversed][var count:2][null mask]. Jet3 rows use 1-byte counters and
+// reversed][var count:2][null mask]; a table without variable columns keeps
+// only [count:2][fixed][null mask]. Jet3 rows use 1-byte counters and
 // offsets, and a jump table (one byte per 256 bytes of row) supplies the high
 // part of each offset. A bit set in the null mask means "not null"; Yes/No
 // columns keep their value in that bit.
@@ -25,7 +26,8 @@ class RowLayout {
  public:
   // Parses `row` (size bytes). Returns false when the row is inconsistent.
   // `variable_columns`: whether the table has any (its TDEF count is not
-  // 0); a Jet 3 row of a table without them stores no offset table at all.
+  // 0); a row of a table without them stores no offset table, no end of
+  // data and no var count at all.
   bool parse(const uint8_t* row, size_t size, const FormatInfo& format, bool variable_columns = true);
 
   uint16_t columnCount() const { return column_count_; }

@@ -26,6 +26,14 @@
 namespace accessdb::sql {
 namespace {
 
+// Access stores a calculated column's value computed from its expression,
+// wrapped; a row written here would carry neither, so such tables take no
+// rows from this engine.
+void RefuseCalculatedColumns(const TableDef& def) {
+  for (const ColumnDef& c : def.columns)
+    if (c.isCalculated()) throw AccessError("Operation is not supported for this type of object.", -3251);
+}
+
 [[noreturn]] void AlreadyExists(const std::string& name) {
   throw AccessError("Table '" + name + "' already exists.", -1303);
 }
@@ -126,6 +134,7 @@ ExecuteResult Executor::run(const SelectAll& select) {
 ExecuteResult Executor::run(const Insert& insert) {
   auto def = tableDef(insert.table);
   if (!def) throw AccessError("Could not find output table '" + insert.table + "'.", -1305);
+  RefuseCalculatedColumns(*def);
   std::vector<int> target(def->columns.size(), -1);
   if (insert.columns.empty()) {
     if (insert.values.size() != def->columns.size())
@@ -229,12 +238,14 @@ ExecuteResult Executor::run(const SelectInto& copy) {
   std::vector<write::NewColumn> columns;
   for (const ColumnDef& c : source->columns) {
     if (c.type == ColumnType::Complex || c.type == ColumnType::ExtDateTime || c.type == ColumnType::Unknown0D ||
-        c.type == ColumnType::Unknown0E || c.type == ColumnType::Unknown11)
+        c.type == ColumnType::Unknown0E || c.type == ColumnType::Unknown11 ||
+        uint8_t(c.type) > uint8_t(ColumnType::ExtDateTime) || uint8_t(c.type) == 0)
       throw AccessError("Operation is not supported for this type of object.", -3251);
     write::NewColumn n;
     n.name = c.name;
     n.type = c.type;
-    n.length = c.length;
+    // A calculated column is copied as a plain one of its result type.
+    n.length = c.isCalculated() && c.type == ColumnType::Text && c.length >= 23 ? uint16_t(c.length - 23) : c.length;
     n.precision = c.precision;
     n.scale = c.scale;
     n.compressed = c.isCompressedUnicode();
@@ -305,6 +316,7 @@ struct Executor::BulkAppend::State {
 Executor::BulkAppend::BulkAppend(Executor& executor, const std::string& table) : executor_(executor) {
   def_ = executor_.tableDef(table);
   if (!def_) throw AccessError("Could not find output table '" + table + "'.", -1305);
+  RefuseCalculatedColumns(*def_);
   state_ = std::make_unique<State>(executor_.db_, def_);
 }
 

@@ -284,7 +284,9 @@ void ConvertLiteral(const Literal& lit, const ColumnDef& col, bool jet3, Value& 
       int target = col.type == ColumnType::Currency ? 4 : col.scale;
       __int128 v = RoundTo(digits, scale, target);
       if (col.type == ColumnType::Currency) {
-        if (v > __int128(INT64_MAX) || -v < __int128(INT64_MIN)) Overflow();
+        // A Currency is a signed 64-bit count of ten-thousandths: one more
+        // below zero than above (-922337203685477.5808 is its minimum).
+        if (negative ? v > -__int128(INT64_MIN) : v > __int128(INT64_MAX)) Overflow();
         out.setCurrency(int64_t(negative ? -v : v));
       } else {
         __int128 limit = 1;

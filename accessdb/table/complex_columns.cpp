@@ -1,7 +1,10 @@
 // Complex columns (see complex_columns.h).
 #include "accessdb/table/complex_columns.h"
 
+#include <algorithm>
 #include <cctype>
+#include <map>
+#include <vector>
 
 namespace accessdb {
 
@@ -45,10 +48,20 @@ std::shared_ptr<const ComplexText> ReadComplexTexts(Database& db, const ColumnDe
     if (e.id == flat_id && e.isTable()) flat = &e;
   if (!flat) return texts;
   auto fdef = db.tableAtPage(flat->tdefPage(), flat->name);
-  // The value column: FileName for attachments, Value otherwise. The key
+  // The value column: FileName for attachments, Value for multi-value
+  // fields; a version history keeps each version in a Memo column named
+  // after the memo it tracks, beside the Date/Time of the change. The key
   // column: the Long that is neither an AutoNumber nor a value column.
   int value_col = IndexOf(*fdef, fdef->findColumn("FileName"));
   if (value_col < 0) value_col = IndexOf(*fdef, fdef->findColumn("Value"));
+  int date_col = -1;
+  if (value_col < 0) {
+    for (size_t i = 0; i < fdef->columns.size(); ++i) {
+      const ColumnType type = fdef->columns[i].type;
+      if (type == ColumnType::Memo && value_col < 0) value_col = int(i);
+      if (type == ColumnType::DateTime && date_col < 0) date_col = int(i);
+    }
+  }
   int key_col = -1;
   for (size_t i = 0; i < fdef->columns.size(); ++i) {
     const ColumnDef& c = fdef->columns[i];
@@ -59,13 +72,35 @@ std::shared_ptr<const ComplexText> ReadComplexTexts(Database& db, const ColumnDe
     }
   }
   if (value_col < 0 || key_col < 0) return texts;
+  // Versions read newest first, each with the time of its change.
+  struct Version {
+    double changed;
+    std::string text;
+  };
+  std::map<int32_t, std::vector<Version>> versions;
   auto cur = db.scan(fdef, false);
   while (cur->next()) {
     const auto& row = cur->row();
     if (row[key_col].kind != ValueKind::Int || row[value_col].isNull()) continue;
-    std::string& t = (*texts)[int32_t(row[key_col].integer)];
+    const int32_t key = int32_t(row[key_col].integer);
+    if (date_col >= 0) {
+      const Value& when = row[date_col];
+      const bool dated = when.kind == ValueKind::Date;
+      versions[key].push_back({dated ? when.real : -1e300,
+                               (dated ? "[" + FormatValue(when) + "] " : std::string()) + FormatValue(row[value_col])});
+      continue;
+    }
+    std::string& t = (*texts)[key];
     if (!t.empty()) t += "; ";
     t += FormatValue(row[value_col]);
+  }
+  for (auto& [key, list] : versions) {
+    std::stable_sort(list.begin(), list.end(), [](const Version& a, const Version& b) { return a.changed > b.changed; });
+    std::string& t = (*texts)[key];
+    for (const Version& v : list) {
+      if (!t.empty()) t += "; ";
+      t += v.text;
+    }
   }
   return texts;
 }

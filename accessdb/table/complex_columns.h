@@ -4,7 +4,9 @@
 // Layer: table. A complex column stores a 32-bit id; the values live in a
 // hidden "flat" table named in MSysComplexColumns (by ComplexID), whose rows
 // carry the id in a foreign-key column. Attachments read as their file
-// names, multi-value fields as their values, joined by "; ".
+// names, multi-value fields as their values, version histories (the
+// history of an append-only memo) as their versions newest first, each as
+// "[<time of the change>] <text>"; joined by "; ".
 #pragma once
 
 #include "accessdb/internal.h"

@@ -16,6 +16,7 @@
 #include "accessdb/format/header.h"
 #include "accessdb/name_compare.h"
 #include "accessdb/page/usage_map.h"
+#include "accessdb/table/column_properties.h"
 #include "accessdb/table/complex_columns.h"
 #include "accessdb/table/table_cursor.h"
 #include "accessdb/table/table_def_check.h"
@@ -70,6 +71,10 @@ class DatabaseImpl final : public Database {
       e.database = TextOf(Col(*def, row, "Database"));
       e.foreign_name = TextOf(Col(*def, row, "ForeignName"));
       e.connect = TextOf(Col(*def, row, "Connect"));
+      // A table's properties are kept for its calculated columns' types.
+      const Value* props = Col(*def, row, "LvProp");
+      if (e.isTable() && props && props->kind == ValueKind::Bytes && !props->bytes.empty())
+        properties_[e.tdefPage()] = props->bytes;
       catalog_.push_back(std::move(e));
     }
     catalog_loaded_ = true;
@@ -114,6 +119,7 @@ class DatabaseImpl final : public Database {
     if (it != defs_.end()) return it->second;
     if (page == 0 || page >= pager_->pageCount()) ThrowCorrupt(path(), "table page");
     auto def = ReadTableDef(*pager_, format_, page, name);
+    applyProperties(*def);
     defs_[page] = def;
     return def;
   }
@@ -152,6 +158,20 @@ class DatabaseImpl final : public Database {
   }
 
  private:
+  // Calculated columns take the type their ResultType property names; a
+  // table whose properties cannot be read keeps its stored types.
+  void applyProperties(TableDef& def) {
+    bool calculated = false;
+    for (const auto& c : def.columns) calculated = calculated || c.isCalculated();
+    // The catalog's own definition is read before the properties are.
+    if (!calculated || !catalog_loaded_) return;
+    auto it = properties_.find(def.tdef_page);
+    if (it == properties_.end()) return;
+    ObjectProperties props;
+    ParseObjectProperties(it->second.data(), it->second.size(), format_, &props);
+    ApplyResultTypes(def, props);
+  }
+
   std::vector<uint32_t> pagesOf(const TableDef& t) {
     if (t.owned_pages.isNull()) return {};
     return ReadUsageMap(*pager_, format_, t.owned_pages);
@@ -162,6 +182,7 @@ class DatabaseImpl final : public Database {
   bool catalog_loaded_ = false;
   std::vector<CatalogEntry> catalog_;
   std::map<uint32_t, std::shared_ptr<const TableDef>> defs_;
+  std::map<uint32_t, std::vector<uint8_t>> properties_;  // LvProp of tables, by TDEF page
   bool params_loaded_ = false;
   std::set<int32_t> queries_with_params_;
 };

@@ -1,10 +1,9 @@
 // Layer: pages and usage maps, write side. Hands out new pages and takes
-// pages back, keeping the database's global page map (page 1, row 0: a bit
-// set for each free page) truthful: a page handed out is never left marked
-// free, so Microsoft Access will not give it to something else later.
-//
-// New pages are always appended at the end of the file, as Jackcess does;
-// freed pages are marked free for Access to reuse when it compacts or grows.
+// pages back through the database's free-space map (free_space_map.h): a
+// page handed out is never left marked free, so Microsoft Access will not
+// give it to something else later, and a freed page is wiped and marked
+// free. New pages come from the free-space map first and only then from the
+// end of the file, so dropping and rewriting tables does not grow the file.
 // Works only inside a Pager statement.
 #pragma once
 
@@ -15,6 +14,7 @@
 #include "accessdb/database.h"
 #include "accessdb/format/format_info.h"
 #include "accessdb/index/index_maintenance.h"
+#include "accessdb/write/free_space_map.h"
 
 namespace accessdb {
 class Pager;
@@ -24,9 +24,10 @@ namespace accessdb::write {
 
 class PageAllocator final : public IndexPageAllocator {
  public:
-  PageAllocator(Pager& pager, const FormatInfo& format) : pager_(pager), format_(format) {}
+  PageAllocator(Pager& pager, const FormatInfo& format)
+      : pager_(pager), format_(format), free_map_(pager, format) {}
 
-  // A new zero-filled page at the end of the file.
+  // A zero-filled page nobody owns: a freed one, else a new one at the end.
   uint32_t newPage();
   // Marks `page` free and wipes its header so that no reader takes it for
   // what it was.
@@ -40,10 +41,9 @@ class PageAllocator final : public IndexPageAllocator {
   const FormatInfo& format() const { return format_; }
 
  private:
-  void setGlobalBit(uint32_t page, bool free);
-
   Pager& pager_;
   FormatInfo format_;
+  FreeSpaceMap free_map_;
 };
 
 }  // namespace accessdb::write

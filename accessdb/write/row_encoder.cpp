@@ -100,7 +100,7 @@ RowEncoder::RowEncoder(const TableDef& table, const FormatInfo& format)
   std::sort(vars_.begin(), vars_.end(),
             [&](size_t a, size_t b) { return table.columns[a].var_index < table.columns[b].var_index; });
   var_slots_ = std::max<uint16_t>(table.var_column_count, uint16_t(vars_.size()));
-  trailer_ = mask_bytes_ + (jet3_ ? 1 + var_slots_ + 1 : 4 + 2u * var_slots_);
+  trailer_ = mask_bytes_ + (var_slots_ == 0 ? 0 : jet3_ ? 1 + var_slots_ + 1 : 4 + 2u * var_slots_);
   mask_.resize(mask_bytes_);
   offsets_.resize(var_slots_ + 1u);
 }
@@ -170,9 +170,9 @@ void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_
   }
   while (next_slot <= var_slots_) offsets_[next_slot++] = uint16_t(out.size());
 
-  // Jet 4 rows carry the end-of-data offset and the (zero) count even without
-  // variable columns; readers locate the null mask and the var table from them.
-  if (var_slots_ > 0 || !jet3_) {
+  // A table without variable columns stores neither offsets nor counts, as
+  // Access writes it: [count][fixed][null mask].
+  if (var_slots_ > 0) {
     if (jet3_) {
       // Jet 3: one byte per offset, the end-of-data entry first, then the
       // column entries in reverse; then the jump table, one entry per

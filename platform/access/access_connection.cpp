@@ -429,6 +429,18 @@ class AccessConnection final : public Connection {
 
 std::unique_ptr<Connection> NewAccessConnection() { return std::make_unique<AccessConnection>(); }
 
+bool IsAccess97File(const std::string& access_file) {
+  // The version byte lies before the masked part of the header, so a
+  // password-protected file tells it too; the engine reads it.
+  accessdb::JetVersion version;
+  return accessdb::ProbeJetVersion(access_file, &version) && version == accessdb::JetVersion::Jet3;
+}
+
+bool HasLargeNumberType(const std::string& access_file) {
+  accessdb::JetVersion version;
+  return accessdb::ProbeJetVersion(access_file, &version) && version >= accessdb::JetVersion::Ace16;
+}
+
 std::string ReadAccessQueryText(const std::string& access_file, const std::string& query_name) {
   // The object interface opens the file by path alone, without a password,
   // and hands back the query's SQL with leading and trailing blanks removed.

@@ -82,6 +82,13 @@ DbcHandle::~DbcHandle() {
 }
 
 void DbcHandle::connect(const std::string& connection_string) {
+  // Without a login timeout the driver waits for ever on a server that
+  // accepts the connection but never answers (FreeTDS honours this
+  // attribute for the TCP connect and the whole login).
+  const ServerTimeouts timeouts = CurrentServerTimeouts();
+  Check(SQLSetConnectAttr(handle_, SQL_ATTR_LOGIN_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeouts.login_seconds)), 0),
+        SQL_HANDLE_DBC, handle_, "SQLSetConnectAttr");
   WideString wide = ToWide(connection_string);
   SQLWCHAR out[2048];
   SQLSMALLINT out_length = 0;
@@ -100,6 +107,19 @@ void DbcHandle::disconnect() {
 
 StmtHandle::StmtHandle(SQLHDBC dbc) {
   Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &handle_), SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
+  // A stalled server fails the statement with "Timeout expired" once it has
+  // been silent this long; a slow one that keeps sending rows does not.
+  const SQLRETURN rc =
+      SQLSetStmtAttr(handle_, SQL_ATTR_QUERY_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(CurrentServerTimeouts().query_seconds)), 0);
+  if (!SQL_SUCCEEDED(rc)) {
+    try {
+      ThrowDiagnostics(SQL_HANDLE_STMT, handle_, "SQLSetStmtAttr failed");
+    } catch (...) {
+      SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+      throw;
+    }
+  }
 }
 
 StmtHandle::~StmtHandle() {

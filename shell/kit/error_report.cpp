@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/env.h"
+#include "shell/kit/maker_addresses.h"
 
 namespace ferrolink {
 
@@ -12,9 +13,14 @@ QString ErrorReportText(const QString& description, const QString& location, int
   const QString stamp_text =
       stamp == ReportStamp::Dated ? QStringLiteral("in Duvexa11/7/2013.") : QStringLiteral("in Duvexa.");
   QString text = description + QStringLiteral("\r\n") + stamp_text + location + QStringLiteral(" ") +
-                 QStringLiteral("at line ") + QString::number(step) + QStringLiteral("\r\r") +
-                 QStringLiteral("Please email screenshot of this message to ") + kSupportEmail;
-  if (sql) text += QStringLiteral("\r\rsql: ") + *sql;
+                 QStringLiteral("at line ") + QString::number(step) + QStringLiteral("\r\r");
+  // Without a support address the sentence that would name it is left out.
+  const QString& support = Addresses().support_email;
+  if (!support.isEmpty()) {
+    text += QStringLiteral("Please email screenshot of this message to ") + support;
+    if (sql) text += QStringLiteral("\r\r");
+  }
+  if (sql) text += QStringLiteral("sql: ") + *sql;
   return text;
 }
 

@@ -24,12 +24,6 @@ namespace ferrolink {
 
 class Env;
 
-inline const QString kSupportEmail = QStringLiteral("support@ferrolink.example");
-inline const QString kHomePageAddress = QStringLiteral("https://www.ferrolink.example/");
-inline const QString kContactPageAddress = QStringLiteral("https://www.ferrolink.example/contact");
-inline const QString kClientToolDownloadAddress =
-    QStringLiteral("https://www.ferrolink.example/download/sql-client");
-
 // How the location line is written.
 enum class ReportStamp {
   Dated,   // "in Duvexa11/7/2013.<location> "
@@ -37,7 +31,9 @@ enum class ReportStamp {
 };
 
 // The message text, byte for byte: description CR LF, location line,
-// "at line " step CR CR, the support sentence; with `sql`, CR CR "sql: " sql.
+// "at line " step CR CR, the support sentence (left out when no support
+// address is configured, see maker_addresses.h); with `sql`, CR CR (after
+// the sentence) and "sql: " sql.
 QString ErrorReportText(const QString& description, const QString& location, int step,
                         ReportStamp stamp = ReportStamp::Dated,
                         const std::optional<QString>& sql = std::nullopt);

@@ -21,6 +21,7 @@
 
 #include "platform/env.h"
 #include "shell/kit/error_report.h"
+#include "shell/kit/maker_addresses.h"
 
 namespace ferrolink {
 namespace {
@@ -33,6 +34,29 @@ void SetBackground(QWidget* w, const QColor& color) {
   w->setPalette(p);
   w->setAutoFillBackground(true);
 }
+
+// Catches Qt's "Could not parse ... stylesheet" warnings while it lives;
+// other messages go on to the handler that was installed before.
+class StyleSheetWarnings {
+ public:
+  StyleSheetWarnings() {
+    caught_ = false;
+    previous_ = qInstallMessageHandler(&StyleSheetWarnings::handle);
+  }
+  ~StyleSheetWarnings() { qInstallMessageHandler(previous_); }
+  bool caught() const { return caught_; }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("Could not parse")) && message.contains(QLatin1String("stylesheet"))) {
+      caught_ = true;
+      return;
+    }
+    if (previous_) previous_(type, context, message);
+  }
+  static inline bool caught_ = false;
+  static inline QtMessageHandler previous_ = nullptr;
+};
 
 }  // namespace
 
@@ -75,7 +99,7 @@ void MaybeOpenHomePage(Env& env, const std::function<double()>& random) {
     r = std::uniform_real_distribution<double>(0.0, 1.0)(generator);
   }
   const int x = static_cast<int>(std::floor(r * 100)) + 1;
-  if (x == 7) env.shell().open(kHomePageAddress);
+  if (x == 7 && !Addresses().home_page.isEmpty()) env.shell().open(Addresses().home_page);
 }
 
 void ApplyPlainColors(QWidget* window) {
@@ -96,7 +120,21 @@ void ApplySkin(Env& env, QWidget* connection_window) {
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
     throw std::runtime_error("Cannot read the skin file " + skin.toStdString() + ": " +
                              file.errorString().toStdString());
-  connection_window->setStyleSheet(QString::fromUtf8(file.readAll()));
+  const QByteArray bytes = file.readAll();
+  const QString sheet = QString::fromUtf8(bytes);
+  if (sheet.toUtf8() != bytes)
+    throw std::runtime_error("Cannot load the skin file " + skin.toStdString() + ": it is not UTF-8 text.");
+  // Qt only warns about a style sheet it cannot parse; the warning is caught
+  // here so that the start-up reports it like any other failing step.
+  const QString previous = connection_window->styleSheet();
+  StyleSheetWarnings warnings;
+  connection_window->setStyleSheet(sheet);
+  connection_window->ensurePolished();
+  if (warnings.caught()) {
+    connection_window->setStyleSheet(previous);
+    throw std::runtime_error("Cannot load the skin file " + skin.toStdString() +
+                             ": it is not a style sheet Qt can read.");
+  }
 }
 
 bool InDevelopmentRun() {

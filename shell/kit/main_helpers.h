@@ -32,7 +32,8 @@ bool FileExists(const QString& path);
 // statement the database rejects throws (DataError) to the caller.
 bool ExecuteSql(data::Connection& connection, const QString& sql);
 
-// One start in a hundred opens the maker's home page in the browser. The draw
+// One start in a hundred opens the maker's home page in the browser (never
+// when no home page is configured, see maker_addresses.h). The draw
 // is x = int(random * 100) + 1 with the generator seeded from the seconds
 // since midnight; `random` replaces that generator (tests). Starting the
 // browser never waits; a failure to start it throws to the caller.
@@ -41,8 +42,9 @@ void MaybeOpenHomePage(Env& env, const std::function<double()>& random = {});
 // The optional skin: when the program folder holds "/x/o.cjs", the connection
 // window and its option buttons, check boxes, frames and labels take the
 // system button-face colour, and the file is applied to the window as a Qt
-// style sheet. Without the file nothing changes. A file that cannot be read
-// throws to the caller.
+// style sheet. Without the file nothing changes. A file that cannot be read,
+// is not UTF-8 text or is not a style sheet Qt can parse throws to the caller
+// (and leaves the window's own style sheet in place).
 void ApplySkin(Env& env, QWidget* connection_window);
 
 // The window and its option buttons, check boxes, frames and labels take the

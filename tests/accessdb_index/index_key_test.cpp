@@ -10,7 +10,7 @@
 namespace accessdb {
 namespace {
 
-using test::Hex;
+using testing::Hex;
 
 IndexKeyColumn Col(ColumnType type, bool ascending = true) {
   IndexKeyColumn c;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace accessdb::test {
+namespace accessdb::testing {
 
 inline std::string Hex(const std::vector<uint8_t>& bytes) {
   static const char* digits = "0123456789ABCDEF";
@@ -18,4 +18,4 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
   return s;
 }
 
-}  // namespace accessdb::test
+}  // namespace accessdb::testing

@@ -10,7 +10,7 @@
 namespace accessdb {
 namespace {
 
-using test::Hex;
+using testing::Hex;
 
 std::string Key(std::u16string text, TextSortOrder order, bool ascending = true) {
   std::vector<uint8_t> out;

@@ -86,6 +86,46 @@ TEST(AccessdbReadCrypto, AgileAesEncryptedAccdbReads) {
   ExpectWrongPasswordRejected(file);
 }
 
+TEST(AccessdbReadCrypto, AccessAesProviderFileReads) {
+  // Access's AES-provider file: the AES algorithm under CryptoAPI flags
+  // (no AES flag) and a password hash that is not spun.
+  const std::string file = SharedData("encrypted/aes-provider-2007.accdb");
+  auto db = Database::open(file, {"password"});
+  EXPECT_TRUE(db->format().office_encrypted);
+  auto cur = db->scan(db->table("Table_One"));
+  ASSERT_TRUE(cur->next());
+  EXPECT_EQ(FormatValue(cur->row()[0]), "1");
+  EXPECT_EQ(FormatValue(cur->row()[1]), "test");
+  EXPECT_FALSE(cur->next());
+  ExpectWrongPasswordRejected(file);
+}
+
+TEST(AccessdbReadCrypto, SpinCountsBeyondAccessAreRefusedBeforeHashing) {
+  // Ten million rounds would hold the open for a minute; Access writes
+  // 100000, which still opens.
+  const std::string plain = SharedData("V2010/testV2010.accdb");
+  const auto info = BuildAgileInfo("x", 6, 1000);
+  const std::string file = EncryptedCopy(plain, info, "x", "agile-spins.accdb");
+  const auto original = ReadFile(file);
+  for (const char* spins : {"10000000", "100001", "99999999999999999999999"}) {
+    std::string xml(info.begin(), info.end());
+    const size_t at = xml.find("spinCount=\"1000\"");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, 16, std::string("spinCount=\"") + spins + "\"");
+    auto bytes = original;
+    bytes[kOfficeCryptInfoOffset] = uint8_t(xml.size());
+    bytes[kOfficeCryptInfoOffset + 1] = uint8_t(xml.size() >> 8);
+    std::copy(xml.begin(), xml.end(), bytes.begin() + kOfficeCryptInfoOffset + 2);
+    WriteFile(file, bytes);
+    try {
+      Database::open(file, {"x"});
+      ADD_FAILURE() << spins << " rounds opened";
+    } catch (const AccessError& e) {
+      EXPECT_NE(std::string(e.what()).find("more than Access uses (100000)"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(AccessdbReadCrypto, DamagedEncryptionInfoIsAnErrorNotACrash) {
   const std::string plain = SharedData("V2010/testV2010.accdb");
   auto info = BuildAgileInfo("x", 4, 10);

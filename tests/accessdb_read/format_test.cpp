@@ -14,6 +14,7 @@
 #include "accessdb/format/text_codec.h"
 #include "accessdb/record/column_decoder.h"
 #include "accessdb/record/row_layout.h"
+#include "accessdb/write/code_page_text.h"
 #include "read_test_support.h"
 
 using namespace accessdb;
@@ -124,6 +125,15 @@ TEST(AccessdbReadFormat, Jet3TextUsesItsCodePage) {
   EXPECT_EQ(DecodeCodePageText(euro, 2, 1252), "\xE2\x82\xACx");
   const uint8_t cyr[] = {0xC0};  // Cyrillic capital A in 1251
   EXPECT_EQ(DecodeCodePageText(cyr, 1, 1251), "\xD0\x90");
+  // 1252's five unassigned bytes read as the C1 controls of their value,
+  // as Windows reads them, and every byte goes back to itself.
+  const uint8_t unassigned[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+  EXPECT_EQ(DecodeCodePageText(unassigned, 5, 1252), "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D");
+  std::vector<uint8_t> all;
+  for (int b = 1; b < 256; ++b) all.push_back(uint8_t(b));
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(write::EncodeCodePageText(DecodeCodePageText(all.data(), all.size(), 1252), 1252, again));
+  EXPECT_EQ(again, all);
 }
 
 TEST(AccessdbReadFormat, Jet3RowWithJumpTableLocatesColumnsPast256Bytes) {
@@ -170,6 +180,37 @@ TEST(AccessdbReadFormat, RowLayoutRejectsCountersThatDoNotFit) {
   std::vector<uint8_t> row = {0xFF, 0xFF, 0x00, 0x00};  // 65535 columns in 4 bytes
   RowLayout layout;
   EXPECT_FALSE(layout.parse(row.data(), row.size(), f));
+}
+
+TEST(AccessdbReadFormat, RowsOfTablesWithoutVariableColumnsEndWithTheNullMask) {
+  // [count][Long][Integer][null mask]: no end-of-data entry, no var count.
+  // The last fixed bytes (here FF 7F) must not be taken for a var count.
+  for (bool jet3 : {false, true}) {
+    SCOPED_TRACE(jet3 ? "Jet3" : "Jet4");
+    FormatInfo f;
+    if (jet3) f.version = JetVersion::Jet3;
+    std::vector<uint8_t> row;
+    if (jet3) row.push_back(2);
+    else row.insert(row.end(), {2, 0});
+    row.insert(row.end(), {0x39, 0x30, 0, 0, 0xFF, 0x7F, 0x03});
+    RowLayout layout;
+    EXPECT_FALSE(jet3 ? false : layout.parse(row.data(), row.size(), f, true));
+    ASSERT_TRUE(layout.parse(row.data(), row.size(), f, false));
+    ColumnDef a;
+    a.type = ColumnType::Long;
+    a.flags = column_flag::kFixed;
+    ColumnDef b = a;
+    b.type = ColumnType::Integer;
+    b.number = 1;
+    b.fixed_offset = 4;
+    auto pager = Pager::open(SharedData("templates/empty2000.mdb"), OpenMode::ReadOnly);
+    ColumnDecoder decoder(*pager, f);
+    Value v;
+    decoder.decode(layout, a, v);
+    EXPECT_EQ(FormatValue(v), "12345");
+    decoder.decode(layout, b, v);
+    EXPECT_EQ(FormatValue(v), "32767");
+  }
 }
 
 TEST(AccessdbReadFormat, DecimalMagnitudeIsFourWordsMostSignificantFirst) {
@@ -249,4 +290,69 @@ TEST(AccessdbReadFormat, CalculatedColumnsUnwrapTheirStoredValue) {
   decoder.decode(layout, c, v);
   ASSERT_EQ(v.kind, ValueKind::Int);
   EXPECT_EQ(v.integer, 12345);
+}
+
+// A calculated value's wrapper: 16 bytes, the value's length, the value,
+// 3 trailing bytes (23 bytes around the value).
+std::vector<uint8_t> Wrapped(const std::vector<uint8_t>& value) {
+  std::vector<uint8_t> w(16, 0);
+  const uint32_t n = uint32_t(value.size());
+  for (int i = 0; i < 4; ++i) w.push_back(uint8_t(n >> (8 * i)));
+  w.insert(w.end(), value.begin(), value.end());
+  w.insert(w.end(), 3, 0);
+  return w;
+}
+
+TEST(AccessdbReadFormat, CalculatedValuesAreTypedByTheirResultType) {
+  FormatInfo f;
+  f.version = JetVersion::Ace14;
+  auto pager = Pager::open(SharedData("templates/empty2010.accdb"), OpenMode::ReadOnly);
+  ColumnDecoder decoder(*pager, f);
+  auto decode = [&](ColumnType type, const std::vector<uint8_t>& stored, bool present = true) {
+    // One column stored as variable data of a Jet4 row.
+    std::vector<uint8_t> row = {1, 0};
+    row.insert(row.end(), stored.begin(), stored.end());
+    const uint16_t eod = uint16_t(row.size());
+    for (uint16_t off : {eod, uint16_t(2)}) { row.push_back(uint8_t(off)); row.push_back(uint8_t(off >> 8)); }
+    row.insert(row.end(), {1, 0, uint8_t(present ? 1 : 0)});
+    RowLayout layout;
+    EXPECT_TRUE(layout.parse(row.data(), row.size(), f));
+    ColumnDef c;
+    c.type = type;
+    c.extra_flags = column_extra_flag::kCalculated;
+    Value v;
+    decoder.decode(layout, c, v);
+    return v.isNull() ? std::string("NULL") : FormatValue(v);
+  };
+  // Yes/No: a byte in the wrapper, not the null-mask bit.
+  EXPECT_EQ(decode(ColumnType::Boolean, Wrapped({0xFF})), "1");
+  EXPECT_EQ(decode(ColumnType::Boolean, Wrapped({0x00})), "0");
+  EXPECT_EQ(decode(ColumnType::Boolean, Wrapped({0xFF}), false), "NULL");
+  // Decimal: [length][scale][sign] then 16 bytes in two little-endian
+  // halves, the high half first: -1234567890123456789012.345 (scale 3).
+  {
+    std::vector<uint8_t> d = {18, 0, 3, 1};
+    const unsigned __int128 mag = (unsigned __int128)1234567890123456789ull * 1000000 + 12345;
+    for (int half : {1, 0})
+      for (int i = 0; i < 8; ++i) d.push_back(uint8_t(uint64_t(mag >> (64 * half)) >> (8 * i)));
+    EXPECT_EQ(decode(ColumnType::Numeric, Wrapped(d)), "-1234567890123456789012.345");
+  }
+  // ... and a 12-byte magnitude: a 4-byte group first. 7.5 (scale 1).
+  EXPECT_EQ(decode(ColumnType::Numeric, Wrapped({14, 0, 1, 0, 0, 0, 0, 0, 75, 0, 0, 0, 0, 0, 0, 0})), "7.5");
+  // Memo: the long value (inline here) holds the wrapper around the text.
+  {
+    const auto text = Wrapped({'H', 0, 'i', 0});
+    std::vector<uint8_t> lv = {uint8_t(text.size()), 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0};
+    lv.insert(lv.end(), text.begin(), text.end());
+    EXPECT_EQ(decode(ColumnType::Memo, lv), "Hi");
+  }
+  EXPECT_EQ(decode(ColumnType::Text, Wrapped({'a', 0, 'b', 0})), "ab");
+  EXPECT_EQ(decode(ColumnType::Double, Wrapped({0, 0, 0, 0, 0, 0, 0x04, 0x40})), "2.5");
+  // A type this engine does not know: its stored bytes, as hex.
+  ColumnDef unknown;
+  unknown.type = ColumnType(0x16);
+  Value v;
+  const uint8_t raw[] = {0xAB, 0x01};
+  decoder.decodeBytes(unknown, raw, 2, v);
+  EXPECT_EQ(FormatValue(v), "AB01");
 }

@@ -25,6 +25,8 @@ std::vector<std::string> AllSampleFiles() {
     throw std::runtime_error(std::string("the sample files are missing: ") + FERROLINK_SHARED_DATA);
   for (const auto& e : fs::recursive_directory_iterator(FERROLINK_SHARED_DATA)) {
     const std::string ext = e.path().extension().string();
+    // Password-protected files have suites of their own (mdbtools cannot read them).
+    if (e.path().parent_path().filename() == "encrypted") continue;
     if (e.is_regular_file() && (ext == ".mdb" || ext == ".accdb")) out.push_back(e.path().string());
   }
   std::sort(out.begin(), out.end());

@@ -9,7 +9,7 @@
 namespace accessdb_read_test {
 
 std::string SharedData(const std::string& relative);  // FERROLINK_SHARED_DATA/relative
-std::vector<std::string> AllSampleFiles();           // every .mdb/.accdb below the data folder
+std::vector<std::string> AllSampleFiles();           // every .mdb/.accdb below the data folder but encrypted/
 std::string TempPath(const std::string& name);       // in a fresh per-process temp folder
 std::string CopyToTemp(const std::string& source, const std::string& name);
 std::vector<uint8_t> ReadFile(const std::string& path);

@@ -5,7 +5,8 @@
 // decrypted file must read in mdbtools with the rows the tool inserted.
 // The other way round, files that Python encrypted from the format facts
 // (our code took no part) must open, read and take writes in the engine:
-// agile, RC4 CryptoAPI and the ECMA-376 standard AES scheme.
+// agile, RC4 CryptoAPI, and the standard AES scheme both as Access writes it
+// (AES provider) and as ECMA-376 describes it.
 #include <gtest/gtest.h>
 
 #include "encrypted_files.h"
@@ -13,6 +14,7 @@
 namespace accessdb {
 namespace {
 
+using testing::AccessCopy;
 using testing::DecryptIndependently;
 using testing::EncryptedAccdb;
 using testing::FileHoldsText;
@@ -119,7 +121,8 @@ TEST(EncryptedAccdbIndependentCheck, FilesEncryptedWithoutOurCodeOpenReadAndTake
   const auto expected = AllRows(*plain_db);
   ASSERT_FALSE(expected.empty());
   for (const char* scheme :
-       {"agile", "agile-sha1-aes128", "agile-spaced", "rc4", "rc4-40", "rc4-size0", "standard", "standard-aes256"}) {
+       {"agile", "agile-sha1-aes128", "agile-spaced", "rc4", "rc4-40", "rc4-size0", "standard", "standard-aes128",
+        "ecma-standard", "ecma-standard-aes256"}) {
     SCOPED_TRACE(scheme);
     std::string err;
     EncryptedAccdb f("V2010/testV2010.accdb", scheme, "Kennwort ß", &err);
@@ -145,6 +148,52 @@ TEST(EncryptedAccdbIndependentCheck, FilesEncryptedWithoutOurCodeOpenReadAndTake
     const std::string csv = Shell("mdb-export " + Quote(plain) + " Kopie 2>&1");
     EXPECT_NE(csv.find(LongNote()), std::string::npos) << csv.substr(0, 300);
     EXPECT_NE(Shell("mdb-export " + Quote(plain) + " Table1 2>&1").find(','), std::string::npos);
+  }
+}
+
+TEST(EncryptedAccdbIndependentCheck, AccessAesProviderFileOpensReadsAndTakesWrites) {
+  // Encrypted by Access itself through the AES provider: CryptoAPI flags
+  // without the AES flag, AES-256, the password hash not spun. Our pages
+  // must equal the independent decryption before and after our writes.
+  AccessCopy copy("encrypted/aes-provider-2007.accdb");
+  const std::string pw = "--password password ";
+  int status = -1;
+  EXPECT_EQ(RunTool(pw + "export " + Quote(copy.path()) + " Table_One", &status), "\"ID\",\"Field1\"\n1,\"test\"\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RunTool("--password Password tables " + Quote(copy.path()), &status),
+            "ferrolink-access: Not a valid password.\n");
+  EXPECT_NE(status, 0);
+  for (bool written : {false, true}) {
+    SCOPED_TRACE(written ? "after writes" : "as Access left it");
+    if (written) {
+      for (const std::string& statement : Statements()) {
+        const std::string out = RunTool(pw + "sql " + Quote(copy.path()) + " " + Quote(statement), &status);
+        ASSERT_EQ(status, 0) << statement.substr(0, 80) << ": " << out;
+      }
+      RunTool(pw + "sql " + Quote(copy.path()) + " " + Quote("INSERT INTO Table_One (ID, Field1) VALUES (2, 'zwei')"),
+              &status);
+      ASSERT_EQ(status, 0);
+      EXPECT_FALSE(FileHoldsText(copy.path(), kMarker));
+    }
+    const std::string plain = copy.path() + ".plain";
+    std::string err;
+    ASSERT_EQ(DecryptIndependently(copy.path(), "password", plain, &err), 0) << err;
+    EXPECT_EQ(DecryptIndependently(copy.path(), "Password", plain + "2", &err), 2) << err;
+    const auto decrypted = ReadFileBytes(plain);
+    OpenOptions o;
+    o.password = "password";
+    auto db = Database::open(copy.path(), o);
+    ASSERT_EQ(decrypted.size(), size_t(db->pager().pageCount()) * 4096);
+    size_t differing = 0;
+    for (uint32_t n = 1; n < db->pager().pageCount(); ++n)
+      if (!std::equal(decrypted.begin() + size_t(n) * 4096, decrypted.begin() + size_t(n + 1) * 4096,
+                      db->pager().page(n)))
+        ++differing;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(Shell("mdb-export " + Quote(plain) + " Table_One 2>&1"),
+              written ? "ID,Field1\n1,\"test\"\n2,\"zwei\"\n" : "ID,Field1\n1,\"test\"\n");
+    EXPECT_EQ(RunTool(pw + "check " + Quote(copy.path()), &status).find("0 problem(s)") != std::string::npos, true);
+    EXPECT_EQ(status, 0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "accessdb/error.h"
 #include "accessdb/format/header.h"
@@ -297,6 +298,16 @@ TEST(Jet3Write, ManyRowsAcrossPagesAndAFailingStatementKeepsTheFile) {
   std::string csv = f.mdbExport("r");
   EXPECT_NE(csv.find("399,\"" + std::string(399 % 90, 'z') + "\""), std::string::npos);
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 401);
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+  // A copy dropped round after round reuses its pages on 2 KB pages too.
+  std::vector<uintmax_t> sizes;
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_EQ(f.run({"SELECT * INTO c FROM r", "DROP TABLE c"}), "");
+    sizes.push_back(std::filesystem::file_size(f.path()));
+  }
+  EXPECT_LE(sizes.back(), sizes.front() + sizes.front() / 10) << sizes.front() << " then " << sizes.back();
+  EXPECT_EQ(f.run({"SELECT * INTO c FROM r"}), "");
+  EXPECT_EQ(f.rows("c"), f.rows("r"));
   EXPECT_EQ(f.storageProblems(), NoProblems());
 }
 

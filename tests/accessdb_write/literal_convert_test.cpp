@@ -55,6 +55,9 @@ TEST(LiteralConvert, ExactCurrencyAndDecimal) {
   EXPECT_EQ(int64_t(Convert(Text("-0.00005"), Col(ColumnType::Currency)).unscaled), 0);
   EXPECT_EQ(int64_t(Convert(Text("922337203685477.5807"), Col(ColumnType::Currency)).unscaled), INT64_MAX);
   EXPECT_EQ(ErrorOf(Text("922337203685478"), Col(ColumnType::Currency)), "Overflow.");
+  // The range is a signed 64-bit one: its minimum lies one step further out.
+  EXPECT_EQ(int64_t(Convert(Text("-922337203685477.5808"), Col(ColumnType::Currency)).unscaled), INT64_MIN);
+  EXPECT_EQ(ErrorOf(Text("-922337203685477.5809"), Col(ColumnType::Currency)), "Overflow.");
   Value d = Convert(Text("-123.456"), Col(ColumnType::Numeric, 17, 10, 2));
   EXPECT_EQ(int64_t(d.unscaled), -12346);
   EXPECT_EQ(d.scale, 2);

@@ -122,8 +122,9 @@ TEST(PagerStatement, WritesOutsideAStatementOrReadOnlyAreRefused) {
 // Leaves a hot journal behind as a process killed in the middle of a commit
 // would: the journal holds the originals, the file holds part of the change.
 void MakeInterruptedStatement(const std::string& db, const std::vector<uint8_t>& original) {
-  int jfd = ::open(JournalPath(db).c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(jfd, 0);
+  int error = 0;
+  auto journal_file = FileSystem::Posix().open(JournalPath(db), FileAccess::ReadWriteCreate, &error);
+  ASSERT_TRUE(journal_file);
   std::vector<uint8_t> out;
   journal::Header h;
   h.page_size = kPage;
@@ -132,8 +133,8 @@ void MakeInterruptedStatement(const std::string& db, const std::vector<uint8_t>&
   journal::EncodeHeader(h, out);
   journal::AppendRecord(77, 1, original.data() + kPage, kPage, out);
   journal::AppendRecord(77, 2, original.data() + 2 * kPage, kPage, out);
-  journal::WriteAll(jfd, out.data(), out.size(), 0);
-  ::close(jfd);
+  journal_file->write(0, out.data(), out.size());
+  journal_file.reset();
   auto changed = original;
   std::memset(changed.data() + kPage, 0xCC, kPage);     // page 1 overwritten
   changed.resize(changed.size() + 2 * kPage, 0xDD);      // two pages appended
@@ -165,7 +166,7 @@ TEST(PagerRecovery, ReaderSeesTheOldPagesWhileAWriterHoldsTheFile) {
   auto original = PatternFile(5);
   MakeInterruptedStatement(db, original);
   int holder = ::open(db.c_str(), O_RDWR);
-  ASSERT_TRUE(TryLockForWriting(holder));
+  ASSERT_TRUE(LockRange(holder, lock_byte::kWriter, 1, LockKind::Exclusive));
   auto p = Pager::open(db, OpenMode::ReadOnly);
   p->setPageSize(kPage);
   EXPECT_EQ(p->pageCount(), 5u);
@@ -181,7 +182,9 @@ TEST(PagerRecovery, TornOrStaleJournalRecordsAreNotPlayedBack) {
   std::string db = dir.file("a.mdb");
   auto original = PatternFile(3);
   WriteFileBytes(db, original);
-  int jfd = ::open(JournalPath(db).c_str(), O_RDWR | O_CREAT, 0644);
+  int error = 0;
+  auto journal_file = FileSystem::Posix().open(JournalPath(db), FileAccess::ReadWriteCreate, &error);
+  ASSERT_TRUE(journal_file);
   std::vector<uint8_t> out;
   journal::Header h;
   h.page_size = kPage;
@@ -190,8 +193,8 @@ TEST(PagerRecovery, TornOrStaleJournalRecordsAreNotPlayedBack) {
   journal::EncodeHeader(h, out);
   std::vector<uint8_t> junk(kPage, 0x11);
   journal::AppendRecord(4, 1, junk.data(), kPage, out);  // another statement's nonce
-  journal::WriteAll(jfd, out.data(), out.size(), 0);
-  ::close(jfd);
+  journal_file->write(0, out.data(), out.size());
+  journal_file.reset();
   { auto p = OpenRw(db); }
   EXPECT_EQ(ReadFileBytes(db), original);
 }

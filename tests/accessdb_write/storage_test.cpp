@@ -3,8 +3,12 @@
 // read by mdbtools, and the storage check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "access_file_fixture.h"
 #include "accessdb/name_compare.h"
+#include "accessdb/write/compactor.h"
 
 namespace accessdb {
 namespace {
@@ -102,6 +106,59 @@ INSTANTIATE_TEST_SUITE_P(
                       "V2007/indexTestV2007.accdb", "V2007/queryTestV2007.accdb", "V2007/testV2007.accdb",
                       "V2010/binIdxTestV2010.accdb", "V2010/queryTestV2010.accdb", "V2010/test2V2010.accdb",
                       "V2010/testV2010.accdb", "adox_jet4.mdb"));
+
+}  // namespace
+}  // namespace accessdb
+
+namespace accessdb {
+namespace {
+
+using testing::AccessCopy;
+using testing::Templates;
+
+class FreedSpace : public ::testing::TestWithParam<std::string> {};
+
+// Pages a dropped table gave back are handed out again: copying a table and
+// dropping the copy, round after round, keeps the file at the size of the
+// first round, and the file stays sound and readable by mdbtools.
+TEST_P(FreedSpace, RepeatedCopyAndDropKeepsTheFileSize) {
+  AccessCopy f(GetParam());
+  {
+    auto db = f.openForWrite();
+    sql::Executor ex(*db);
+    ex.execute("CREATE TABLE Big ([ID] INT, [Name] TEXT(50), [Note] MEMO)");
+    std::vector<std::vector<Value>> rows(1500, std::vector<Value>(3));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      rows[i][0].setInt(int64_t(i));
+      rows[i][1].setText() = "name " + std::to_string(i);
+      rows[i][2].setText() = std::string(i % 7 == 0 ? 3000 : 40, char('a' + i % 26));
+    }
+    ex.appendRows("Big", rows);
+  }
+  std::vector<uintmax_t> sizes;
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(f.run({"SELECT * INTO Copy FROM Big", "DROP TABLE Copy"}), "") << "round " << round;
+    sizes.push_back(std::filesystem::file_size(f.path()));
+  }
+  for (size_t r = 1; r < sizes.size(); ++r) EXPECT_LE(sizes[r], sizes[0] + sizes[0] / 10) << "round " << r;
+  // What the last copy left at the end of the file is cut off by compacting.
+  const std::vector<std::string> big = f.rows("Big");
+  write::CompactResult compacted = write::CompactFile(f.path(), "");
+  EXPECT_EQ(compacted.size_before, sizes.back());
+  EXPECT_LT(compacted.size_after, sizes.back() * 3 / 4);
+  EXPECT_EQ(std::filesystem::file_size(f.path()), compacted.size_after);
+  EXPECT_FALSE(std::filesystem::exists(f.path() + ".compacting"));
+  EXPECT_EQ(f.rows("Big"), big);
+  EXPECT_EQ(f.run({"SELECT * INTO Kept FROM Big"}), "");
+  EXPECT_EQ(f.rows("Kept"), f.rows("Big"));
+  EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+  int status = 0;
+  const std::string csv = f.mdbExport("Kept", &status);
+  EXPECT_EQ(status, 0) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1501);
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, FreedSpace, ::testing::ValuesIn(Templates()));
 
 }  // namespace
 }  // namespace accessdb

@@ -5,6 +5,8 @@
 
 #include "access_file_fixture.h"
 #include "accessdb/error.h"
+#include "accessdb/file/pager.h"
+#include "accessdb/page/data_page.h"
 
 namespace accessdb {
 namespace {
@@ -51,6 +53,32 @@ TEST(StorageTypes, BigIntOnlyWhereTheVersionHasIt) {
   ASSERT_EQ(f.run({"CREATE TABLE t ([a] BIGINT)", "INSERT INTO t VALUES('-9223372036854775808')"}), "");
   EXPECT_EQ(f.rows("t"), std::vector<std::string>{"-9223372036854775808"});
   EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+}
+
+TEST(StorageTypes, TablesWithOnlyFixedColumnsStoreRowsWithoutVariableTrailer) {
+  // As Access stores them: [count][fixed part][null mask], no end-of-data
+  // offset and no var count (17 bytes for these columns).
+  for (const auto& name : testing::Templates()) {
+    SCOPED_TRACE(name);
+    AccessCopy f(name);
+    ASSERT_EQ(f.run({"CREATE TABLE Fx ([a] LONG, [b] SMALLINT, [c] FLOAT, [d] BIT)",
+                     "INSERT INTO Fx VALUES('1', '32767', '2.5', 1)", "INSERT INTO Fx VALUES(NULL, '-1', NULL, 0)"}),
+              "");
+    EXPECT_EQ(f.rows("Fx"), (std::vector<std::string>{"1|32767|2.5|1", "NULL|-1|NULL|0"}));
+    EXPECT_EQ(f.mdbExport("Fx"), "a,b,c,d\n1,32767,2.5,1\n,-1,,0\n");
+    auto db = f.openForRead();
+    const uint32_t tdef = db->table("Fx")->tdef_page;
+    std::vector<size_t> sizes;
+    for (uint32_t n = 1; n < db->pager().pageCount(); ++n) {
+      const uint8_t* p = db->pager().page(n);
+      if (p[0] != page_type::kData) continue;
+      DataPage page(p, db->format());
+      RowBounds b;
+      for (uint16_t r = 0; page.owner() == tdef && page.bounds(r, &b); ++r) sizes.push_back(b.end - b.start);
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{17, 17}));
+    EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+  }
 }
 
 TEST(StorageTypes, LongValuesInlineSinglePageAndChains) {

@@ -1,7 +1,12 @@
 // The tool's write commands: scripts split at ";" outside literals and
 // names, the first failing statement stopping the script with its place,
-// and import of the export format through the bulk path, all or nothing.
+// and import of the export format through the bulk path, all or nothing;
+// a new database made from nothing, and the sample database the build makes
+// with it, read back by our engine, its checks and mdbtools.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "access_file_fixture.h"
 #include "accessdb/sql/script.h"
@@ -27,6 +32,52 @@ TEST(ScriptSplit, SemicolonsInsideLiteralsAndNamesDoNotSplit) {
 }
 
 std::string Tool() { return std::string(FERROLINK_BINARY_DIR) + "/ferrolink-access"; }
+
+TEST(ToolCreate, NewDatabaseTakesTheSampleScriptAndReadsBackEverywhere) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("new.mdb");
+  int status = 0;
+  EXPECT_EQ(Shell(Tool() + " create " + Quote(path) + " 2>&1", &status), "");
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(Shell(Tool() + " create " + Quote(path) + " 2>&1", &status).find("Database already exists."),
+            std::string::npos);
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(path + ".creating"));
+  const std::string nowhere = dir.file("missing-folder/new.mdb");
+  EXPECT_NE(Shell(Tool() + " create " + Quote(nowhere) + " 2>&1", &status).find("Cannot write"), std::string::npos);
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing-folder")));
+  {
+    auto db = Database::open(path);
+    EXPECT_EQ(db->format().version, JetVersion::Jet4);
+    EXPECT_EQ(testing::StorageProblems(*db), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Shell("mdb-tables -1 -S " + Quote(path)), "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\n");
+
+  // The script the build runs for the sample database, on the new file and
+  // on the build's own sample: both pass every check and read alike.
+  Shell(Tool() + " sql " + Quote(path) + " - < " + Quote(FERROLINK_SOURCE_DIR "/shell/program_folder/sample.sql") +
+            " > /dev/null 2>&1",
+        &status);
+  ASSERT_EQ(status, 0);
+  for (const std::string& file : {path, std::string(FERROLINK_BINARY_DIR "/Samples/sample.mdb")}) {
+    SCOPED_TRACE(file);
+    EXPECT_NE(Shell(Tool() + " check " + Quote(file) + " 2>&1", &status).find("\n0 problem(s)"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Shell("mdb-tables -1 " + Quote(file)), "Customers\nProducts\nOrders\nOrder Details\n");
+    auto db = Database::open(file);
+    EXPECT_EQ(testing::EngineRows(*db, "Customers").size(), 3u);
+    EXPECT_EQ(testing::EngineRows(*db, "Order Details"),
+              (std::vector<std::string>{"1|1|40|0", "1|3|2|0.05", "2|2|10|0.1", "3|3|4|0"}));
+    const std::string orders = Shell("mdb-export " + Quote(file) + " Orders");
+    EXPECT_NE(orders.find("2,2,\"06/04/24 16:40:00\",,48.0500,9870.25"), std::string::npos) << orders;
+    EXPECT_NE(Shell("mdb-export " + Quote(file) + " Customers").find("\"Café São Bento\""), std::string::npos);
+  }
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 TEST(ToolSql, ScriptStopsAtFirstFailureKeepingTheStatementsBefore) {
   AccessCopy f("templates/empty2003.mdb");
@@ -67,6 +118,92 @@ TEST(ToolImport, ExportedRowsImportBackAndABadRowChangesNothing) {
   EXPECT_NE(out.find("row 3: Data type mismatch in criteria expression."), std::string::npos) << out;
   EXPECT_EQ(f.rows("dst").size(), 2u);
   EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+}
+
+TEST(ToolImport, RecordsSpanningTheReadBufferAndEveryLineEndImportWhole) {
+  // A quoted field of 3 MB (past the reader's 1 MB buffer) holding doubled
+  // quotes, commas and line breaks; CR LF, a lone CR, text after a closing
+  // quote, a last record without a line end.
+  AccessCopy f("templates/empty2010.accdb");
+  ASSERT_EQ(f.run({"CREATE TABLE t ([n] INT, [m] MEMO)"}), "");
+  std::string big;
+  for (int i = 0; big.size() < 3000000; ++i) big += "part " + std::to_string(i) + ", \"q\"\n";
+  std::string quoted;
+  for (char ch : big) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  const std::string csv = f.path() + ".csv";
+  WriteText(csv, "n,m\r\n1,\"" + quoted + "\"\r\n2,\"x\"y\r3,");
+  int status = 0;
+  const std::string out = Shell(Tool() + " import " + Quote(f.path()) + " t " + Quote(csv) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  const auto rows = f.rows("t");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[0] == "1|" + big) << rows[0].substr(0, 100);
+  EXPECT_EQ(rows[1], "2|xy");
+  EXPECT_EQ(rows[2], "3|NULL");
+}
+
+TEST(ToolImport, ExportFormsGiveTheValuesAnInsertGives) {
+  // Each text both through import and through INSERT: the same stored
+  // values, at the edges of each type and in forms only INSERT's
+  // conversion knows ($, thousands separators, words, other date forms).
+  const std::vector<std::vector<std::string>> values = {
+      {"0", "255", "-32768", "-2147483648", "0.0001", "1899-12-30", "5e-324", "0.1", "1"},
+      {"007", "0", "32767", "2147483647", "-922337203685477.5807", "1899-12-29 06:00:00", "-1.7976931348623157e308",
+       "3.4e38", "0"},
+      {"12", "1", "-1", "-0", "12345678901234.5678", "0100-01-01", "1e300", "-2.5", "-1"},
+      {"1,234", "$5", "1e2", "-7.5", "$1,234.5", "9999-12-31 23:59:59", "1,000.5", "1e-50", "True"},
+      {"3", "7", "0", "5", "-0", "2024-02-29 00:00:01", "-0", "0.30000001", "no"},
+      {"4", "0", "0", "0", "1.23456", "1/2/2024", "0", "0", "yes"}};
+  const std::string columns = "[a] INT, [y] BYTE, [s] SMALLINT, [l] LONG, [c] CURRENCY, [d] DATETIME, [f] FLOAT, "
+                              "[r] REAL, [b] BIT";
+  AccessCopy f("templates/empty2016.accdb");
+  std::vector<std::string> statements = {"CREATE TABLE ins (" + columns + ")", "CREATE TABLE imp (" + columns + ")"};
+  std::string csv_text = "a,y,s,l,c,d,f,r,b\n";
+  for (const auto& row : values) {
+    std::string list;
+    for (const auto& v : row) list += (list.empty() ? "'" : ", '") + v + "'";
+    statements.push_back("INSERT INTO ins VALUES(" + list + ")");
+    // Unquoted where the export leaves it so (the direct path), quoted otherwise.
+    std::string plain;
+    for (const auto& v : row) plain += (plain.empty() ? "" : ",") + (v.find(',') == std::string::npos ? v : "\"" + v + "\"");
+    csv_text += plain + "\n";
+  }
+  ASSERT_EQ(f.run(statements), "");
+  const std::string csv = f.path() + ".csv";
+  WriteText(csv, csv_text);
+  int status = 0;
+  const std::string out = Shell(Tool() + " import " + Quote(f.path()) + " imp " + Quote(csv) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(f.rows("imp"), f.rows("ins"));
+  // Out of range in the direct path's form: the same overflow as INSERT.
+  WriteText(csv, "y\n256\n");
+  EXPECT_NE(Shell(Tool() + " import " + Quote(f.path()) + " imp " + Quote(csv) + " 2>&1", &status)
+                .find("row 2: Overflow."),
+            std::string::npos);
+}
+
+TEST(ToolCompact, CutsOffWhatADroppedTableLeftAndRefusesAFileInUse) {
+  AccessCopy f("templates/empty2003.mdb");
+  ASSERT_EQ(f.run({"CREATE TABLE t ([n] INT, [m] MEMO)", "INSERT INTO t VALUES('1', '" + std::string(3000, 'm') + "')",
+                   "SELECT * INTO c1 FROM t", "SELECT * INTO c2 FROM t", "SELECT * INTO c3 FROM t"}),
+            "");
+  const auto kept = std::filesystem::file_size(f.path());
+  ASSERT_EQ(f.run({"DROP TABLE c2", "DROP TABLE c3"}), "");
+  int status = 0;
+  {
+    auto holder = f.openForWrite();
+    std::string out = Shell(Tool() + " compact " + Quote(f.path()) + " 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("file already in use"), std::string::npos) << out;
+  }
+  EXPECT_EQ(std::filesystem::file_size(f.path()), kept);
+  std::string out = Shell(Tool() + " compact " + Quote(f.path()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("compacted: " + std::to_string(kept) + " bytes before"), std::string::npos) << out;
+  EXPECT_LT(std::filesystem::file_size(f.path()), kept);
+  EXPECT_EQ(f.rows("c1"), f.rows("t"));
+  out = Shell(Tool() + " check " + Quote(f.path()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
 }
 
 }  // namespace

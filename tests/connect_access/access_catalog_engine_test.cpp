@@ -8,6 +8,7 @@
 #include "shell/kit/object_kinds.h"
 #include "tests/manage/access_file_fixture.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink {
 namespace {
@@ -73,10 +74,7 @@ TEST(AccessCatalogOnFile, ListboxOfAnEmptyDatabaseIsEmptyWithoutAMessage) {
 TEST(AccessCatalogOnFile, AFileThatIsNoDatabaseGivesTheEngineTextThenUnableToAccess) {
   QTemporaryDir dir;
   const QString path = dir.filePath("notes.mdb");
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QByteArray(4096, 'x'));
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(path, QByteArray(4096, 'x')));
   testing::TestEnv env;
   FixedLoginFields logins{{}, {path, ""}};
   QListWidget list;

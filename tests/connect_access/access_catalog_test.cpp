@@ -9,37 +9,32 @@
 #include <QTemporaryDir>
 
 #include "shell/kit/object_kinds.h"
-#include "tests/support/fake_connection.h"
+#include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink {
 namespace {
 
-using testing::FakeDataEnv;
 
 class AccessCatalogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath("shop.mdb");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(testing::WriteFile(path, {}));
     logins.access() = {path, "secret"};
   }
-  QStringList Texts() const {
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text() + ":" + EntryKind(&list, i);
-    return out;
-  }
+  QStringList Texts() const { return testing::Entries(&list); }
 
   QTemporaryDir dir;
   QString path;
   FixedLoginFields logins{{}, {}};
-  FakeDataEnv env;
+  testing::TestEnv env{testing::Backends::Fake};
   QListWidget list;
 };
 
 TEST_F(AccessCatalogTest, ListsExactlyTablesAndViewsInSchemaOrderWithKinds) {
-  env.db.schema = {{"MSysObjects", "SYSTEM TABLE"}, {"Orders", "TABLE"},  {"Big Sales", "VIEW"},
+  env.access.schema = {{"MSysObjects", "SYSTEM TABLE"}, {"Orders", "TABLE"},  {"Big Sales", "VIEW"},
                    {"linked", "LINK"},              {"lower", "table"},   {"Customers", "TABLE"},
                    {"sys", "ACCESS TABLE"},         {"Zeta", "VIEW"}};
   auto entries = GetAccessTables(env, logins, path);
@@ -48,24 +43,24 @@ TEST_F(AccessCatalogTest, ListsExactlyTablesAndViewsInSchemaOrderWithKinds) {
       {"Orders", "TABLE"}, {"Big Sales", "VIEW"}, {"Customers", "TABLE"}, {"Zeta", "VIEW"}};
   EXPECT_EQ(*entries, expected);
   // Opened with the connection window's string, no cursor or mode settings, and closed.
-  ASSERT_EQ(env.db.opens.size(), 1u);
-  EXPECT_EQ(env.db.opens[0].connection_string,
+  ASSERT_EQ(env.access.opens.size(), 1u);
+  EXPECT_EQ(env.access.opens[0].connection_string,
             "PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + path.toStdString() +
                 ";JET OLEDB:Database Password=secret");
-  EXPECT_EQ(env.db.opens[0].mode, 0);
-  EXPECT_EQ(env.db.connections_closed, 1);
+  EXPECT_EQ(env.access.opens[0].mode, 0);
+  EXPECT_EQ(env.access.connections_closed, 1);
   EXPECT_TRUE(env.script().shown.empty());
 }
 
 TEST_F(AccessCatalogTest, MissingFileGivesNoResultSilentlyWithoutOpening) {
   EXPECT_FALSE(GetAccessTables(env, logins, dir.filePath("gone.mdb")));
   EXPECT_FALSE(GetAccessTables(env, logins, ""));
-  EXPECT_EQ(env.db.connections_created, 0);
+  EXPECT_EQ(env.connections_made, 0);
   EXPECT_TRUE(env.script().shown.empty());
 }
 
 TEST_F(AccessCatalogTest, UnreadableFileShowsTheEngineTextWithItsNumber) {
-  env.db.open_error = data::DataError("Not a valid password.", -2147217843);
+  env.access.open_error = data::DataError("Not a valid password.", -2147217843);
   EXPECT_FALSE(GetAccessTables(env, logins, path));
   ASSERT_EQ(env.script().shown.size(), 1u);
   EXPECT_EQ(env.script().shown[0].text, "Not a valid password. (Error Number = -2147217843)");
@@ -75,7 +70,7 @@ TEST_F(AccessCatalogTest, UnreadableFileShowsTheEngineTextWithItsNumber) {
 
 TEST_F(AccessCatalogTest, ListboxIsReplacedWithKindsRidingOnTheEntries) {
   new QListWidgetItem("stale", &list);
-  env.db.schema = {{"Orders", "TABLE"}, {"Sums", "VIEW"}};
+  env.access.schema = {{"Orders", "TABLE"}, {"Sums", "VIEW"}};
   AddTablesToAccessListbox(env, logins, &list, path);
   EXPECT_EQ(Texts(), QStringList({"Orders:TABLE", "Sums:VIEW"}));
   EXPECT_GE(env.test_events().pumps, 2);  // window events run while the list fills
@@ -98,7 +93,7 @@ TEST_F(AccessCatalogTest, MissingFileKeepsTheListAndSaysUnableToAccess) {
 
 TEST_F(AccessCatalogTest, BrokenSchemaShowsBothMessagesAndKeepsListAndKinds) {
   AppendEntry(&list, "Orders", kKindTable);
-  env.db.schema_error = data::DataError("Unrecognized database format '/x.mdb'.", -2147467259);
+  env.access.schema_error = data::DataError("Unrecognized database format '/x.mdb'.", -2147467259);
   AddTablesToAccessListbox(env, logins, &list, path);
   EXPECT_EQ(env.script().messages(),
             QStringList({"Unrecognized database format '/x.mdb'. (Error Number = -2147467259)",
@@ -107,19 +102,19 @@ TEST_F(AccessCatalogTest, BrokenSchemaShowsBothMessagesAndKeepsListAndKinds) {
 }
 
 TEST_F(AccessCatalogTest, TableExistsIgnoresCaseAndQueries) {
-  env.db.schema = {{"Orders", "TABLE"}, {"orders_q", "VIEW"}, {"MSysObjects", "SYSTEM TABLE"}};
+  env.access.schema = {{"Orders", "TABLE"}, {"orders_q", "VIEW"}, {"MSysObjects", "SYSTEM TABLE"}};
   EXPECT_TRUE(AccessTableExists(env, logins, path, "", "orders"));
   EXPECT_TRUE(AccessTableExists(env, logins, path, "", "ORDERS"));
   EXPECT_FALSE(AccessTableExists(env, logins, path, "", "orders_q"));
   EXPECT_FALSE(AccessTableExists(env, logins, path, "", "msysobjects"));
   EXPECT_FALSE(AccessTableExists(env, logins, path, "", "Order"));
-  EXPECT_EQ(env.db.connections_closed, env.db.connections_created);
+  EXPECT_EQ(env.access.connections_closed, env.connections_made);
 }
 
 TEST_F(AccessCatalogTest, TableExistsIsFalseForAMissingFileAndThrowsWhenTheFileCannotOpen) {
   EXPECT_FALSE(AccessTableExists(env, logins, dir.filePath("gone.mdb"), "", "Orders"));
-  EXPECT_EQ(env.db.connections_created, 0);
-  env.db.open_error = data::DataError("Could not use; file already in use.");
+  EXPECT_EQ(env.connections_made, 0);
+  env.access.open_error = data::DataError("Could not use; file already in use.");
   EXPECT_THROW(AccessTableExists(env, logins, path, "", "Orders"), data::DataError);
   EXPECT_TRUE(env.script().shown.empty());  // the caller's trap reports it
 }

@@ -23,7 +23,7 @@ import xml.etree.ElementTree as ET
 from base64 import b64decode
 from hashlib import sha1, sha256, sha384, sha512
 
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 from msoffcrypto.method import ecma376_agile, ecma376_standard, rc4_cryptoapi
 
 PAGE = 4096
@@ -124,10 +124,13 @@ def agile_decryptor(info, password, encoding_key):
     return decrypt
 
 
-def standard_decryptor(info, pos, password, encoding_key, alg_id, alg_id_hash, key_bits, provider):
-    # ECMA-376 standard encryption (AES-ECB). msoffcrypto derives the key of
-    # block 0 (the verifier's) and checks the password with it; the pages
-    # use the same derivation with their own block keys, spelled out here.
+def standard_decryptor(info, pos, password, encoding_key, alg_id, alg_id_hash, key_bits, provider, spins):
+    # ECMA-376 standard encryption (AES-ECB). With the AES flag (spins 50000)
+    # msoffcrypto derives the key of block 0 (the verifier's) and checks the
+    # password with it; Access's AES-provider files (no AES flag) hash salt
+    # and password once, which msoffcrypto does not offer, so the check is
+    # spelled out. The pages use the same derivation with their own block
+    # keys, spelled out here.
     if alg_id not in (0x660E, 0x660F, 0x6610) or alg_id_hash not in (0, 0x8004):
         raise Unsupported("standard algorithm %#x/%#x" % (alg_id, alg_id_hash))
     (salt_size,) = struct.unpack_from("<I", info, pos)
@@ -136,11 +139,8 @@ def standard_decryptor(info, pos, password, encoding_key, alg_id, alg_id_hash, k
     encrypted_verifier = info[pos:pos + 16]
     encrypted_hash = info[pos + 20:pos + 52]
     standard = ecma376_standard.ECMA376Standard
-    key0 = standard.makekey_from_password(password, alg_id, alg_id_hash, provider, key_bits, salt_size, salt)
-    if not standard.verifykey(key0, encrypted_verifier, encrypted_hash):
-        raise WrongPassword()
     h = sha1(salt + password.encode("UTF-16LE")).digest()
-    for i in range(50000):
+    for i in range(spins):
         h = sha1(struct.pack("<I", i) + h).digest()
 
     def page_key(block):
@@ -149,8 +149,17 @@ def standard_decryptor(info, pos, password, encoding_key, alg_id, alg_id_hash, k
         x2 = sha1(bytes(b ^ 0x5C for b in final) + b"\x5c" * (64 - len(final))).digest()
         return (x1 + x2)[:key_bits // 8]
 
-    if page_key(0) != key0:
-        raise Unsupported("key derivation disagrees with msoffcrypto's for block 0")
+    if spins:
+        key0 = standard.makekey_from_password(password, alg_id, alg_id_hash, provider, key_bits, salt_size, salt)
+        if not standard.verifykey(key0, encrypted_verifier, encrypted_hash):
+            raise WrongPassword()
+        if page_key(0) != key0:
+            raise Unsupported("key derivation disagrees with msoffcrypto's for block 0")
+    else:
+        ecb = Cipher(algorithms.AES(page_key(0)), modes.ECB()).decryptor()
+        plain = ecb.update(encrypted_verifier + encrypted_hash) + ecb.finalize()
+        if sha1(plain[:16]).digest() != plain[16:36]:
+            raise WrongPassword()
 
     def decrypt(number, page):
         stream = io.BytesIO(struct.pack("<II", len(page), 0) + page)
@@ -165,8 +174,9 @@ def rc4_cryptoapi_decryptor(info, password, encoding_key):
     pos += 8
     (hflags, size_extra, alg_id, alg_id_hash, key_bits, provider) = struct.unpack_from("<IIIIII", info, pos)
     pos += header_size
-    if hflags & 0x20:
-        return standard_decryptor(info, pos, password, encoding_key, alg_id, alg_id_hash, key_bits, provider)
+    if hflags & 0x20 or alg_id in (0x660E, 0x660F, 0x6610):
+        spins = 50000 if hflags & 0x20 else 0
+        return standard_decryptor(info, pos, password, encoding_key, alg_id, alg_id_hash, key_bits, provider, spins)
     if alg_id not in (0, 0x6801) or alg_id_hash not in (0, 0x8004):
         raise Unsupported("CryptoAPI algorithm %#x/%#x" % (alg_id, alg_id_hash))
     key_bits = key_bits or 40

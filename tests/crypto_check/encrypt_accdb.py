@@ -14,9 +14,16 @@ SCHEME is one of
     rc4                  RC4 CryptoAPI, 128-bit key, version 4.2 (Access 2007)
     rc4-40               RC4 CryptoAPI, 40-bit key, version 3.2
     rc4-size0            RC4 CryptoAPI with key size 0 (which means 40 bits)
-    standard             ECMA-376 standard encryption, AES-128 (Access 2007
-                         told to use an AES provider)
-    standard-aes256      the same with AES-256, version 3.2
+    standard             what Access writes when told to use the AES provider
+                         ("Microsoft Enhanced RSA and AES Cryptographic
+                         Provider"): CryptoAPI flags without the AES flag, an
+                         AES-256 algorithm id, and the SHA-1 of salt and
+                         password taken once, not spun
+    standard-aes128      the same with AES-128, version 3.2
+    ecma-standard        ECMA-376 standard encryption as the Office document
+                         formats write it: the AES flag set, SHA-1 spun 50000
+                         times, AES-128
+    ecma-standard-aes256 the same with AES-256, version 3.2
 """
 import os
 import struct
@@ -131,9 +138,9 @@ def standard_page_key(iterated, block, key_bits):
     return (x1 + x2)[:key_bits // 8]
 
 
-def standard_iterated(password, salt):
+def standard_iterated(password, salt, spins):
     h = sha1(salt + password.encode("utf-16-le")).digest()
-    for i in range(50000):
+    for i in range(spins):
         h = sha1(struct.pack("<I", i) + h).digest()
     return h
 
@@ -143,15 +150,19 @@ def aes_ecb(key, data):
     return enc.update(data) + enc.finalize()
 
 
-def ecma_standard(password, encoding_key, key_bits, major):
+def ecma_standard(password, encoding_key, key_bits, major, access_provider):
+    # Access's own AES-provider files (one is in the shared samples) carry
+    # flags 0x0C (CryptoAPI, doc props) and hash salt and password once; the
+    # Office document form sets the AES flag (0x24) and spins 50000 times.
+    flags, spins = (0x0C, 0) if access_provider else (0x24, 50000)
     salt = os.urandom(16)
-    iterated = standard_iterated(password, salt)
+    iterated = standard_iterated(password, salt, spins)
     alg = {128: 0x660E, 192: 0x660F, 256: 0x6610}[key_bits]
     csp = "Microsoft Enhanced RSA and AES Cryptographic Provider\0".encode("utf-16-le")
-    header = struct.pack("<IIIIIIII", 0x24, 0, alg, 0x8004, key_bits, 0x18, 0, 0) + csp
+    header = struct.pack("<IIIIIIII", flags, 0, alg, 0x8004, key_bits, 0x18, 0, 0) + csp
     verifier = os.urandom(16)
     key0 = standard_page_key(iterated, 0, key_bits)
-    info = (struct.pack("<HHII", major, 2, 0x24, len(header)) + header + struct.pack("<I", 16) + salt +
+    info = (struct.pack("<HHII", major, 2, flags, len(header)) + header + struct.pack("<I", 16) + salt +
             aes_ecb(key0, verifier) + struct.pack("<I", 20) + aes_ecb(key0, sha1(verifier).digest() + b"\0" * 12))
 
     def encrypt(number, page):
@@ -167,8 +178,10 @@ SCHEMES = {
     "rc4": lambda pw, k: rc4_cryptoapi(pw, k, 128, 4, 128),
     "rc4-40": lambda pw, k: rc4_cryptoapi(pw, k, 40, 3, 40),
     "rc4-size0": lambda pw, k: rc4_cryptoapi(pw, k, 40, 4, 0),
-    "standard": lambda pw, k: ecma_standard(pw, k, 128, 4),
-    "standard-aes256": lambda pw, k: ecma_standard(pw, k, 256, 3),
+    "standard": lambda pw, k: ecma_standard(pw, k, 256, 4, True),
+    "standard-aes128": lambda pw, k: ecma_standard(pw, k, 128, 3, True),
+    "ecma-standard": lambda pw, k: ecma_standard(pw, k, 128, 4, False),
+    "ecma-standard-aes256": lambda pw, k: ecma_standard(pw, k, 256, 3, False),
 }
 
 

@@ -21,7 +21,7 @@ class Form3Test : public ::testing::Test {
     form.Form_Load();
   }
 
-  FakeDbEnv env;
+  TestEnv env{Backends::Fake};
   FixedLoginFields logins{SqlServerLogin{"srv", "1433", "sa", "pw", "db", true}, AccessSource{"/x/a.accdb", "pw"}};
   Form3 form;
 };
@@ -35,9 +35,10 @@ TEST_F(Form3Test, ShowsTheAccessFieldsWithSqlServerProposals) {
   open("MSSQL", "T", "CREATE TABLE [T]( [tempid0] INT NOT NULL,");
   EXPECT_EQ(form.windowTitle(), "Data Type Customization Before Transfer");
   EXPECT_EQ(rows(form.List1), QStringList({"Name", "N", "Price", "Memo"}));
-  EXPECT_EQ(rows(form.List2), QStringList({"NVARCHAR(3)", "INT", "MONEY", "NVARCHAR(MAX)"}));
+  // Sized from the declared width, not from the short first row ("abc").
+  EXPECT_EQ(rows(form.List2), QStringList({"NVARCHAR(50)", "INT", "MONEY", "NVARCHAR(MAX)"}));
   EXPECT_TRUE(env.access.logged("OPEN SELECT top 1 * FROM [T]"));
-  EXPECT_EQ(env.access.connection_strings,
+  EXPECT_EQ(env.access.connectionStrings(),
             std::vector<std::string>{"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/x/a.accdb;"
                                      "JET OLEDB:Database Password=pw"});
   EXPECT_EQ(env.access.open_connections, 0);
@@ -57,7 +58,7 @@ TEST_F(Form3Test, ShowsTheSqlServerFieldsWithAccessProposals) {
   EXPECT_TRUE(env.script().shown.empty());
   EXPECT_EQ(rows(form.List2), QStringList({"MEMO", "CURRENCY"}));
   EXPECT_TRUE(env.sql_server.logged("OPEN SELECT top 1 * FROM [Order's]"));
-  EXPECT_EQ(env.sql_server.connection_strings,
+  EXPECT_EQ(env.sql_server.connectionStrings(),
             std::vector<std::string>{"Driver={SQL Server};Server=srv;Database=db;Uid=sa;Pwd=pw;"});
 }
 
@@ -66,7 +67,7 @@ TEST_F(Form3Test, AnyOtherTypeLeavesBothListsEmpty) {
   open("mssql", "T", "x");
   EXPECT_EQ(form.List1->count(), 0);
   EXPECT_EQ(form.List2->count(), 0);
-  EXPECT_TRUE(env.access.connection_strings.empty());
+  EXPECT_TRUE(env.access.connectionStrings().empty());
 }
 
 TEST_F(Form3Test, AClickInEitherListSelectsTheFieldAndItsType) {
@@ -75,7 +76,7 @@ TEST_F(Form3Test, AClickInEitherListSelectsTheFieldAndItsType) {
   form.List1->setCurrentRow(1);
   form.List1_Click();
   EXPECT_EQ(form.List2->currentRow(), 1);
-  EXPECT_EQ(form.Text1->text(), "DATETIME");
+  EXPECT_EQ(form.Text1->text(), "DATETIME2");
   form.List2->setCurrentRow(0);
   form.List2_Click();
   EXPECT_EQ(form.List1->currentRow(), 0);
@@ -91,7 +92,7 @@ TEST_F(Form3Test, ApplyReplacesTheSelectedTypeOrRejectsAnUnknownOne) {
   form.PushButton1->click();
   EXPECT_EQ(env.script().messages(), QStringList{"Invalid datatype."});
   EXPECT_EQ(env.script().shown[0].icon, MessageIcon::Warning);
-  EXPECT_EQ(rows(form.List2), QStringList({"INT", "DATETIME"}));
+  EXPECT_EQ(rows(form.List2), QStringList({"INT", "DATETIME2"}));
   EXPECT_FALSE(form.changed());
   form.Text1->setText("smalldatetime");
   form.PushButton1->click();
@@ -119,12 +120,46 @@ TEST_F(Form3Test, OkCompletesTheStatementAndNamesNumericFields) {
   CustomizationCancelled = true;
   form.PushButton2->click();
   EXPECT_EQ(form.mSQL,
-            "CREATE TABLE [Orders]( [tempid0] INT NOT NULL,[OrderID] INT,[newfieldname0] DATETIME,"
-            "[tempid1] DATETIME,[a]]b] BIT)");
+            "CREATE TABLE [Orders]( [tempid0] INT NOT NULL,[OrderID] INT,[newfieldname0] DATETIME2,"
+            "[tempid1] DATETIME2,[a]]b] BIT NOT NULL)");
   EXPECT_EQ(form.mOldFieldNames, QStringList({"2013", "2014"}));
   EXPECT_EQ(form.mNewFieldNames, QStringList({"newfieldname0", "tempid1"}));
   EXPECT_FALSE(CustomizationCancelled);
   EXPECT_TRUE(env.script().shown.empty());
+}
+
+// A type typed into the box but not applied used to vanish on OK.
+TEST_F(Form3Test, OkAppliesATypedTypeOrKeepsTheDialogOpenWhenItIsNoType) {
+  env.access.addTable("T", {MakeField("a", ado::kInteger), MakeField("b", ado::kInteger)});
+  open("MSSQL", "T", "CREATE TABLE [T]( [tempid0] INT NOT NULL,");
+  CustomizationCancelled = true;
+  form.List2->setCurrentRow(1);
+  form.List2_Click();
+  form.Text1->setText("x");
+  form.PushButton2->click();
+  EXPECT_EQ(env.script().messages(), QStringList{"Invalid datatype."});
+  EXPECT_TRUE(CustomizationCancelled);  // still open, nothing lost
+  EXPECT_EQ(form.mSQL, "CREATE TABLE [T]( [tempid0] INT NOT NULL,");
+  form.Text1->setText("datetime2(3)");
+  form.PushButton2->click();
+  EXPECT_EQ(form.mSQL, "CREATE TABLE [T]( [tempid0] INT NOT NULL,[a] INT,[b] datetime2(3))");
+  EXPECT_FALSE(CustomizationCancelled);
+}
+
+TEST_F(Form3Test, OkWithATypedTypeButNoFieldSelectedAsks) {
+  env.access.addTable("T", {MakeField("a", ado::kInteger)});
+  open("MSSQL", "T", "CREATE TABLE [T]( [tempid0] INT NOT NULL,");
+  CustomizationCancelled = true;
+  form.Text1->setText("bigint");
+  env.script().answerNo();
+  form.PushButton2->click();
+  ASSERT_EQ(env.script().shown.size(), 1u);
+  EXPECT_TRUE(env.script().shown[0].text.contains("has not been applied")) << env.script().shown[0].text.toStdString();
+  EXPECT_TRUE(CustomizationCancelled);
+  env.script().answerYes();
+  form.PushButton2->click();
+  EXPECT_EQ(form.mSQL, "CREATE TABLE [T]( [tempid0] INT NOT NULL,[a] INT)");
+  EXPECT_FALSE(CustomizationCancelled);
 }
 
 TEST_F(Form3Test, GeneratedNamesAvoidTheFieldsAndTheRowNumberColumn) {

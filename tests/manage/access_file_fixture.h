@@ -11,6 +11,7 @@
 #include "accessdb/database.h"
 #include "accessdb/executor.h"
 #include "tests/accessdb_write/jet3_database_builder.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink::testing {
 
@@ -22,10 +23,8 @@ class AccessFileCopy {
       buildAccess97(relative_path.endsWith(QLatin1String("queries")));
       return;
     }
-    const QString source = QStringLiteral(FERROLINK_SHARED_DATA "/") + relative_path;
     path_ = dir_.filePath(relative_path.section('/', -1));
-    ok_ = dir_.isValid() && QFile::copy(source, path_) &&
-          QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+    ok_ = dir_.isValid() && CopySharedFile(relative_path, path_);
   }
   bool ok() const { return ok_; }
   const QString& path() const { return path_; }

@@ -28,12 +28,7 @@ class AccessManagementOnFile : public ::testing::TestWithParam<const char*>, pub
     table1_rows = MdbExport(copy.path(), "Table1");
     ASSERT_FALSE(table1_rows.isEmpty());
   }
-  QStringList Reports() {
-    QStringList out;
-    for (const auto& d : env.script().shown)
-      if (d.title == "Application Error") out << d.text;
-    return out;
-  }
+  QStringList Reports() { return env.script().reports(); }
   // The rows of a table under another name: same CSV after the header.
   QString RowsOf(const QString& table) { return MdbExport(copy.path(), table); }
 

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/manage/manage_fixture.h"
-#include "tests/support/fake_connection.h"
+#include "tests/support/test_env.h"
 
 namespace ferrolink {
 namespace {
 
 using testing::Entries;
-using testing::FakeDataEnv;
 using testing::Fill;
 using testing::Select;
 
@@ -21,23 +20,17 @@ class AccessManagementTest : public ::testing::Test, public testing::WindowFixtu
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath("shop.mdb");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(testing::WriteFile(path, {}));
     logins.access() = {path, ""};
     Fill(&list1, {"Orders:TABLE", "Customers:TABLE", "Totals:VIEW", "Items:TABLE"});
-    env.db.schema = {{"Orders", "TABLE"}, {"Customers", "TABLE"}, {"Totals", "VIEW"}, {"Items", "TABLE"}};
+    env.access.schema = {{"Orders", "TABLE"}, {"Customers", "TABLE"}, {"Totals", "VIEW"}, {"Items", "TABLE"}};
   }
-  QStringList Reports() {
-    QStringList out;
-    for (const auto& d : env.script().shown)
-      if (d.title == "Application Error") out << d.text;
-    return out;
-  }
-  std::vector<std::string> Statements() const { return env.db.statements; }
+  QStringList Reports() { return env.script().reports(); }
+  std::vector<std::string> Statements() const { return env.access.statements; }
 
   QTemporaryDir dir;
   QString path;
-  FakeDataEnv env;
+  testing::TestEnv env{testing::Backends::Fake};
 };
 
 // ---- Delete ----
@@ -45,9 +38,9 @@ class AccessManagementTest : public ::testing::Test, public testing::WindowFixtu
 TEST_F(AccessManagementTest, DeleteWithoutCurrentEntryOpensFirstThenAsksForASelection) {
   Select(&list1, {}, -1);
   DeleteAccessObjects(Parts(env));
-  ASSERT_EQ(env.db.opens.size(), 1u);
-  EXPECT_EQ(env.db.opens[0].cursor_location, data::kCursorServer);
-  EXPECT_EQ(env.db.opens[0].mode, data::kModeReadWrite);
+  ASSERT_EQ(env.access.opens.size(), 1u);
+  EXPECT_EQ(env.access.opens[0].cursor_location, data::kCursorServer);
+  EXPECT_EQ(env.access.opens[0].mode, data::kModeReadWrite);
   EXPECT_EQ(env.script().messages(), QStringList({"Please select a table"}));
   EXPECT_TRUE(Statements().empty());
   EXPECT_FALSE(env.test_events().isBusy(nullptr));
@@ -65,7 +58,7 @@ TEST_F(AccessManagementTest, DeleteDropsEverySelectedEntryBottomUpWithoutAQuesti
 }
 
 TEST_F(AccessManagementTest, RefusedDropIsReportedAndItsEntryStays) {
-  env.db.failStatementsContaining("`Totals`", "Could not lock table 'Totals'; currently in use by user 'Admin'.");
+  env.access.failStatementsContaining("`Totals`", "Could not lock table 'Totals'; currently in use by user 'Admin'.");
   Select(&list1, {1, 2, 3}, 1);
   DeleteAccessObjects(Parts(env));
   EXPECT_EQ(Statements().size(), 3u);  // the others are still dropped
@@ -76,7 +69,7 @@ TEST_F(AccessManagementTest, RefusedDropIsReportedAndItsEntryStays) {
 }
 
 TEST_F(AccessManagementTest, DeleteWithAFileThatWillNotOpenReportsEachStepAndKeepsTheList) {
-  env.db.open_error = data::DataError("Not a valid password.");
+  env.access.open_error = data::DataError("Not a valid password.");
   Select(&list1, {0, 1}, 0);
   DeleteAccessObjects(Parts(env));
   const QStringList reports = Reports();
@@ -95,7 +88,7 @@ TEST_F(AccessManagementTest, RenameNeedsExactlyOneSelectedEntry) {
   RenameAccessObject(Parts(env));
   EXPECT_EQ(env.script().messages(), QStringList({"Please select just one table to rename.",
                                                   "Please select just one table to rename."}));
-  EXPECT_EQ(env.db.connections_created, 0);
+  EXPECT_EQ(env.connections_made, 0);
 }
 
 TEST_F(AccessManagementTest, RenameWithASelectionButNoCurrentEntryAsksForATable) {
@@ -112,7 +105,7 @@ TEST_F(AccessManagementTest, CancelledOrEmptyAnswerChangesNothing) {
   ASSERT_EQ(env.script().shown.size(), 1u);
   EXPECT_EQ(env.script().shown[0].text, "Enter new name of Customers:");
   EXPECT_EQ(env.script().shown[0].title, "Ferrolink");
-  EXPECT_EQ(env.db.connections_created, 0);
+  EXPECT_EQ(env.connections_made, 0);
   EXPECT_EQ(list1.count(), 4);
   EXPECT_EQ(env.test_events().busy_changes, (std::vector<bool>{true, false}));
 }
@@ -128,7 +121,7 @@ TEST_F(AccessManagementTest, TableRenameCopiesThenDropsAndMovesTheEntryToTheEnd)
   EXPECT_EQ(Entries(&list1),
             QStringList({"Customers:TABLE", "Totals:VIEW", "Items:TABLE", "Orders 2024:TABLE"}));
   EXPECT_TRUE(Reports().isEmpty());
-  EXPECT_EQ(env.db.connections_closed, env.db.connections_created);
+  EXPECT_EQ(env.access.connections_closed, env.connections_made);
 }
 
 TEST_F(AccessManagementTest, DecliningToOverwriteChangesNothing) {
@@ -158,7 +151,7 @@ TEST_F(AccessManagementTest, OverwriteDropsTheOtherTableFirstAndItsEntryLeavesTh
 }
 
 TEST_F(AccessManagementTest, NameOfAQueryIsNotAskedAboutAndTheEnginesRefusalIsReported) {
-  env.db.failStatementsContaining("INTO `totals`", "Table 'totals' already exists.");
+  env.access.failStatementsContaining("INTO `totals`", "Table 'totals' already exists.");
   Select(&list1, {0}, 0);
   env.script().answerInput("totals");
   RenameAccessObject(Parts(env));
@@ -171,7 +164,7 @@ TEST_F(AccessManagementTest, NameOfAQueryIsNotAskedAboutAndTheEnginesRefusalIsRe
 }
 
 TEST_F(AccessManagementTest, FailedFinalDropLeavesBothTablesListed) {
-  env.db.failStatementsContaining("DROP TABLE `Orders`", "Could not lock table 'Orders'.");
+  env.access.failStatementsContaining("DROP TABLE `Orders`", "Could not lock table 'Orders'.");
   Select(&list1, {0}, 0);
   env.script().answerInput("Archive");
   RenameAccessObject(Parts(env));

@@ -10,31 +10,10 @@
 
 #include "shell/kit/logins.h"
 #include "shell/kit/object_kinds.h"
+#include "tests/support/test_kit.h"
 #include "shell/kit/window_parts.h"
 
 namespace ferrolink::testing {
-
-// Fills a list with "name:KIND" entries.
-inline void Fill(QListWidget* list, const QStringList& entries) {
-  list->clear();
-  for (const QString& e : entries) AppendEntry(list, e.section(':', 0, 0), e.section(':', 1));
-}
-
-// The list as "name:KIND" entries.
-inline QStringList Entries(const QListWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text() + ":" + EntryKind(list, i);
-  return out;
-}
-
-// Selects the given rows (and only them); `current` becomes the current
-// entry without changing the selection (-1: none).
-inline void Select(QListWidget* list, std::initializer_list<int> rows, int current) {
-  list->clearSelection();
-  list->setCurrentRow(current, QItemSelectionModel::NoUpdate);
-  if (current < 0) list->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
-  for (int r : rows) list->item(r)->setSelected(true);
-}
 
 struct WindowFixture {
   WindowFixture() {

@@ -5,10 +5,9 @@
 
 #include <algorithm>
 
-#include "connect/sqlserver_connection.h"
 #include "manage/sqlserver_management.h"
 #include "tests/manage/manage_fixture.h"
-#include "tests/support/tds_test_server.h"
+#include "tests/support/server_suite.h"
 #include "tests/support/test_env.h"
 
 namespace ferrolink {
@@ -18,52 +17,17 @@ using testing::Entries;
 using testing::Fill;
 using testing::Select;
 
-testing::TdsTestServer::Options ServerOptions() {
-  testing::TdsTestServer::Options options;
-  options.password = "Secret1";
-  return options;
-}
-
-class SqlServerManagementOnServer : public ::testing::Test, public testing::WindowFixture {
+class SqlServerManagementOnServer : public testing::ServerSuite, public testing::WindowFixture {
  protected:
-  static void SetUpTestSuite() { server = new testing::TdsTestServer(ServerOptions()); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
-    // A database of its own for every test, so that no test sees another's objects.
-    static int counter = 0;
-    database = "manage" + std::to_string(++counter);
-    Run("master", {"CREATE DATABASE [" + database + "]"});
-    logins.sql() = {QString::fromStdString(server->host()), QString::number(server->port()),
-                    QString::fromStdString(server->user()), QString::fromStdString(server->password()),
-                    QString::fromStdString(database), false};
-    Run(database, {"CREATE TABLE [Orders] (id INT)", "INSERT INTO [Orders] VALUES (7)",
-                   "CREATE TABLE [Customers] (id INT)", "CREATE TABLE [a]]b] (id INT)",
-                   "CREATE VIEW [it's] AS SELECT * FROM [a]]b]"});
+    database = freshDatabase("manage");
+    logins.sql() = serverLogin(database);
+    runServer(database, {"CREATE TABLE [Orders] (id INT)", "INSERT INTO [Orders] VALUES (7)",
+                         "CREATE TABLE [Customers] (id INT)", "CREATE TABLE [a]]b] (id INT)",
+                         "CREATE VIEW [it's] AS SELECT * FROM [a]]b]"});
     Fill(&list2, {"Orders:TABLE", "Customers:TABLE", "a]b:TABLE", "it's:VIEW"});
   }
-  // A connection of our own to `db`, through the same string the program builds.
-  std::unique_ptr<data::Connection> Open(const std::string& db) {
-    SqlServerLogin login{QString::fromStdString(server->host()), QString::number(server->port()),
-                         QString::fromStdString(server->user()), QString::fromStdString(server->password()),
-                         QString::fromStdString(db), false};
-    auto connection = data::NewConnection();
-    connection->open(SqlServerConnectionString(login).toStdString());
-    return connection;
-  }
-  std::unique_ptr<data::Connection> Open() { return Open(database); }
-  void Run(const std::string& db, std::initializer_list<std::string> statements) {
-    auto connection = Open(db);
-    for (const auto& sql : statements) {
-      try {
-        connection->execute(sql);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << sql << ": " << e.what();
-      }
-    }
-  }
+  std::unique_ptr<data::Connection> Open() { return openServer(database); }
   // Names and kinds of the server's objects, sorted.
   QStringList ServerObjects() {
     auto connection = Open();
@@ -80,19 +44,11 @@ class SqlServerManagementOnServer : public ::testing::Test, public testing::Wind
     out.sort();
     return out;
   }
-  QStringList Reports() {
-    QStringList out;
-    for (const auto& d : env.script().shown)
-      if (d.title == "Application Error") out << d.text;
-    return out;
-  }
+  QStringList Reports() { return env.script().reports(); }
 
-  static testing::TdsTestServer* server;
   std::string database;
   testing::TestEnv env;
 };
-
-testing::TdsTestServer* SqlServerManagementOnServer::server = nullptr;
 
 TEST_F(SqlServerManagementOnServer, DropsTablesAndViewsWhoseNamesHoldBracketsAndApostrophes) {
   Select(&list2, {2, 3}, 2);
@@ -136,16 +92,37 @@ TEST_F(SqlServerManagementOnServer, RefusedRenameKeepsTheOldNameInTheList) {
   EXPECT_EQ(Entries(&list2), QStringList({"Orders:TABLE", "Customers:TABLE", "a]b:TABLE", "it's:VIEW"}));
 }
 
-TEST_F(SqlServerManagementOnServer, RefusedDropKeepsItsEntryAndTheOthersGo) {
-  Fill(&list2, {"Orders:TABLE", "Ghost:TABLE", "Customers:TABLE"});
+// An entry whose object is gone (dropped elsewhere) is reported and leaves
+// the list; one whose object is still there (a table listed as a view)
+// stays.
+TEST_F(SqlServerManagementOnServer, RefusedDropKeepsItsEntryUnlessTheObjectIsGone) {
+  Fill(&list2, {"Orders:TABLE", "Ghost:TABLE", "Customers:VIEW"});
   Select(&list2, {0, 1, 2}, 0);
   DeleteSqlServerObjects(Parts(env));
   const QStringList reports = Reports();
-  ASSERT_EQ(reports.size(), 1);
-  EXPECT_TRUE(reports[0].contains("Ghost")) << reports[0].toStdString();
-  EXPECT_TRUE(reports[0].contains("Form2.PushButton5_Click at line 122"));
-  EXPECT_EQ(Entries(&list2), QStringList({"Ghost:TABLE"}));
+  ASSERT_EQ(reports.size(), 2);
+  EXPECT_TRUE(reports[0].contains("Customers")) << reports[0].toStdString();
+  EXPECT_TRUE(reports[0].contains("Form2.PushButton5_Click at line 120"));
+  EXPECT_TRUE(reports[1].contains("Ghost")) << reports[1].toStdString();
+  EXPECT_TRUE(reports[1].contains("Form2.PushButton5_Click at line 122"));
+  EXPECT_EQ(Entries(&list2), QStringList({"Customers:VIEW"}));
   EXPECT_FALSE(ServerObjects().contains("Orders:TABLE"));
+  EXPECT_TRUE(ServerObjects().contains("Customers:TABLE"));
+}
+
+TEST_F(SqlServerManagementOnServer, RenameToTheSameNameDoesNothing) {
+  const auto renames = [] {
+    const std::vector<std::string> log = server->loggedStatements();
+    return std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("sp_rename", 0) == 0; });
+  };
+  const auto before = renames();
+  Select(&list2, {1}, 1);
+  env.script().answerInput("Customers");
+  RenameSqlServerObject(Parts(env));
+  EXPECT_EQ(env.script().shown.size(), 1u) << Reports().join("\n").toStdString();  // the input box alone
+  EXPECT_EQ(renames(), before);
+  EXPECT_EQ(Entries(&list2), QStringList({"Orders:TABLE", "Customers:TABLE", "a]b:TABLE", "it's:VIEW"}));
+  EXPECT_TRUE(ServerObjects().contains("Customers:TABLE"));
 }
 
 TEST_F(SqlServerManagementOnServer, WrongPasswordIsReportedAndNothingLeavesTheList) {

@@ -6,28 +6,22 @@
 #include <gtest/gtest.h>
 
 #include "tests/manage/manage_fixture.h"
-#include "tests/support/fake_connection.h"
+#include "tests/support/test_env.h"
 
 namespace ferrolink {
 namespace {
 
 using testing::Entries;
-using testing::FakeDataEnv;
 using testing::Fill;
 using testing::Select;
 
 class SqlServerManagementTest : public ::testing::Test, public testing::WindowFixture {
  protected:
   void SetUp() override { Fill(&list2, {"Orders:TABLE", "Customers:TABLE", "Totals:VIEW", "Items:TABLE"}); }
-  QStringList Reports() {
-    QStringList out;
-    for (const auto& d : env.script().shown)
-      if (d.title == "Application Error") out << d.text;
-    return out;
-  }
-  const std::vector<std::string>& Statements() const { return env.db.statements; }
+  QStringList Reports() { return env.script().reports(); }
+  const std::vector<std::string>& Statements() const { return env.sql_server.statements; }
 
-  FakeDataEnv env;
+  testing::TestEnv env{testing::Backends::Fake};
 };
 
 TEST(SqlServerStatements, NamesAreBracketedAndLiteralsEscaped) {
@@ -49,7 +43,7 @@ TEST_F(SqlServerManagementTest, NoCurrentEntryMeansNoStatementButTheLoginIsStill
   RenameSqlServerObject(Parts(env));
   EXPECT_EQ(env.script().messages(), QStringList({"Please select a table", "Please select a table to rename."}));
   EXPECT_TRUE(Statements().empty());
-  EXPECT_EQ(env.db.opens.size(), 2u);
+  EXPECT_EQ(env.sql_server.opens.size(), 2u);
   EXPECT_EQ(env.test_events().busy_changes, (std::vector<bool>{true, false, true, false}));
 }
 
@@ -70,8 +64,8 @@ TEST_F(SqlServerManagementTest, TablesAndViewsAreDroppedBottomUpByKind) {
 }
 
 TEST_F(SqlServerManagementTest, RefusedDropsAreReportedWithTheirStepAndTheEntriesStay) {
-  env.db.failStatementsContaining("[Totals]", "Cannot drop the view 'Totals', because it does not exist or you do not have permission.");
-  env.db.failStatementsContaining("[Orders]", "Could not drop object 'Orders' because it is referenced by a FOREIGN KEY constraint.");
+  env.sql_server.failStatementsContaining("[Totals]", "Cannot drop the view 'Totals', because it does not exist or you do not have permission.");
+  env.sql_server.failStatementsContaining("[Orders]", "Could not drop object 'Orders' because it is referenced by a FOREIGN KEY constraint.");
   Select(&list2, {0, 1, 2}, 0);
   DeleteSqlServerObjects(Parts(env));
   EXPECT_EQ(Statements().size(), 3u);
@@ -84,7 +78,7 @@ TEST_F(SqlServerManagementTest, RefusedDropsAreReportedWithTheirStepAndTheEntrie
 }
 
 TEST_F(SqlServerManagementTest, LoginThatFailsIsReportedAtTheOpenOfItsFormAndNothingLeavesTheList) {
-  env.db.open_error = data::DataError("Login failed for user 'sa'.", -2147217843, "28000");
+  env.sql_server.open_error = data::DataError("Login failed for user 'sa'.", -2147217843, "28000");
   Select(&list2, {1, 3}, 1);
   DeleteSqlServerObjects(Parts(env));
   QStringList reports = Reports();
@@ -148,7 +142,7 @@ TEST_F(SqlServerManagementTest, RenameMovesTheEntryToTheEndWithItsKindAndMakesTh
 }
 
 TEST_F(SqlServerManagementTest, RefusedRenameIsReportedAndTheEntryKeepsItsName) {
-  env.db.failStatementsContaining("sp_rename", "Error: The new name 'Orders' is already in use as a object name and would cause a duplicate that is not permitted.");
+  env.sql_server.failStatementsContaining("sp_rename", "Error: The new name 'Orders' is already in use as a object name and would cause a duplicate that is not permitted.");
   Select(&list2, {1}, 1);
   env.script().answerInput("Orders");
   RenameSqlServerObject(Parts(env));

@@ -4,12 +4,20 @@
 
 #include <stdexcept>
 
+#include "shell/kit/maker_addresses.h"
 #include "tests/support/test_env.h"
 
 namespace ferrolink {
 namespace {
 
+// Addresses that count as real, for the texts that show them.
+const MakerAddresses kRealAddresses = {"support@quarnel.org", "https://www.quarnel.org/",
+                                       "https://www.quarnel.org/contact", "https://www.quarnel.org/sql-client"};
+
 TEST(ErrorReport, TextIsByteForByte) {
+  ScopedMakerAddresses addresses(kRealAddresses);
+  const QString kSupportEmail = Addresses().support_email;
+  ASSERT_EQ(kSupportEmail, "support@quarnel.org");
   EXPECT_EQ(ErrorReportText("Boom", "Form1.PushButton2_Click", 104),
             QString("Boom\r\nin Duvexa11/7/2013.Form1.PushButton2_Click at line 104\r\r"
                     "Please email screenshot of this message to ") + kSupportEmail);
@@ -18,6 +26,35 @@ TEST(ErrorReport, TextIsByteForByte) {
                     "Please email screenshot of this message to ") + kSupportEmail);
   EXPECT_TRUE(ErrorReportText("X", "Form2.PushButton4_Click", 110, ReportStamp::Dated, QString("INSERT"))
                   .endsWith(kSupportEmail + "\r\rsql: INSERT"));
+}
+
+TEST(ErrorReport, WithoutASupportAddressTheSentenceIsLeftOut) {
+  ScopedMakerAddresses none(MakerAddresses{});
+  EXPECT_EQ(ErrorReportText("Boom", "Form1.PushButton2_Click", 104),
+            "Boom\r\nin Duvexa11/7/2013.Form1.PushButton2_Click at line 104\r\r");
+  EXPECT_EQ(ErrorReportText("X", "Form2.PushButton4_Click", 110, ReportStamp::Dated, QString("INSERT")),
+            "X\r\nin Duvexa11/7/2013.Form2.PushButton4_Click at line 110\r\rsql: INSERT");
+}
+
+TEST(MakerAddresses, OnlyRealAddressesAreInUse) {
+  for (const char* real : {"support@quarnel.org", "https://www.quarnel.org/contact", "http://quarnel.co.uk"})
+    EXPECT_TRUE(IsRealAddress(real)) << real;
+  for (const char* placeholder :
+       {"", "  ", "support@ferrolink.example", "https://www.ferrolink.example/", "http://example/x",
+        "https://download.ferrolink.invalid/x", "mail@host.test", "http://localhost:8080/", "nohost"})
+    EXPECT_FALSE(IsRealAddress(placeholder)) << placeholder;
+  // Placeholders never reach the program, whoever configures them.
+  ScopedMakerAddresses set({"support@ferrolink.example", "https://www.quarnel.org/", "", "x"});
+  EXPECT_EQ(Addresses().support_email, "");
+  EXPECT_EQ(Addresses().home_page, "https://www.quarnel.org/");
+  EXPECT_EQ(Addresses().client_tool_download, "");
+}
+
+TEST(MakerAddresses, NoneConfiguredAndNoPlaceholderInTheProgram) {
+  // As built, the program shows and opens no address of its maker.
+  const MakerAddresses& a = Addresses();
+  for (const QString& s : {a.support_email, a.home_page, a.contact_page, a.client_tool_download})
+    EXPECT_FALSE(s.contains(".example")) << s.toStdString();
 }
 
 TEST(ErrorTrap, ReportsEachFailureInStepOrderAndResumes) {

@@ -4,28 +4,33 @@
 
 #include "shell/kit/error_report.h"
 #include "shell/help_messages.h"
+#include "shell/kit/maker_addresses.h"
 #include "tests/support/test_env.h"
 
 namespace ferrolink {
 namespace {
 
-const QString kExpectedConnectionHelp =
-    "If you cannot establish connection to your MS SQL Server database with this program, please go to: \r\r" +
-    kClientToolDownloadAddress +
-    "\r\r"
-    "Download and install the EMS SQL Manager 2005 Lite for SQL Server. Try to connect to "
-    "the same database (with the same login information you are using here). This will determine if "
-    "the login you are using is correct.\r\r"
-    "If you are using Microsoft SQL Server Express Edition and connecting locally, you may need to use\r\r"
-    "localhost\\SQLEXPRESS\r\r"
-    "for example, for Server.";
+const MakerAddresses kRealAddresses = {"support@quarnel.org", "https://www.quarnel.org/",
+                                       "https://www.quarnel.org/contact", "https://www.quarnel.org/sql-client"};
+
+// With the download page configured; without one its line is left out.
+QString ExpectedConnectionHelp(const QString& download_page) {
+  return "If you cannot establish connection to your MS SQL Server database with this program, please go to: \r\r" +
+         (download_page.isEmpty() ? QString() : download_page + "\r\r") +
+         "Download and install the EMS SQL Manager 2005 Lite for SQL Server. Try to connect to "
+         "the same database (with the same login information you are using here). This will determine if "
+         "the login you are using is correct.\r\r"
+         "If you are using Microsoft SQL Server Express Edition and connecting locally, you may need to use\r\r"
+         "localhost\\SQLEXPRESS\r\r"
+         "for example, for Server.";
+}
 
 TEST(ConnectionHelp, TextThenPictureQuestionNoStartsNothing) {
   testing::TestEnv env;
   env.script().answerNo();
   ConnectionHelp(env);
   ASSERT_EQ(env.script().shown.size(), 2u);
-  EXPECT_EQ(env.script().shown[0].text, kExpectedConnectionHelp);
+  EXPECT_EQ(env.script().shown[0].text, ExpectedConnectionHelp(QString()));
   EXPECT_EQ(env.script().shown[0].title, "Ferrolink");
   EXPECT_EQ(env.script().shown[0].icon, MessageIcon::None);
   EXPECT_EQ(env.script().shown[1].kind, testing::ShownDialog::Question);
@@ -33,6 +38,12 @@ TEST(ConnectionHelp, TextThenPictureQuestionNoStartsNothing) {
   EXPECT_EQ(env.script().shown[1].title, "Ferrolink");
   EXPECT_EQ(env.script().shown[1].icon, MessageIcon::None);
   EXPECT_TRUE(env.recorded_shell().opened.isEmpty());
+
+  ScopedMakerAddresses addresses(kRealAddresses);
+  env.script().answerNo();
+  ConnectionHelp(env);
+  ASSERT_EQ(env.script().shown.size(), 4u);
+  EXPECT_EQ(env.script().shown[2].text, ExpectedConnectionHelp("https://www.quarnel.org/sql-client"));
 }
 
 TEST(ConnectionHelp, YesOpensThePictureEvenWhenItIsAbsent) {
@@ -54,15 +65,10 @@ TEST(ConnectionHelp, AFailureToStartTheViewerIsReportedAtStep118) {
   testing::TestEnv env;
   env.script().answerYes();
   BrokenShell shell;
-  struct ShellEnv : Env {
-    testing::TestEnv& base;
+  struct ShellEnv : testing::EnvWrapper {
     SystemShell& s;
-    ShellEnv(testing::TestEnv& b, SystemShell& sh) : base(b), s(sh) {}
-    Dialogs& dialogs() override { return base.dialogs(); }
-    SettingsStore& settings() override { return base.settings(); }
+    ShellEnv(Env& target, SystemShell& sh) : EnvWrapper(target), s(sh) {}
     SystemShell& shell() override { return s; }
-    UiEvents& events() override { return base.events(); }
-    QString programFolder() override { return base.programFolder(); }
   } wrapped(env, shell);
   ConnectionHelp(wrapped);
   const QStringList messages = env.script().messages();
@@ -74,9 +80,14 @@ TEST(ContactHelp, Sentence) {
   testing::TestEnv env;
   ContactHelp(env);
   ASSERT_EQ(env.script().shown.size(), 1u);
-  EXPECT_EQ(env.script().shown[0].text, "Questions? Please contact Team Quarnel at " + kContactPageAddress);
+  EXPECT_EQ(env.script().shown[0].text, "Questions? Please contact Team Quarnel.");
   EXPECT_EQ(env.script().shown[0].title, "Ferrolink");
   EXPECT_EQ(env.script().shown[0].icon, MessageIcon::None);
+
+  ScopedMakerAddresses addresses(kRealAddresses);
+  ContactHelp(env);
+  ASSERT_EQ(env.script().shown.size(), 2u);
+  EXPECT_EQ(env.script().shown[1].text, "Questions? Please contact Team Quarnel at https://www.quarnel.org/contact");
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "shell/is_installed.h"
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
+#include "shell/kit/maker_addresses.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink {
 namespace {
@@ -29,11 +31,7 @@ QListWidget* ListOf(QListWidget& list, const QStringList& items) {
   return &list;
 }
 
-QStringList Items(const QListWidget& list) {
-  QStringList out;
-  for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
-  return out;
-}
+using testing::Items;
 
 TEST(ListHelpers, ContainsIgnoresCaseRemoveDoesNot) {
   QListWidget list;
@@ -41,16 +39,16 @@ TEST(ListHelpers, ContainsIgnoresCaseRemoveDoesNot) {
   EXPECT_TRUE(ListContains(&list, "Customers"));
   EXPECT_FALSE(ListContains(&list, "Custom"));
   ListRemove(&list, "Customers");
-  EXPECT_EQ(Items(list), QStringList({"CUSTOMERS", "Orders"}));
+  EXPECT_EQ(Items(&list), QStringList({"CUSTOMERS", "Orders"}));
   ListRemove(&list, "CUSTOMERS");
-  EXPECT_EQ(Items(list), QStringList({"Orders"}));
+  EXPECT_EQ(Items(&list), QStringList({"Orders"}));
 }
 
 TEST(ListHelpers, RemoveTakesOnlyTheFirstOfTwoEqualNeighbours) {
   QListWidget list;
   ListOf(list, {"a", "x", "x", "b", "x"});
   ListRemove(&list, "x");
-  EXPECT_EQ(Items(list), QStringList({"a", "x", "b"}));
+  EXPECT_EQ(Items(&list), QStringList({"a", "x", "b"}));
 }
 
 TEST(ListHelpers, EmptyListFindsNothing) {
@@ -63,9 +61,7 @@ TEST(ListHelpers, EmptyListFindsNothing) {
 TEST(FileExists, FilesOnlyAndNeverThrows) {
   QTemporaryDir dir;
   const QString file = dir.path() + "/a.mdb";
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(file, {}));
   EXPECT_TRUE(FileExists(file));
   EXPECT_FALSE(FileExists(""));
   EXPECT_FALSE(FileExists(dir.path() + "/missing.mdb"));
@@ -110,8 +106,12 @@ TEST(ExecuteSql, TrueAfterTheStatementRanRejectedStatementGoesToTheCallersTrap) 
   EXPECT_EQ(connection.ran, std::vector<std::string>{"DROP TABLE [t]"});
 }
 
-TEST(MaybeOpenHomePage, OpensOnlyWhenTheDrawIsSeven) {
+TEST(MaybeOpenHomePage, OpensOnlyWhenTheDrawIsSevenAndAHomePageIsConfigured) {
   testing::TestEnv env;
+  MaybeOpenHomePage(env, [] { return 0.06; });
+  EXPECT_TRUE(env.recorded_shell().opened.isEmpty());  // no home page configured
+  const QString kHomePageAddress = "https://www.quarnel.org/";
+  ScopedMakerAddresses addresses({"", kHomePageAddress, "", ""});
   for (double r : {0.0, 0.05, 0.0599, 0.07, 0.5, 0.9999}) MaybeOpenHomePage(env, [r] { return r; });
   EXPECT_TRUE(env.recorded_shell().opened.isEmpty());
   MaybeOpenHomePage(env, [] { return 0.06; });

@@ -5,11 +5,17 @@
 
 #include <QListWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "shell/kit/object_kinds.h"
 #include "connect/sqlserver_catalog.h"
 #include "connect/sqlserver_connection.h"
 #include "tests/sqlserver/sqlserver_server_fixture.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink::testing {
 namespace {
@@ -51,11 +57,6 @@ class MssqlProcedures : public SqlServerSuite {
     l.local = false;
     return FixedLoginFields(l, AccessSource{});
   }
-  static QStringList Entries(const QListWidget& list) {
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text() + "=" + EntryKind(&list, i);
-    return out;
-  }
   TestEnv env;
 };
 
@@ -94,6 +95,49 @@ TEST_F(MssqlProcedures, CanConnectIsSilentBothWays) {
   EXPECT_TRUE(env.script().shown.empty());
 }
 
+// A server that accepts the connection and never answers: a listening
+// socket nobody reads from (the kernel completes the handshake by itself).
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("cannot listen on the loopback interface");
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(MssqlProcedures, AServerThatNeverAnswersEndsInTheUsualFailureAfterTheLoginTimeout) {
+  const data::ServerTimeouts defaults = data::CurrentServerTimeouts();
+  EXPECT_EQ(defaults.login_seconds, 15);
+  data::SetServerTimeouts({1, 1});
+  SilentListener silent;
+  FixedLoginFields fields = Fields();
+  fields.sql().port = QString::number(silent.port());
+  TestConnection(env, fields, nullptr);
+  EXPECT_FALSE(CanConnectSqlServer(env, fields));
+  QListWidget list;
+  AddTablesToMSSQLListbox(env, fields, &list);
+  data::SetServerTimeouts(defaults);
+  const QStringList shown = env.script().messages();
+  ASSERT_GE(shown.size(), 2);
+  EXPECT_EQ(shown[0], "Could not connect. Please check with your administrator.");
+  EXPECT_TRUE(shown[1].startsWith("[FreeTDS][SQL Server]Timeout expired")) << shown[1].toStdString();
+  EXPECT_TRUE(shown[1].contains("MSSQL.AddTablesToMSSQLListbox at line 108")) << shown[1].toStdString();
+  EXPECT_FALSE(env.test_events().isBusy(nullptr));
+}
+
 TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemObjects) {
   const std::string db = freshDatabase("catalog_db");
   auto c = connect(db);
@@ -106,12 +150,12 @@ TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemOb
   AppendEntry(&list, "stale", kKindTable);
   AddTablesToMSSQLListbox(env, Fields(db), &list);
   EXPECT_TRUE(env.script().shown.empty()) << env.script().messages().join("\n").toStdString();
-  QStringList entries = Entries(list);
+  QStringList entries = testing::Entries(&list);
   // Both Orders (dbo and sales) appear, bare; sys and INFORMATION_SCHEMA
   // views never do.
-  EXPECT_EQ(entries.count("Orders=TABLE"), 2);
-  EXPECT_TRUE(entries.contains("Regions=TABLE"));
-  EXPECT_TRUE(entries.contains("Totals=VIEW"));
+  EXPECT_EQ(entries.count("Orders:TABLE"), 2);
+  EXPECT_TRUE(entries.contains("Regions:TABLE"));
+  EXPECT_TRUE(entries.contains("Totals:VIEW"));
   EXPECT_EQ(entries.size(), 4) << entries.join(", ").toStdString();
   // Window events ran before every table row, never before view rows.
   EXPECT_EQ(env.test_events().pumps, 3);
@@ -123,7 +167,7 @@ TEST_F(MssqlProcedures, EmptyDatabaseGivesAnEmptyListAndRefillFollowsTheDatabase
   connect(full)->execute("CREATE TABLE Customers (id INT)");
   QListWidget list;
   AddTablesToMSSQLListbox(env, Fields(full), &list);
-  EXPECT_EQ(Entries(list), QStringList{"Customers=TABLE"});
+  EXPECT_EQ(testing::Entries(&list), QStringList{"Customers:TABLE"});
   AddTablesToMSSQLListbox(env, Fields(empty), &list);
   EXPECT_EQ(list.count(), 0);
   EXPECT_TRUE(env.script().shown.empty());

@@ -1,6 +1,8 @@
-// An Env for tests: dialogs answered from a script and recorded, settings in
-// memory, a shell that records what it was asked to open, events that run
-// Qt's queue (windows are offscreen).
+// The Env of the tests: dialogs answered from a script and recorded, settings
+// in memory, a shell that records what it was asked to open, events that run
+// Qt's queue (windows are offscreen), and connections to the real back ends
+// or to two fake databases. EnvWrapper forwards everything to another Env, so
+// a test overrides just the part it changes.
 #pragma once
 
 #include <QMap>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "tests/support/fake_database.h"
 
 namespace ferrolink::testing {
 
@@ -62,6 +65,13 @@ class ScriptedDialogs final : public Dialogs {
       if (d.kind == ShownDialog::Message) out << d.text;
     return out;
   }
+  // Texts of the error reports ("Application Error") shown so far.
+  QStringList reports() const {
+    QStringList out;
+    for (const auto& d : shown)
+      if (d.title == QLatin1String("Application Error")) out << d.text;
+    return out;
+  }
 
   std::vector<ShownDialog> shown;
 
@@ -108,17 +118,31 @@ class TestEvents final : public UiEvents {
   bool busy_ = false;
 };
 
-class TestEnv final : public Env {
+// Where the connections of a TestEnv lead.
+enum class Backends { Real, Fake };
+
+class TestEnv : public Env {
  public:
+  explicit TestEnv(Backends to = Backends::Real) : backends(to) {}
+
   Dialogs& dialogs() override { return dialogs_; }
   SettingsStore& settings() override { return settings_; }
   SystemShell& shell() override { return shell_; }
   UiEvents& events() override { return events_; }
   QString programFolder() override { return program_folder; }
-  // Connections come from `connection_factory` when a test sets one.
+  // From `connection_factory` when a test sets one, otherwise per `backends`:
+  // with fakes, an Access connection reaches `access`, any other `sql_server`.
   std::unique_ptr<data::Connection> newConnection() override {
     ++connections_made;
-    return connection_factory ? connection_factory() : Env::newConnection();
+    if (connection_factory) return connection_factory();
+    if (backends == Backends::Fake) return NewFakeConnection(access, sql_server);
+    return Env::newConnection();
+  }
+  std::string accessQueryText(const std::string& file, const std::string& query) override {
+    if (backends == Backends::Real) return Env::accessQueryText(file, query);
+    auto it = access.queries.find(query);
+    if (it == access.queries.end()) throw data::DataError("Item not found in this collection.", 3265);
+    return it->second;
   }
 
   ScriptedDialogs& script() { return dialogs_; }
@@ -126,6 +150,8 @@ class TestEnv final : public Env {
   RecordingShell& recorded_shell() { return shell_; }
   TestEvents& test_events() { return events_; }
 
+  Backends backends;
+  FakeDatabase access, sql_server;
   QString program_folder = QStringLiteral("/nonexistent/ferrolink");
   std::function<std::unique_ptr<data::Connection>()> connection_factory;
   int connections_made = 0;
@@ -135,6 +161,25 @@ class TestEnv final : public Env {
   MemorySettings settings_;
   RecordingShell shell_;
   TestEvents events_;
+};
+
+// Forwards every call to `target`; derive and override the one part a test
+// changes.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env& target) : target_(target) {}
+  Dialogs& dialogs() override { return target_.dialogs(); }
+  SettingsStore& settings() override { return target_.settings(); }
+  SystemShell& shell() override { return target_.shell(); }
+  UiEvents& events() override { return target_.events(); }
+  std::unique_ptr<data::Connection> newConnection() override { return target_.newConnection(); }
+  std::string accessQueryText(const std::string& file, const std::string& query) override {
+    return target_.accessQueryText(file, query);
+  }
+  QString programFolder() override { return target_.programFolder(); }
+
+ private:
+  Env& target_;
 };
 
 }  // namespace ferrolink::testing

@@ -95,6 +95,23 @@ class FreeTdsTools(ServerCase):
         finally:
             conn.close()
 
+        # long values travel in chunks (PLP), the newer date types in their own forms
+        self.tool(["bsqldb"] + self.login(), "CREATE TABLE Newer (a NVARCHAR(MAX), b VARBINARY(MAX), c VARCHAR(MAX), "
+                  "d DATETIME2(3), e TIME, g DATE, h UNIQUEIDENTIFIER)\ngo\n")
+        newer = os.path.join(self.server.folder, "newer.txt")
+        with open(newer, "w", encoding="utf-8") as f:
+            f.write("long \u00e9 text\tCAFEBABE\t%s\t2001-02-03 04:05:06.789\t10:11:12.1234567\t2001-02-03\t"
+                    "6F9619FF-8B86-D011-B42D-00C04FC964FF\n" % ("x" * 9000))
+        self.assertIn("1 rows copied.", self.tool(["freebcp", "Newer", "in", newer] + self.login()[:6] + ["-c"]).stdout)
+        conn = self.server.odbc()
+        try:
+            self.assertEqual(tuple(conn.cursor().execute("SELECT a, b, LEN(c), d, e, g, h FROM Newer").fetchone()),
+                             ("long \u00e9 text", b"\xca\xfe\xba\xbe", 9000, datetime.datetime(2001, 2, 3, 4, 5, 6, 789000),
+                              datetime.time(10, 11, 12, 123456), datetime.date(2001, 2, 3),
+                              "6F9619FF-8B86-D011-B42D-00C04FC964FF"))
+        finally:
+            conn.close()
+
         # a batch with a refused row is stored not at all; the batches before it stay
         keys = os.path.join(self.server.folder, "keys.txt")
         with open(keys, "w") as f:

@@ -41,7 +41,8 @@ class Schemas(ServerCase):
         self.run_sql("CREATE DATABASE shop")
         self.run_sql("USE shop")
         self.run_sql("CREATE SCHEMA sales")
-        self.run_sql("CREATE SCHEMA hr AUTHORIZATION dbo CREATE TABLE Orders (Staff INT) CREATE VIEW Staff AS SELECT Staff FROM hr.Orders")
+        # inside a view an unqualified name means the view's schema first, then dbo
+        self.run_sql("CREATE SCHEMA hr AUTHORIZATION dbo CREATE TABLE Orders (Staff INT) CREATE VIEW Staff AS SELECT Staff FROM Orders")
         self.run_sql("CREATE TABLE Orders (Id INT, Note NVARCHAR(20))",
                      "CREATE TABLE sales.Orders (Id INT, Amount MONEY)",
                      "INSERT INTO Orders VALUES (1, N'dbo row')",
@@ -57,6 +58,9 @@ class Schemas(ServerCase):
         self.fails("CREATE SCHEMA sales", 2714)
         self.fails("CREATE TABLE nowhere.T (a INT)", 2760)
         self.fails("SELECT 1 CREATE SCHEMA late", 111)
+        self.fails("SELECT 1 WITH x AS (SELECT 1 AS a) SELECT a FROM x", 319)
+        self.run_sql("BEGIN TRANSACTION", "CREATE SCHEMA undone", "ROLLBACK")
+        self.assertIsNone(self.cur.execute("SELECT SCHEMA_ID('undone')").fetchone()[0])
 
         # SQLTables lists each object once with its schema; SQLColumns by owner.
         listed = sorted((r.table_schem, r.table_name, r.table_type) for r in self.cur.tables()
@@ -64,6 +68,15 @@ class Schemas(ServerCase):
         self.assertEqual(listed, [("dbo", "Orders", "TABLE"), ("hr", "Orders", "TABLE"), ("hr", "Staff", "VIEW"),
                                   ("sales", "Big", "VIEW"), ("sales", "Orders", "TABLE")])
         self.assertEqual([r.column_name for r in self.cur.columns(table="Orders", schema="sales")], ["Id", "Amount"])
+        self.run_sql("CREATE TABLE sales.Keyed (A INT NOT NULL, B INT NOT NULL, CONSTRAINT PK_Keyed PRIMARY KEY (B, A))")
+        self.assertEqual([(r.column_name, r.key_seq, r.pk_name) for r in self.cur.primaryKeys("Keyed", schema="sales")],
+                         [("B", 1, "PK_Keyed"), ("A", 2, "PK_Keyed")])
+        self.assertEqual(list(self.cur.primaryKeys("Keyed")), [])  # no owner: dbo
+        self.assertEqual([tuple(r) for r in self.cur.execute(
+            "SELECT k.COLUMN_NAME, k.ORDINAL_POSITION FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c "
+            "JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k ON k.CONSTRAINT_NAME = c.CONSTRAINT_NAME "
+            "WHERE c.TABLE_SCHEMA = 'sales' AND c.CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY 2").fetchall()], [("B", 1), ("A", 2)])
+        self.run_sql("DROP TABLE sales.Keyed")
         # without an owner an exact name means the dbo table, a pattern every schema
         self.assertEqual([r.column_name for r in self.cur.columns(table="Orders")], ["Id", "Note"])
         self.assertEqual(sorted({r.table_schem for r in self.cur.columns(table="Order%")}), ["dbo", "hr", "sales"])
@@ -86,6 +99,11 @@ class Schemas(ServerCase):
         self.assertEqual(tuple(self.cur.execute("SELECT Id, Total, Paid FROM sales.Sold").fetchone()), (2, decimal.Decimal("9.5000"), True))
         self.assertEqual(self.cur.execute("SELECT COUNT(*) FROM Orders").fetchone()[0], 0)
         self.fails("SELECT * FROM sales.Orders", 208)
+        self.run_sql("CREATE TABLE Moved (a INT)", "ALTER SCHEMA hr TRANSFER OBJECT::dbo.Moved")
+        self.assertEqual(self.cur.execute("SELECT COUNT(*) FROM hr.Moved").fetchone()[0], 0)
+        self.fails("ALTER SCHEMA hr TRANSFER dbo.Moved", 15151)
+        self.fails("ALTER SCHEMA hr TRANSFER dbo.Orders", 15530)
+        self.run_sql("DROP TABLE hr.Moved")
         self.run_sql("TRUNCATE TABLE hr.Orders", "DROP VIEW hr.Staff", "DROP TABLE hr.Orders")
         self.fails("DROP SCHEMA sales", 3729)
         self.run_sql("DROP VIEW sales.Big", "DROP TABLE sales.Sold", "DROP SCHEMA sales", "DROP SCHEMA hr")
@@ -150,6 +168,19 @@ class QueriesAndViews(ServerCase):
             "CASE WHEN 1 > 2 THEN 'a' ELSE 'b' END, CASE 2 WHEN 1 THEN 'one' WHEN 2 THEN 'two' END, CHOOSE(3, 'a', 'b', 'c'), "
             "TRY_CONVERT(int, 'x'), TRY_CAST('12' AS int)"),
             ("x", 3, None, "yes", "b", "two", "c", None, 12))
+        # datetime moves by days; the newer date types do not take numbers
+        self.assertEqual(self.one("SELECT Sold + 1, Sold - 0.5, Sold - CAST('2000-01-31' AS datetime) FROM [Order Details] "
+                                  "WHERE Product = 'Coffee'"),
+                         (datetime.datetime(2000, 3, 1, 23, 59, 59), datetime.datetime(2000, 2, 29, 11, 59, 59),
+                          datetime.datetime(1900, 1, 30, 23, 59, 59)))
+        import pyodbc
+        with self.assertRaises(pyodbc.Error) as caught:
+            self.cur.execute("SELECT CAST('2000-01-01' AS date) + 1")
+        self.assertIn(206, native(caught.exception))
+        # the result type is the highest of the possible results
+        self.assertEqual(self.one("SELECT CASE WHEN 1 = 0 THEN 1 ELSE 2.5 END, COALESCE(NULL, 1, 2.5), IIF(1 = 1, 1, 2.5)"),
+                         (decimal.Decimal("2.5"), decimal.Decimal("1.0"), decimal.Decimal("1.0")))
+        self.assertEqual(self.one("SELECT COUNT(*) FROM (SELECT '10%' AS t UNION ALL SELECT '105') x WHERE t LIKE '10!%' ESCAPE '!'"), (1,))
         import pyodbc
         with self.assertRaises(pyodbc.Error) as caught:
             self.cur.execute("EXEC sp_tables @table_nam = 'x'")
@@ -174,6 +205,11 @@ class QueriesAndViews(ServerCase):
             "FROM [Order Details] WHERE Product = 'Tea' AND Id = 1"),
             ("01/31/2000", "31/01/2000", "20000131", "2000-01-31 10:30:00", "2000-01-31 10:30:00.000", "10:30:00",
              "Jan 31 2000 10:30AM", "2.50", "2500.00", "1.23457e+006", datetime.datetime(2000, 1, 31)))
+        # the newer date types as text; CONCAT writes each argument as CAST would
+        self.assertEqual(self.one("SELECT CAST(CAST('2000-01-02' AS date) AS varchar), "
+                                  "CAST(CAST('2000-01-02 03:04' AS datetime2(2)) AS varchar), CAST(CAST('03:04' AS time(0)) AS varchar), "
+                                  "CONCAT(N'at ', Sold, N' for ', Price, N' or ', 1.5E0) FROM [Order Details] WHERE Product = 'Coffee'"),
+                         ("2000-01-02", "2000-01-02 03:04:00.00", "03:04:00", "at Feb 29 2000 11:59PM for 12.25 or 1.5"))
         self.assertEqual(self.one("SELECT FORMAT(1234.5, 'N2'), FORMAT(0.256, 'P1'), FORMAT(7, '000'), "
                                   "FORMAT(CAST('2000-01-31' AS date), 'dd.MM.yyyy'), FORMAT(Price, 'C') "
                                   "FROM [Order Details] WHERE Product = 'Coffee'"),
@@ -190,6 +226,45 @@ class QueriesAndViews(ServerCase):
             "SELECT TOP 50 PERCENT Qty FROM [Order Details] ORDER BY Qty DESC").fetchall()], [10, 3])
         self.assertEqual([r[0] for r in self.cur.execute(
             "SELECT Product FROM [Order Details] UNION SELECT N'Milk' ORDER BY 1").fetchall()], ["Coffee", "Milk", "Tea"])
+        # SELECT ... INTO makes a table of the result: NOT NULL kept, except on the outer side of a join
+        self.cur.execute("CREATE TABLE Keys (K INT NOT NULL)")
+        self.cur.execute("INSERT INTO Keys VALUES (1), (99)")
+        self.cur.execute("SELECT k.K, o.Id, o.Qty * 2 AS Twice INTO Joined FROM Keys k LEFT JOIN [Order Details] o ON o.Id = k.K")
+        self.assertEqual(self.cur.rowcount, 3)
+        self.assertEqual([(r.column_name, r.nullable) for r in self.cur.columns(table="Joined")],
+                         [("K", 0), ("Id", 1), ("Twice", 1)])
+        self.assertEqual(sorted(tuple(r) for r in self.cur.execute("SELECT K, Twice FROM Joined").fetchall()),
+                         [(1, 2), (1, 6), (99, None)])
+        # loops, compound assignment, and a block that goes on after a statement's error
+        self.cur.execute("CREATE TABLE Numbers (i INT PRIMARY KEY)")
+        self.assertEqual(self.one("SET NOCOUNT ON; DECLARE @i INT = 0; WHILE @i < 10 BEGIN SET @i += 1; IF @i = 3 CONTINUE; "
+                                  "IF @i > 6 BREAK; INSERT INTO Numbers VALUES (@i) END; SELECT COUNT(*), SUM(i) FROM Numbers"), (5, 18))
+        self.cur.execute("SET NOCOUNT OFF")
+        import pyodbc
+        with self.assertRaises(pyodbc.Error) as caught:
+            self.cur.execute("BEGIN INSERT INTO Numbers VALUES (1); INSERT INTO Numbers VALUES (100) END")
+        self.assertIn(2627, native(caught.exception))
+        self.assertEqual(self.one("SELECT MAX(i) FROM Numbers"), (100,))
+        # UPDATE and DELETE with a FROM clause change the target named by its alias
+        self.cur.execute("UPDATE n SET i = n.i * 10 FROM Numbers n JOIN Keys k ON k.K = n.i")
+        self.assertEqual(self.cur.rowcount, 1)
+        self.cur.execute("DELETE Numbers FROM Numbers JOIN Joined j ON j.K * 10 = Numbers.i WHERE j.Twice = 2")
+        self.assertEqual(self.cur.rowcount, 1)
+        self.assertEqual(self.one("SELECT COUNT(*), MIN(i) FROM Numbers"), (5, 2))
+        # common table expressions, in a query and in a view; EXEC of a text
+        self.cur.execute("CREATE VIEW [Per Product] AS WITH s (p, n) AS (SELECT Product, SUM(Qty) FROM [Order Details] "
+                         "GROUP BY Product) SELECT p, n FROM s WHERE n > 1")
+        self.assertEqual([tuple(r) for r in self.cur.execute(
+            "WITH big AS (SELECT p FROM [Per Product] WHERE n > 5) SELECT v.p, v.n FROM [Per Product] v "
+            "WHERE v.p IN (SELECT p FROM big)").fetchall()], [("Tea", 13)])
+        self.assertEqual(self.one("DECLARE @q NVARCHAR(100) = N'SELECT COUNT(*) FROM [Order Details]'; EXEC (@q)"), (3,))
+        # what the Access query translator writes: TOP ... WITH TIES in a view, the statistical aggregates
+        self.cur.execute("CREATE VIEW [Cheapest] AS SELECT TOP 1 WITH TIES Product, Price FROM [Order Details] ORDER BY Price")
+        self.assertEqual(sorted(tuple(r) for r in self.cur.execute("SELECT * FROM [Cheapest]").fetchall()),
+                         [("Tea", decimal.Decimal("2.5000")), ("Tea", decimal.Decimal("2.5000"))])
+        self.assertEqual(self.one("SELECT ROUND(STDEV(Qty), 4), ROUND(VARP(Qty), 4), FORMAT(12345.678, '0.00E+00'), "
+                                  "CONCAT(CASE WHEN 1 >= 0 THEN N' ' END, 5) FROM [Order Details]"),
+                         (4.7258, 14.8889, "1.23E+04", " 5"))
 
     def test_a_view_made_with_select_star_keeps_its_columns(self):
         self.cur.execute("CREATE TABLE Wide (a INT, b INT, c INT)")
@@ -203,3 +278,18 @@ class QueriesAndViews(ServerCase):
         with self.assertRaises(pyodbc.Error) as caught:
             self.cur.execute("SELECT * FROM WideAll")
         self.assertIn(4502, native(caught.exception))
+
+    def test_forms_the_access_query_translator_writes(self):
+        when = datetime.datetime
+        self.assertEqual(self.one(
+            "SELECT ((DATEPART(weekday, CAST('2026-12-08' AS DATETIME2)) + @@DATEFIRST - 1) % 7 + 1), "
+            "DATEADD(day, 1 - 1, DATEADD(month, 13 - 1, CAST(DATEFROMPARTS(2024, 1, 1) AS DATETIME2))), "
+            "CAST(ROUND(7.5, 0) AS BIGINT) % 3, 7 / CAST(ROUND(2.4, 0) AS BIGINT), -(POWER(CAST(2 AS FLOAT), 2)), "
+            "ISNULL(TRY_CAST(LTRIM(RTRIM(N' 12.5 ')) AS FLOAT), 0), ISNULL(TRY_CAST(LTRIM(RTRIM(N'x')) AS FLOAT), 0), "
+            "CAST(CONCAT('1899-12-30 ', CAST(CAST(CAST('2000-01-01 10:30' AS DATETIME2) AS TIME) AS NVARCHAR(16))) AS DATETIME2), "
+            "DATEADD(second, -CAST(ROUND(0.5 * 86400, 0) AS INT), CAST('2024-01-01T00:00:00' AS DATETIME2)), "
+            "CASE WHEN NULL IS NULL AND N'b' IS NULL THEN NULL ELSE CONCAT(NULL, N'b') END, ~CAST(1 AS BIT)"),
+            (3, when(2025, 1, 1), 2, 3, -4.0, 12.5, 0.0, when(1899, 12, 30, 10, 30), when(2023, 12, 31, 12), "b", False))
+        patterns = [("A1b_cx", "A%b_c[0-9][^x-z]"), ("100%_z", "100[%][_]%"), ("abc", "a[^b]c")]
+        self.assertEqual([self.one("SELECT CASE WHEN N'%s' LIKE N'%s' THEN 1 ELSE 0 END" % p)[0] for p in patterns], [0, 1, 0])
+        self.assertEqual(self.one("SELECT CASE WHEN N'A1b_c9w' LIKE N'A%b_c[0-9][^x-z]' THEN 1 ELSE 0 END"), (1,))

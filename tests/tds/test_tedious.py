@@ -1,7 +1,8 @@
 # The test server seen by Node's tedious driver, a client this project did
 # not write: every query goes out as an RPC of sp_executesql (named
 # parameters), prepared statements as sp_prepare/sp_execute, transactions as
-# transaction manager requests. test.sh installs tedious from npm.
+# transaction manager requests, bulk loads as INSERT BULK and a bulk-load
+# message. test.sh installs tedious from npm.
 import json
 import os
 import shutil
@@ -46,5 +47,8 @@ class Tedious(ServerCase):
         self.assertIsNone(steps["rollback"]["error"])
         self.assertEqual(steps["after"]["sets"][0]["rows"], [[1]])  # the rolled-back row is gone
         self.assertEqual(steps["prepared"], {"error": None, "rows": [[2], [10]]})
+        self.assertEqual(steps["bulk"], {"error": None, "rowCount": 2})
+        self.assertEqual(steps["bulkRows"]["sets"][0]["rows"],
+                         [[1, "\u00c5sa", "2000-01-02T03:04:05.000Z", 12.5, "cafe", True], [2, None, None, None, None, None]])
         log = self.server.logged()
         self.assertTrue(any(line.startswith("sp_executesql @statement=N'SELECT 1 AS a'") for line in log), log[:5])

@@ -7,6 +7,7 @@
 
 #include "tests/accessdb_write/jet3_database_builder.h"
 #include "tests/transfer/end_to_end_fixture.h"
+#include "transfer/reject_file.h"
 #include "transfer/access_to_sqlserver.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
@@ -53,7 +54,7 @@ TEST_F(Access97EndToEnd, SqlServerTableArrivesInTheCodePage) {
   EXPECT_EQ(names, std::vector<std::string>({"ID", "Code", "Name", "Price", "Weight", "Seen", "Active", "Tag"}));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0], Value{int64_t{1}});
-  EXPECT_EQ(ValueText(rows[0][1]).value_or(""), "200");  // tinyint has no row of its own: text
+  EXPECT_EQ(rows[0][1], Value{int64_t{200}});  // tinyint is a Byte
   EXPECT_EQ(rows[0][2], Value{std::string("Crème brûlée")});
   EXPECT_EQ(ValueText(rows[0][3]).value_or(""), "12.5000");
   EXPECT_EQ(rows[0][5], Value{(data::DateTime{2001, 2, 3, 4, 5, 6})});
@@ -61,7 +62,7 @@ TEST_F(Access97EndToEnd, SqlServerTableArrivesInTheCodePage) {
 
   // mdbtools reads the file's code page from its header.
   const QString exported = mdbExport("Stock", {"-T", "%Y-%m-%d %H:%M:%S"});
-  EXPECT_TRUE(exported.contains("1,\"200\",\"Crème brûlée\",12.5000,0.25,")) << exported.toStdString();
+  EXPECT_TRUE(exported.contains("1,200,\"Crème brûlée\",12.5000,0.25,")) << exported.toStdString();
   EXPECT_TRUE(exported.contains("2001-02-03 04:05:06")) << exported.toStdString();
 }
 
@@ -124,9 +125,15 @@ TEST_F(Access97EndToEnd, RowWithACharacterOutsideTheCodePageIsRefusedAlone) {
                        "INSERT INTO [Names] VALUES (3, N'Anaïs')"});
   addSelected(list2, "Names");
   SendTablesToAccess(parts());
+  // One report for the table; the row and the engine's text are in the
+  // table's reject file.
   ASSERT_EQ(env.script().shown.size(), 1u) << shownText().toStdString();
-  EXPECT_TRUE(shownText().startsWith("The character '\xe4\xb8\xad' in field 'Name' cannot be stored"))
-      << shownText().toStdString();
+  const QString path = RefusedRowsPath(mdb, "Names");
+  EXPECT_EQ(shownText(), "Names: 1 of 3 rows refused; see " + path);
+  QFile refused(path);
+  ASSERT_TRUE(refused.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(refused.readAll());
+  EXPECT_TRUE(text.startsWith("row 2: The character '\xe4\xb8\xad' in field 'Name' cannot be stored")) << text.toStdString();
   auto c = openAccess();
   const Rows rows = readAll(*c, "SELECT * FROM [Names]");
   ASSERT_EQ(rows.size(), 2u);

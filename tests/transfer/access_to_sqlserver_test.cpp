@@ -28,13 +28,13 @@ TEST_F(AccessToSqlServer, NoCurrentEntryAsksForATableAndOpensNothing) {
   AppendEntry(&list1, "Customers", kKindTable);
   SendTablesToSqlServer(parts());
   EXPECT_EQ(env.script().messages(), QStringList{"Please select a table"});
-  EXPECT_TRUE(env.sql_server.connection_strings.empty());
-  EXPECT_TRUE(env.access.connection_strings.empty());
+  EXPECT_TRUE(env.sql_server.connectionStrings().empty());
+  EXPECT_TRUE(env.access.connectionStrings().empty());
 }
 
 TEST_F(AccessToSqlServer, WorkedExampleTableAndQuery) {
   addCustomers();
-  env.queries["Big Orders"] = "  SELECT * FROM Orders WHERE Total > 100;\r\n";
+  env.access.queries["Big Orders"] = "  SELECT * FROM Orders WHERE Total > 100;\r\n";
   addSelected(list1, "Customers");
   addSelected(list1, "Big Orders", kKindView);
   SendTablesToSqlServer(parts());
@@ -46,7 +46,7 @@ TEST_F(AccessToSqlServer, WorkedExampleTableAndQuery) {
       "CREATE VIEW [Big Orders] AS SELECT * FROM Orders WHERE Total > 100;",
       "COMMIT",
       "BEGIN TRANSACTION",
-      "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(2000),[newfieldname0] DATETIME)",
+      "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(50),[newfieldname0] DATETIME2)",
       "BULK Customers(tempid0,Name,newfieldname0)",
       "FINISH Customers",
       "ALTER TABLE [Customers] DROP COLUMN [tempid0]",
@@ -65,7 +65,7 @@ TEST_F(AccessToSqlServer, WorkedExampleTableAndQuery) {
   EXPECT_EQ(env.access.open_connections, 0);
   EXPECT_EQ(progress.value(), 0);
   EXPECT_EQ(env.test_events().busy_changes, std::vector<bool>({true, false}));
-  EXPECT_EQ(env.sql_server.connection_strings,
+  EXPECT_EQ(env.sql_server.connectionStrings(),
             std::vector<std::string>{"Driver={SQL Server};Server=srv,1433;Database=db;Uid=sa;Pwd=pw;"});
 }
 
@@ -131,24 +131,29 @@ TEST_F(AccessToSqlServer, OverwriteNoSkipsYesDropsInsideTheTransaction) {
   EXPECT_EQ(entries(list2), QStringList({"CUSTOMERS", "Orders"}));
 }
 
-TEST_F(AccessToSqlServer, AFailureRollsTheTableBackAndEndsTheClickWithTheBareText) {
+// A failing table is rolled back and the tables after it still go; the
+// click ends by saying which were sent and which were not.
+TEST_F(AccessToSqlServer, AFailureRollsTheTableBackAndTheTablesAfterItStillGo) {
   addCustomers();
   env.access.addTable("Orders", {MakeField("ID", ado::kInteger)});
   AppendEntry(&list2, "Customers", kKindTable);
   addSelected(list1, "Orders");
   addSelected(list1, "Customers");
   env.script().answerYes();
-  env.sql_server.fail_when_contains = {"sp_rename"};
+  env.sql_server.failStatementsContaining("sp_rename");
   SendTablesToSqlServer(parts());
   const auto& log = env.sql_server.log;
-  EXPECT_EQ(log.back(), "ROLLBACK");
+  EXPECT_TRUE(env.sql_server.logged("ROLLBACK"));
   EXPECT_TRUE(env.sql_server.logged("DROP TABLE [Customers]"));
-  EXPECT_TRUE(env.sql_server.statementsStartingWith("CREATE TABLE [Orders]").empty());  // click ended
+  EXPECT_FALSE(env.sql_server.statementsStartingWith("CREATE TABLE [Orders]").empty());  // still goes
+  EXPECT_EQ(log.back(), "CLOSE");
   ASSERT_EQ(env.script().messages().size(), 1);
-  EXPECT_EQ(env.script().messages()[0], "Fake failure: sp_rename N'[Customers].[newfieldname0]', N'2013', 'COLUMN'");
+  EXPECT_EQ(env.script().messages()[0],
+            "Not sent:\r\nCustomers: Fake failure: sp_rename N'[Customers].[newfieldname0]', N'2013', 'COLUMN'"
+            "\r\nSent: Orders");
   EXPECT_EQ(env.script().shown.back().icon, MessageIcon::Warning);
   EXPECT_EQ(env.script().shown.back().title, "Ferrolink");
-  EXPECT_EQ(entries(list2), QStringList{"Customers"});  // the server still has it
+  EXPECT_EQ(entries(list2), QStringList({"Customers", "Orders"}));  // the server still has the old Customers
   EXPECT_FALSE(env.test_events().isBusy(nullptr));
 }
 
@@ -157,7 +162,8 @@ TEST_F(AccessToSqlServer, AFailingBulkRowRollsBack) {
   addSelected(list1, "Customers");
   env.sql_server.fail_bulk_row = 1;
   SendTablesToSqlServer(parts());
-  EXPECT_EQ(env.sql_server.log.back(), "ROLLBACK");
+  EXPECT_TRUE(env.sql_server.logged("ROLLBACK"));
+  EXPECT_EQ(env.sql_server.log.back(), "CLOSE");
   EXPECT_EQ(env.script().messages(), QStringList{"Fake row failure"});
   EXPECT_TRUE(list2.count() == 0);
 }
@@ -235,7 +241,7 @@ TEST_F(AccessToSqlServer, CustomizedStatementAndNamesAreUsed) {
   EXPECT_EQ(table_seen, "Customers");
   EXPECT_EQ(sql_seen, "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,");
   EXPECT_TRUE(env.sql_server.logged(
-      "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(10),[newfieldname0] DATETIME)"))
+      "CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(10),[newfieldname0] DATETIME2)"))
       << env.sql_server.log[1];
   EXPECT_TRUE(env.sql_server.logged("sp_rename N'[Customers].[newfieldname0]', N'2013', 'COLUMN'"));
   EXPECT_EQ(env.sql_server.inserted["Customers"].size(), 2u);

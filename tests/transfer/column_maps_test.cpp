@@ -24,13 +24,17 @@ TEST(SqlServerColumnMap, KeepsTheRowsThatHoldTheirValues) {
   EXPECT_EQ(SqlServerColumnPiece("adSmallInt"), " SMALLINT,");
   EXPECT_EQ(SqlServerColumnPiece("adTinyInt"), " TINYINT,");
   EXPECT_EQ(SqlServerColumnPiece("adBigInt"), " BIGINT,");
-  EXPECT_EQ(SqlServerColumnPiece("adBoolean"), " BIT,");
+  EXPECT_EQ(SqlServerColumnPiece("adBoolean"), " BIT NOT NULL,");  // an Access Yes/No is never Null
   EXPECT_EQ(SqlServerColumnPiece("adLongVarChar"), " TEXT,");
   EXPECT_EQ(SqlServerColumnPiece("adVarChar"), " VARCHAR(2000),");
+  EXPECT_EQ(SqlServerColumnPiece("adVarChar", {80, 0, 0}), " VARCHAR(80),");
   EXPECT_EQ(SqlServerColumnPiece("adChar"), " VARCHAR(2000),");
+  // Access dates begin in the year 100, DATETIME in 1753.
   for (const char* t : {"adDate", "adDBDate", "adDBTime", "adDBTimeStamp", "adFileTime"})
-    EXPECT_EQ(SqlServerColumnPiece(t), " DATETIME,") << t;
-  for (const char* t : {"", "adEmpty", "adGUID", "adUnsignedInt", "adVarNumeric", "adBSTR", "adVariant", "adInteger "})
+    EXPECT_EQ(SqlServerColumnPiece(t), " DATETIME2,") << t;
+  EXPECT_EQ(SqlServerColumnPiece("adUnsignedTinyInt"), " TINYINT,");  // Access Byte
+  EXPECT_EQ(SqlServerColumnPiece("adGUID"), " UNIQUEIDENTIFIER,");
+  for (const char* t : {"", "adEmpty", "adUnsignedInt", "adVarNumeric", "adBSTR", "adVariant", "adInteger "})
     EXPECT_EQ(SqlServerColumnPiece(t), " VARCHAR(2000),") << t;
   EXPECT_EQ(SqlServerColumnPiece("adinteger"), " VARCHAR(2000),");  // names compare case-sensitively
 }
@@ -42,8 +46,12 @@ TEST(SqlServerColumnMap, NumbersUnicodeAndBinaryKeepEveryValue) {
   EXPECT_EQ(SqlServerColumnPiece("adNumeric", {0, 10, 3}), " NUMERIC(10,3),");
   EXPECT_EQ(SqlServerColumnPiece("adDecimal", {0, 28, 6}), " DECIMAL(28,6),");
   EXPECT_EQ(SqlServerColumnPiece("adDecimal", {0, 0, 2}), " DECIMAL(38,2),");  // unknown precision: widest
-  EXPECT_EQ(SqlServerColumnPiece("adVarWChar", {255, 0, 0}), " NVARCHAR(2000),");
-  EXPECT_EQ(SqlServerColumnPiece("adWChar"), " NVARCHAR(2000),");
+  // Text keeps its declared width, so it comes back as the same Text(n).
+  EXPECT_EQ(SqlServerColumnPiece("adVarWChar", {255, 0, 0}), " NVARCHAR(255),");
+  EXPECT_EQ(SqlServerColumnPiece("adVarWChar", {50, 0, 0}), " NVARCHAR(50),");
+  EXPECT_EQ(SqlServerColumnPiece("adWChar", {4000, 0, 0}), " NVARCHAR(4000),");
+  EXPECT_EQ(SqlServerColumnPiece("adWChar", {4001, 0, 0}), " NVARCHAR(MAX),");
+  EXPECT_EQ(SqlServerColumnPiece("adWChar"), " NVARCHAR(MAX),");  // unknown width
   EXPECT_EQ(SqlServerColumnPiece("adLongVarWChar"), " NVARCHAR(MAX),");
   EXPECT_EQ(SqlServerColumnPiece("adVarBinary", {510, 0, 0}), " VARBINARY(510),");
   EXPECT_EQ(SqlServerColumnPiece("adBinary", {16, 0, 0}), " VARBINARY(16),");
@@ -54,13 +62,25 @@ TEST(SqlServerColumnMap, NumbersUnicodeAndBinaryKeepEveryValue) {
 TEST(AccessColumnMap, KeepsTheRowsThatHoldTheirValues) {
   EXPECT_EQ(AccessColumnPiece("adLongVarWChar"), " Memo,");
   EXPECT_EQ(AccessColumnPiece("adLongVarChar"), " Memo,");
-  EXPECT_EQ(AccessColumnPiece("adVarWChar", {50, 0, 0}), " TEXT,");
-  EXPECT_EQ(AccessColumnPiece("adVarChar", {255, 0, 0}), " TEXT,");
+  EXPECT_EQ(AccessColumnPiece("adVarWChar", {50, 0, 0}), " TEXT(50),");
+  EXPECT_EQ(AccessColumnPiece("adVarChar", {255, 0, 0}), " TEXT(255),");
+  EXPECT_EQ(AccessColumnPiece("adVarChar"), " TEXT,");  // unknown width: 255
   EXPECT_EQ(AccessColumnPiece("adCurrency"), " CURRENCY,");
-  EXPECT_EQ(AccessColumnPiece("adBoolean"), " BIT,");
+  // Yes/No cannot hold Null: a bit column that may be Null keeps its Nulls
+  // in a SMALLINT (Yes is -1 there, as Access counts it).
+  EXPECT_EQ(AccessColumnPiece("adBoolean", {1, 0, 0, false}), " BIT,");
+  EXPECT_EQ(AccessColumnPiece("adBoolean", {1, 0, 0, true}), " SMALLINT,");
   EXPECT_EQ(AccessColumnPiece("adInteger"), " INT,");
   EXPECT_EQ(AccessColumnPiece("adDBTimeStamp"), " DATETIME,");
-  for (const char* t : {"", "adGUID", "adUnsignedTinyInt", "adVariant"}) EXPECT_EQ(AccessColumnPiece(t), " TEXT,") << t;
+  EXPECT_EQ(AccessColumnPiece("adGUID"), " GUID,");
+  EXPECT_EQ(AccessColumnPiece("adUnsignedTinyInt"), " BYTE,");
+  EXPECT_EQ(AccessColumnPiece("adTinyInt"), " SMALLINT,");  // signed: -128 does not fit a Byte
+  for (const char* t : {"", "adVariant", "adEmpty"}) EXPECT_EQ(AccessColumnPiece(t), " TEXT,") << t;
+  // Large Number exists from Access 2016 on; before, an exact DECIMAL(19,0)
+  // holds every bigint.
+  EXPECT_EQ(AccessColumnPiece("adBigInt"), " DECIMAL(19,0),");
+  EXPECT_EQ(AccessColumnPiece("adBigInt", {}, AccessTarget::Access97), " CURRENCY,");  // no Decimal there
+  EXPECT_EQ(AccessColumnPiece("adBigInt", {}, AccessTarget::WithLargeNumber), " BIGINT,");
 }
 
 TEST(AccessColumnMap, NumbersLongTextAndBinaryKeepEveryValue) {

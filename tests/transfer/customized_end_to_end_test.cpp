@@ -69,7 +69,7 @@ TEST_F(CustomizedEndToEnd, AccessToSqlServerKeepsDecimalsAndCharacters) {
   // Access decimals are read as adNumeric; binary bytes are checked in the
   // other direction (the engine's SQL has no binary literal).
   EXPECT_EQ(proposed.join(' ').toStdString(),
-            "INT FLOAT REAL MONEY NUMERIC(18,4) NVARCHAR(9) NVARCHAR(MAX) VARBINARY(16)");
+            "INT FLOAT REAL MONEY NUMERIC(18,4) NVARCHAR(50) NVARCHAR(MAX) VARBINARY(16)");
   auto c = openServer(database);
   const Rows after = readAll(*c, "SELECT * FROM [Nums] ORDER BY [id]");
   expectSameValues(before, after);
@@ -100,7 +100,8 @@ TEST_F(CustomizedEndToEnd, SqlServerToAccessKeepsDecimalsAndCharacters) {
   SendTablesToAccess(parts());
   ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
   // The server reports a decimal(18,4) column as adNumeric.
-  EXPECT_EQ(proposed.join(' ').toStdString(), "INT DOUBLE REAL CURRENCY NUMERIC(18,4) VARCHAR(9) MEMO BINARY(16)");
+  // Text is sized from its declared width (50), not from the first row (9).
+  EXPECT_EQ(proposed.join(' ').toStdString(), "INT DOUBLE REAL CURRENCY NUMERIC(18,4) VARCHAR(50) MEMO BINARY(16)");
   Rows after;
   {
     auto c = openAccess();

@@ -12,6 +12,7 @@
 #include "tests/support/tds_test_server.h"
 #include "tests/transfer/end_to_end_fixture.h"
 #include "transfer/access_to_sqlserver.h"
+#include "transfer/reject_file.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
 
@@ -29,7 +30,7 @@ class EndToEnd : public EndToEndFixture {
   // Statements the server received that the transfer itself composed.
   std::vector<std::string> transferStatements() const {
     std::vector<std::string> out;
-    for (const auto& s : server->loggedStatements())
+    for (const auto& s : server().loggedStatements())
       for (const char* prefix : {"CREATE TABLE", "CREATE VIEW", "DROP ", "ALTER TABLE", "sp_rename", "TM "})
         if (s.rfind(prefix, 0) == 0) out.push_back(s);
     return out;
@@ -45,7 +46,7 @@ TEST_F(EndToEnd, WorkedExampleAccessToSqlServer) {
   ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
   const std::vector<std::string> sent = transferStatements();
   auto has = [&](const std::string& s) { return std::find(sent.begin(), sent.end(), s) != sent.end(); };
-  EXPECT_TRUE(has("CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(2000),[newfieldname0] DATETIME)"));
+  EXPECT_TRUE(has("CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(50),[newfieldname0] DATETIME2)"));
   EXPECT_TRUE(has("ALTER TABLE [Customers] DROP COLUMN [tempid0]"));
   EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
                           [](const std::string& s) { return s.find("sp_rename") == 0 && s.find("2013") != std::string::npos; }))
@@ -85,11 +86,17 @@ TEST_F(EndToEnd, WorkedExampleSqlServerToAccess) {
 TEST_F(EndToEnd, RoundTripKeepsEveryValue) {
   const std::string greek = "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1 \xe4\xb8\xad\xe6\x96\x87";
   const std::string memo(1000, 'm');
+  // A 1700 date (before DATETIME's 1753), a GUID, Byte and Text(50) come
+  // back as they left; a column named TEMPID0 does not clash with the
+  // row-number column tempid0.
   runAccess({"CREATE TABLE [All] ([b] BYTE, [s] SMALLINT, [i] INT, [r] REAL, [d] DOUBLE, [c] CURRENCY, "
-             "[n] DECIMAL(18,4), [t] DATETIME, [x] TEXT(50), [m] MEMO, [y] BIT, [o] LONGBINARY)",
+             "[n] DECIMAL(18,4), [t] DATETIME, [x] TEXT(50), [m] MEMO, [y] BIT, [o] LONGBINARY, [g] GUID, "
+             "[TEMPID0] INT)",
              "INSERT INTO [All] VALUES (200, -32000, 2000000000, 1.5, 3.14, 12.3456, 123456.7891, "
-             "#1999-12-31 23:59:58#, '" + greek + "', '" + memo + "', TRUE, NULL)",
-             "INSERT INTO [All] VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, FALSE, NULL)"});
+             "#1999-12-31 23:59:58#, '" + greek + "', '" + memo + "', TRUE, NULL, "
+             "'{6F9619FF-8B86-D011-B42D-00C04FC964FF}', 7)",
+             "INSERT INTO [All] VALUES (0, NULL, NULL, NULL, NULL, -922337203685477.5808, NULL, #1700-06-15 08:30:00#, "
+             "NULL, NULL, FALSE, NULL, NULL, NULL)"});
   std::vector<std::string> names;
   Rows before;
   {
@@ -103,8 +110,7 @@ TEST_F(EndToEnd, RoundTripKeepsEveryValue) {
 
   // Back into a second, empty Access file.
   const QString back = dir.filePath("back.mdb");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(FERROLINK_SHARED_DATA "/templates/empty2003.mdb"), back));
-  QFile::setPermissions(back, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(CopySharedFile("templates/empty2003.mdb", back));
   logins.access() = {back, QString()};
   list1.clear();  // the new file's catalog is empty
   list2.clearSelection();
@@ -120,15 +126,86 @@ TEST_F(EndToEnd, RoundTripKeepsEveryValue) {
     for (size_t k = 0; k < names.size(); ++k) {
       const auto text = [](const Value& v) { return ValueText(v).value_or("<null>").toStdString(); };
       EXPECT_EQ(text(after[r][k]), text(before[r][k])) << "row " << r << " column " << names[k];
-      // A Byte column (adUnsignedTinyInt) has no row of its own in the map
-      // toward SQL Server and comes back as text; every other column keeps
-      // its type.
-      if (names[k] != "b") EXPECT_EQ(after[r][k].index(), before[r][k].index()) << "column " << names[k];
+      EXPECT_EQ(after[r][k].index(), before[r][k].index()) << "column " << names[k];
     }
+  // Every column comes back as the same Access type and width (Text(50)
+  // stays Text(50), not Memo).
+  {
+    auto rs_before = openAccessAt(mdb)->openRecordset("SELECT * FROM [All]");
+    auto rs_after = c->openRecordset("SELECT * FROM [All]");
+    for (int k = 0; k < rs_before->fieldCount(); ++k) {
+      EXPECT_EQ(rs_after->field(k).type, rs_before->field(k).type) << names[size_t(k)];
+      EXPECT_EQ(rs_after->field(k).defined_size, rs_before->field(k).defined_size) << names[size_t(k)];
+    }
+  }
   mdb = back;
   const QString exported = mdbExport("All", kDateFormat);
   EXPECT_TRUE(exported.contains(QString::fromStdString(greek))) << exported.toStdString();
   EXPECT_TRUE(exported.contains("3.14")) << exported.toStdString();
+}
+
+// SQL Server types with no Access twin arrive without a value changed: a
+// bigint as DECIMAL(19,0) in an .mdb (no Large Number there), a bit that
+// may be Null as SMALLINT (Yes/No cannot hold Null), money's minimum,
+// tinyint as Byte, uniqueidentifier as GUID, nvarchar(50) as Text(50) and
+// a datetime2 of 1700.
+TEST_F(EndToEnd, SqlServerTypesArriveInAnMdbWithEveryValue) {
+  runServer(database, {"CREATE TABLE [Wide] ([big] bigint, [flag] bit, [cash] money, [tiny] tinyint, "
+                       "[id] uniqueidentifier, [name] nvarchar(50), [day] datetime2, [sure] bit NOT NULL)",
+                       "INSERT INTO [Wide] VALUES (9223372036854775807, NULL, -922337203685477.5808, 255, "
+                       "'6F9619FF-8B86-D011-B42D-00C04FC964FF', N'Ann', '1700-06-15 08:30:00', 1)",
+                       "INSERT INTO [Wide] VALUES (-9223372036854775808, 1, 922337203685477.5807, 0, NULL, NULL, "
+                       "NULL, 0)",
+                       "INSERT INTO [Wide] VALUES (NULL, 0, NULL, NULL, NULL, NULL, NULL, 1)"});
+  addSelected(list2, "Wide");
+  SendTablesToAccess(parts());
+  ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
+  auto c = openAccess();
+  auto rs = c->openRecordset("SELECT * FROM [Wide]");
+  namespace ado = data::ado;
+  const std::vector<int16_t> types{ado::kNumeric, ado::kSmallInt, ado::kCurrency, ado::kUnsignedTinyInt,
+                                   ado::kGUID,    ado::kVarWChar, ado::kDate,     ado::kBoolean};
+  for (int k = 0; k < rs->fieldCount(); ++k) EXPECT_EQ(rs->field(k).type, types[size_t(k)]) << rs->field(k).name;
+  EXPECT_EQ(rs->field(0).precision, 19);
+  EXPECT_EQ(rs->field(5).defined_size, 50);
+  rs->close();
+  const auto text = [](const Value& v) { return ValueText(v).value_or("<null>").toStdString(); };
+  std::vector<std::string> got;
+  for (const auto& row : readAll(*c, "SELECT * FROM [Wide]")) {
+    std::string line;
+    for (const Value& v : row) line += text(v) + "|";
+    got.push_back(line);
+  }
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].substr(0, got[0].find("|{") + 1), "9223372036854775807|<null>|-922337203685477.5808|255|");
+  EXPECT_NE(got[0].find("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::string::npos) << got[0];
+  EXPECT_NE(got[0].find("|Ann|1700-06-15"), std::string::npos) << got[0];
+  EXPECT_EQ(got[1].substr(0, got[1].find("|<null>")), "-9223372036854775808|-1|922337203685477.5807|0");
+  EXPECT_EQ(got[2].substr(0, 9), "<null>|0|");
+}
+
+// Rows the Access file refuses (years before 100) go to a reject file
+// beside it with the engine's text, the table is reported once, and the
+// table after it in the same click still goes.
+TEST_F(EndToEnd, RefusedRowsAreKeptAndReportedOnceAndTheNextTableStillGoes) {
+  runServer(database, {"CREATE TABLE [Old] ([id] int, [day] datetime2)",
+                       "INSERT INTO [Old] VALUES (1, '2000-01-01'), (2, '0050-06-01'), (3, '1999-01-01'), "
+                       "(4, '0001-01-01')",
+                       "CREATE TABLE [Later] ([id] int)", "INSERT INTO [Later] VALUES (5)"});
+  addSelected(list2, "Later");
+  addSelected(list2, "Old");
+  SendTablesToAccess(parts());
+  const QString path = RefusedRowsPath(mdb, "Old");
+  EXPECT_EQ(env.script().messages(), QStringList{"Old: 2 of 4 rows refused; see " + path});
+  auto c = openAccess();
+  EXPECT_EQ(readAll(*c, "SELECT * FROM [Old]").size(), 2u);
+  EXPECT_EQ(readAll(*c, "SELECT * FROM [Later]"), (Rows{{Value{int64_t{5}}}}));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString refused = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(refused.startsWith("row 2: Data type mismatch")) << refused.toStdString();
+  EXPECT_TRUE(refused.contains("  day = 0050-06-01")) << refused.toStdString();
+  EXPECT_TRUE(refused.contains("row 4: ")) << refused.toStdString();
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 
 #include "shell/kit/settings_keys.h"
-#include "tests/transfer/fake_connection.h"
+#include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 #include "transfer/headless.h"
 
 namespace ferrolink::testing {
@@ -19,9 +20,7 @@ class Headless : public ::testing::Test {
  protected:
   Headless() {
     mdb = dir.filePath("db.mdb");
-    QFile f(mdb);
-    f.open(QIODevice::WriteOnly);
-    f.write("x");
+    WriteFile(mdb);
     env.access.addTable("Customers", {MakeField("ID", ado::kInteger)}, Rows{{Value{int64_t{7}}}});
     env.sql_server.addTable("Orders", {MakeField("ID", ado::kInteger)}, Rows{{Value{int64_t{1}}}});
   }
@@ -32,7 +31,7 @@ class Headless : public ::testing::Test {
   }
   QTemporaryDir dir;
   QString mdb, err;
-  FakeDbEnv env;
+  TestEnv env{Backends::Fake};
 };
 
 TEST_F(Headless, SendsToSqlServerWithTheOptionsLogin) {
@@ -40,7 +39,7 @@ TEST_F(Headless, SendsToSqlServerWithTheOptionsLogin) {
                  "--database", "d", "--access-file", mdb}),
             0)
       << err.toStdString();
-  EXPECT_EQ(env.sql_server.connection_strings.back(), "Driver={SQL Server};Server=h,1;Database=d;Uid=u;Pwd=p;");
+  EXPECT_EQ(env.sql_server.connectionStrings().back(), "Driver={SQL Server};Server=h,1;Database=d;Uid=u;Pwd=p;");
   EXPECT_TRUE(env.sql_server.logged("CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[ID] INT)"));
   EXPECT_EQ(env.sql_server.inserted["Customers"].size(), 1u);
   EXPECT_TRUE(err.contains("100%"));
@@ -53,7 +52,7 @@ TEST_F(Headless, SendsToAccessWithTheSavedLogin) {
   settings.put(keys::kLocalConnection, "1");
   settings.put(keys::kAccessFile, mdb);
   EXPECT_EQ(run({"--to-access", "Orders"}), 0) << err.toStdString();
-  EXPECT_EQ(env.sql_server.connection_strings.back(), "Driver={SQL Server};Server=saved;Database=;Uid=;Pwd=;");
+  EXPECT_EQ(env.sql_server.connectionStrings().back(), "Driver={SQL Server};Server=saved;Database=;Uid=;Pwd=;");
   EXPECT_TRUE(env.access.logged("CREATE TABLE `Orders`([ID] INT);"));
 }
 
@@ -68,13 +67,13 @@ TEST_F(Headless, OverwriteAnswerComesFromTheOption) {
 }
 
 TEST_F(Headless, FailuresGiveANonZeroStatusAndTheErrorText) {
-  env.sql_server.fail_when_contains = {"CREATE TABLE"};
+  env.sql_server.failStatementsContaining("CREATE TABLE");
   EXPECT_EQ(run({"--to-sqlserver", "Customers", "--access-file", mdb}), 1);
   EXPECT_TRUE(err.contains("error: Fake failure: CREATE TABLE [Customers]"));
   err.clear();
   EXPECT_EQ(run({"--to-access", "Nope", "--access-file", mdb}), 1);
   EXPECT_TRUE(err.contains("SQL Server has no table or view named Nope"));
-  env.access.fail_when_contains = {"CREATE TABLE"};
+  env.access.failStatementsContaining("CREATE TABLE");
   err.clear();
   EXPECT_EQ(run({"--to-access", "Orders", "--access-file", mdb}), 1);
   EXPECT_TRUE(err.contains("sql: CREATE TABLE `Orders`([ID] INT);")) << err.toStdString();
@@ -86,7 +85,7 @@ TEST_F(Headless, ACommandLineItCannotReadIsAUsageError) {
   EXPECT_EQ(run({"--to-access", "T", "--bogus"}), 2);
   EXPECT_EQ(run({"--to-access", "T", "--to-sqlserver"}), 2);
   EXPECT_TRUE(err.contains("usage: ferrolink"));
-  EXPECT_TRUE(env.sql_server.connection_strings.empty());
+  EXPECT_TRUE(env.sql_server.connectionStrings().empty());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // its "sql: " line, values, overwrite, customization, failed CREATE.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "transfer/reject_file.h"
+
 #include "tests/transfer/transfer_fixture.h"
 #include "transfer/sqlserver_to_access.h"
 
@@ -25,7 +29,7 @@ TEST_F(SqlServerToAccess, NoCurrentEntryAsksForATable) {
   AppendEntry(&list2, "Orders", kKindTable);
   SendTablesToAccess(parts());
   EXPECT_EQ(env.script().messages(), QStringList{"Please select a table to send."});
-  EXPECT_TRUE(env.access.connection_strings.empty());
+  EXPECT_TRUE(env.access.connectionStrings().empty());
 }
 
 TEST_F(SqlServerToAccess, WorkedExampleThroughInsertStatements) {
@@ -34,14 +38,14 @@ TEST_F(SqlServerToAccess, WorkedExampleThroughInsertStatements) {
   addSelected(list2, "Orders");
   SendTablesToAccess(parts());
   EXPECT_TRUE(env.script().shown.empty());
-  const std::vector<std::string> expected{"CREATE TABLE `Orders`([ID] INT,[Note] TEXT);",
+  const std::vector<std::string> expected{"CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));",
                                           "INSERT INTO [Orders] VALUES('1', 'Bob''s')",
                                           "INSERT INTO [Orders] VALUES('2', NULL)", "CLOSE"};
   EXPECT_EQ(env.access.log, expected);
   EXPECT_EQ(env.sql_server.statementsStartingWith("OPEN"), std::vector<std::string>{"OPEN SELECT * FROM [Orders]"});
   EXPECT_EQ(entries(list1), QStringList{"Orders"});
   EXPECT_EQ(EntryKind(&list1, 0), kKindTable);
-  EXPECT_EQ(env.access.connection_strings,
+  EXPECT_EQ(env.access.connectionStrings(),
             std::vector<std::string>{"PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/ferrolink-fake.mdb;"
                                      "JET OLEDB:Database Password="});
   EXPECT_EQ(env.sql_server.open_connections, 0);
@@ -55,7 +59,7 @@ TEST_F(SqlServerToAccess, BulkPathStoresTypedValuesEmptyTextAsNull) {
                           Rows{{Value{std::string("True")}, Value{true}, Value{3.14}, Value{std::string("")}}});
   addSelected(list2, "T");
   SendTablesToAccess(parts());
-  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([a] TEXT,[b] BIT,[c] DOUBLE,[d] TEXT);"));
+  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([a] TEXT(10),[b] SMALLINT,[c] DOUBLE,[d] TEXT(10));"));
   EXPECT_TRUE(env.access.logged("BULK T(a,b,c,d)"));
   const Rows expected{{Value{std::string("True")}, Value{true}, Value{3.14}, Value{data::Null{}}}};
   EXPECT_EQ(env.access.inserted["T"], expected);
@@ -73,44 +77,52 @@ TEST_F(SqlServerToAccess, LongTablesAreStoredInPortionsInOrder) {
   EXPECT_EQ(entries(list1), QStringList{"Big"});
 }
 
-TEST_F(SqlServerToAccess, AFailingRowIsReportedWithItsInsertAndTheCopyGoesOn) {
+// A refused row costs no message box of its own: it goes, with the
+// engine's text, to the table's reject file beside the Access file, and
+// the table is reported once.
+TEST_F(SqlServerToAccess, ARefusedRowGoesToTheRejectFileAndTheCopyGoesOn) {
+  const QString path = RefusedRowsPath("/tmp/ferrolink-fake.mdb", "Orders");
+  QFile::remove(path);
   addOrders();
   env.access.supports_bulk = false;
-  env.access.fail_when_contains = {"'Bob''s'"};
+  env.access.failStatementsContaining("'Bob''s'");
   addSelected(list2, "Orders");
   SendTablesToAccess(parts());
-  ASSERT_EQ(env.script().messages().size(), 1);
-  const QString report = env.script().messages()[0];
-  EXPECT_TRUE(report.startsWith("Fake failure: INSERT INTO [Orders] VALUES('1', 'Bob''s')\r\n"
-                                "in Duvexa11/7/2013.Form2.PushButton4_Click at line 140"))
-      << report.toStdString();
-  EXPECT_TRUE(report.endsWith("\r\rsql: INSERT INTO [Orders] VALUES('1', 'Bob''s')"));
-  EXPECT_EQ(env.script().shown[0].title, "Application Error");
+  EXPECT_EQ(path, "/tmp/ferrolink-fake.mdb - Orders - refused rows.txt");
+  EXPECT_EQ(env.script().messages(), QStringList{"Orders: 1 of 2 rows refused; see " + path});
+  EXPECT_EQ(env.script().shown[0].icon, MessageIcon::Warning);
   EXPECT_TRUE(env.access.logged("INSERT INTO [Orders] VALUES('2', NULL)"));
   EXPECT_EQ(entries(list1), QStringList{"Orders"});
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString refused = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(refused.startsWith("row 1: Fake failure: INSERT INTO [Orders] VALUES('1', 'Bob''s')\n")) << refused.toStdString();
+  EXPECT_TRUE(refused.contains("  ID = 1\n  Note = Bob's\n")) << refused.toStdString();
+  QFile::remove(path);
 }
 
-TEST_F(SqlServerToAccess, AFailingBulkRowIsReportedWithItsInsertText) {
+TEST_F(SqlServerToAccess, ARefusedBulkRowGoesToTheRejectFile) {
+  const QString path = RefusedRowsPath("/tmp/ferrolink-fake.mdb", "Orders");
   addOrders();
   env.access.fail_bulk_row = 0;
   addSelected(list2, "Orders");
   SendTablesToAccess(parts());
-  ASSERT_EQ(env.script().messages().size(), 1);
-  EXPECT_TRUE(env.script().messages()[0].endsWith("sql: INSERT INTO [Orders] VALUES('1', 'Bob''s')"));
+  EXPECT_EQ(env.script().messages(), QStringList{"Orders: 1 of 2 rows refused; see " + path});
   ASSERT_EQ(env.access.inserted["Orders"].size(), 1u);
   EXPECT_EQ(env.access.inserted["Orders"][0][0], Value{int64_t{2}});
+  QFile::remove(path);
 }
 
 TEST_F(SqlServerToAccess, ATableWhoseCreateFailsGetsNoRows) {
   addOrders();
   env.sql_server.addTable("Other", {MakeField("x", ado::kInteger)}, Rows{{Value{int64_t{9}}}});
-  env.access.fail_when_contains = {"CREATE TABLE `Orders`"};
+  env.access.failStatementsContaining("CREATE TABLE `Orders`");
   addSelected(list2, "Other");
   addSelected(list2, "Orders");
   SendTablesToAccess(parts());
   ASSERT_EQ(env.script().messages().size(), 1);
   EXPECT_TRUE(env.script().messages()[0].contains("at line 138"));
-  EXPECT_TRUE(env.script().messages()[0].endsWith("sql: CREATE TABLE `Orders`([ID] INT,[Note] TEXT);"));
+  EXPECT_TRUE(env.script().messages()[0].endsWith("sql: CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));"));
   EXPECT_TRUE(env.access.inserted["Orders"].empty());
   EXPECT_TRUE(env.access.statementsStartingWith("BULK Orders").empty());
   EXPECT_EQ(env.access.inserted["Other"].size(), 1u);  // the next table still goes
@@ -131,7 +143,7 @@ TEST_F(SqlServerToAccess, OverwriteYesDropsAndRelistsNoSkips) {
   EXPECT_TRUE(env.sql_server.statementsStartingWith("OPEN SELECT * FROM [Skip]").empty());
   ASSERT_GE(env.access.log.size(), 2u);
   EXPECT_EQ(env.access.log[0], "DROP TABLE [Orders]");
-  EXPECT_EQ(env.access.log[1], "CREATE TABLE `Orders`([ID] INT,[Note] TEXT);");
+  EXPECT_EQ(env.access.log[1], "CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));");
   EXPECT_EQ(entries(list1), QStringList({"ORDERS", "skip", "Orders"}));
 }
 
@@ -140,11 +152,11 @@ TEST_F(SqlServerToAccess, AFailedDropIsReportedAndTheTableStillGoes) {
   AppendEntry(&list1, "Orders", kKindTable);
   addSelected(list2, "Orders");
   env.script().answerYes();
-  env.access.fail_when_contains = {"DROP TABLE"};
+  env.access.failStatementsContaining("DROP TABLE");
   SendTablesToAccess(parts());
   ASSERT_EQ(env.script().messages().size(), 1);
   EXPECT_TRUE(env.script().messages()[0].contains("at line 134"));
-  EXPECT_TRUE(env.access.logged("CREATE TABLE `Orders`([ID] INT,[Note] TEXT);"));
+  EXPECT_TRUE(env.access.logged("CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));"));
   EXPECT_EQ(entries(list1), QStringList{"Orders"});
 }
 
@@ -159,7 +171,7 @@ TEST_F(SqlServerToAccess, AMissingSourceTableIsReportedOnce) {
 TEST_F(SqlServerToAccess, AnUnreachableServerIsReportedAndNothingIsSent) {
   addOrders();
   addSelected(list2, "Orders");
-  env.sql_server.fail_when_contains = {"OPEN CONNECTION"};
+  env.sql_server.failStatementsContaining("OPEN CONNECTION");
   SendTablesToAccess(parts());
   ASSERT_GE(env.script().messages().size(), 1);
   EXPECT_TRUE(env.script().messages()[0].contains("at line 108"));
@@ -179,7 +191,7 @@ TEST_F(SqlServerToAccess, CustomizedStatementEndsWithAParenthesis) {
   });
   SendTablesToAccess(parts());
   EXPECT_EQ(type_seen, "ACCESS");
-  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([newfieldname0] INT,[Name] VARCHAR(3))")) << env.access.log[0];
+  EXPECT_TRUE(env.access.logged("CREATE TABLE `T`([newfieldname0] INT,[Name] VARCHAR(20))")) << env.access.log[0];
   EXPECT_TRUE(env.access.logged("BULK T(newfieldname0,Name)"));
   EXPECT_TRUE(env.sql_server.logged("OPEN SELECT top 1 * FROM [T]"));
   EXPECT_EQ(entries(list1), QStringList{"T"});

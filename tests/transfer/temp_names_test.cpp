@@ -10,13 +10,16 @@ TEST(KeyColumnName, FirstCandidateThatClashesWithNoName) {
   EXPECT_EQ(KeyColumnName({"ID", "Name"}), "tempid0");
   EXPECT_EQ(KeyColumnName({"tempid1", "tempid0", "x"}), "tempid2");
   EXPECT_EQ(KeyColumnName({"a", "tempid0"}), "tempid1");
-  EXPECT_EQ(KeyColumnName({"TEMPID0"}), "tempid0");  // case-sensitive
+  // Both databases compare column names without regard to letter case.
+  EXPECT_EQ(KeyColumnName({"TEMPID0"}), "tempid1");
+  EXPECT_EQ(KeyColumnName({"TempId0", "TEMPID1"}), "tempid2");
   EXPECT_EQ(KeyColumnName({}), "tempid0");
 }
 
 TEST(NewFieldName, AvoidsExistingNamesAndNamesAlreadyHandedOut) {
   EXPECT_EQ(NewFieldName({"newfieldname0", "5"}), "tempid1");
   EXPECT_EQ(NewFieldName({"2013"}), "newfieldname0");
+  EXPECT_EQ(NewFieldName({"NewFieldName0", "5"}, {"TEMPID1"}), "tempid2");
   // Two numeric columns of one table get two different names.
   QStringList handed{"tempid0"};
   const QString first = NewFieldName({"2013", "2014"}, handed);

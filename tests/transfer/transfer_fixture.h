@@ -1,5 +1,5 @@
 // A transfer window's parts without the window: lists, progress bar and the
-// two customization boxes, over a FakeDbEnv.
+// two customization boxes, over a TestEnv with fake databases.
 #pragma once
 
 #include <QApplication>
@@ -11,13 +11,14 @@
 
 #include "shell/kit/object_kinds.h"
 #include "customize/form3.h"
-#include "tests/transfer/fake_connection.h"
 #include "shell/kit/window_parts.h"
+#include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink::testing {
 
 struct TransferFixture {
-  FakeDbEnv env;
+  TestEnv env{Backends::Fake};
   FixedLoginFields logins{SqlServerLogin{"srv", "1433", "sa", "pw", "db", false},
                           AccessSource{"/tmp/ferrolink-fake.mdb", ""}};
   QWidget window;
@@ -34,17 +35,10 @@ struct TransferFixture {
     parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env, logins, handover); };
     return parts;
   }
-  // Adds an entry and selects it (making it the current one).
   static void addSelected(QListWidget& list, const QString& name, const QString& kind = kKindTable) {
-    QListWidgetItem* item = AppendEntry(&list, name, kind);
-    item->setSelected(true);
-    list.setCurrentItem(item, QItemSelectionModel::Select);
+    AddSelected(&list, name, kind);
   }
-  static QStringList entries(const QListWidget& list) {
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
-    return out;
-  }
+  static QStringList entries(const QListWidget& list) { return Items(&list); }
 };
 
 // Runs `script` on the next Form3 that a transfer shows modally.

@@ -41,29 +41,29 @@ TEST_F(Form1Test, ControlsCaptionsAndMasking) {
   EXPECT_EQ(form.PushButton2->text(), "Next >");
   EXPECT_EQ(form.Text3->echoMode(), QLineEdit::Password);
   EXPECT_EQ(form.Text6->echoMode(), QLineEdit::Password);
+  form.Text3->setText("pässword");
+  form.Text6->setText("x y");
+  EXPECT_EQ(form.Text3->displayText(), "********");  // one "*" per character
+  EXPECT_EQ(form.Text6->displayText(), "***");
   for (QLineEdit* box : {form.Text1, form.Text2, form.Text4, form.Text5, form.Text9})
     EXPECT_EQ(box->echoMode(), QLineEdit::Normal);
   EXPECT_EQ(form.windowTitle(), "Ferrolink");
 }
 
+// The rows run top to bottom in the order a user fills them in; a row's
+// second control sits to the right of its first; "Next >" spans the window.
 TEST_F(Form1Test, RowsFollowTheLayout) {
   auto top = [&](QWidget* w) { return w->mapTo(&form, QPoint(0, 0)).y(); };
   auto left = [&](QWidget* w) { return w->mapTo(&form, QPoint(0, 0)).x(); };
-  EXPECT_EQ(top(form.Text1), top(form.Text9));  // Port on the Server row, to its right
-  EXPECT_GT(left(form.Text9), left(form.Text1));
-  EXPECT_LT(top(form.Text1), top(form.Text2));
-  EXPECT_LT(top(form.Text2), top(form.Text3));
-  EXPECT_LT(top(form.Text3), top(form.Text4));
-  EXPECT_LT(top(form.Text4), top(form.PushButton3));
+  const std::vector<QWidget*> rows = {form.Text1, form.Text2, form.Text3, form.Text4,       form.PushButton3,
+                                      form.Check6, form.Text5, form.Text6, form.PushButton7, form.PushButton2};
+  for (size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_LT(top(rows[i]), top(rows[i + 1])) << i;
+  EXPECT_EQ(top(form.Text1), top(form.Text9));
   EXPECT_EQ(top(form.PushButton3), top(form.PushButton5));
-  EXPECT_LT(left(form.PushButton3), left(form.PushButton5));
-  EXPECT_LT(top(form.PushButton3), top(form.Check6));
-  EXPECT_LT(top(form.Check6), top(form.Text5));
   EXPECT_EQ(top(form.Text5) / 4, top(form.PushButton1) / 4);
-  EXPECT_GT(left(form.PushButton1), left(form.Text5));
-  EXPECT_LT(top(form.Text5), top(form.Text6));
-  EXPECT_LT(top(form.Text6), top(form.PushButton7));
-  EXPECT_LT(top(form.PushButton7), top(form.PushButton2));
+  const std::pair<QWidget*, QWidget*> rows_of_two[] = {
+      {form.Text1, form.Text9}, {form.PushButton3, form.PushButton5}, {form.Text5, form.PushButton1}};
+  for (const auto& [first, second] : rows_of_two) EXPECT_LT(left(first), left(second));
   EXPECT_GE(form.PushButton2->width(), form.width() * 9 / 10);  // full window width
   EXPECT_LE(form.PushButton2->geometry().bottom(), form.height());
 }

@@ -10,6 +10,7 @@
 #include "shell/kit/program_end.h"
 #include "shell/kit/twips.h"
 #include "tests/window/window_test_support.h"
+#include "shell/kit/maker_addresses.h"
 #include "transfer/form2.h"
 
 namespace ferrolink {
@@ -141,6 +142,7 @@ TEST_F(Form2Test, EachBoxStoresUnderItsOwnKey) {
 }
 
 TEST_F(Form2Test, HelpShowsTheContactSentence) {
+  ScopedMakerAddresses addresses({"", "", "https://www.quarnel.org/contact", ""});
   Form2& f = load();
   f.PushButton12->click();
   ASSERT_EQ(env.script().messages().size(), 1);

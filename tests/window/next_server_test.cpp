@@ -6,62 +6,43 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "shell/kit/object_kinds.h"
-#include "connect/sqlserver_connection.h"
 #include "shell/form1.h"
+#include "shell/kit/object_kinds.h"
 #include "shell/kit/program_end.h"
-#include "tests/support/tds_test_server.h"
+#include "tests/support/server_suite.h"
 #include "tests/window/window_test_support.h"
 #include "transfer/form2.h"
 
 namespace ferrolink {
 namespace {
 
-class NextServerTest : public ::testing::Test {
+class NextServerTest : public testing::ServerSuite {
  protected:
   static void SetUpTestSuite() {
-    testing::TdsTestServer::Options options;
-    options.password = "Secret1";  // typed into a field, so no ';' in it
-    server = new testing::TdsTestServer(options);
-    SqlServerLogin login;
-    login.server = QString::fromStdString(server->host());
-    login.port = QString::number(server->port());
-    login.user = QString::fromStdString(server->user());
-    login.password = QString::fromStdString(server->password());
-    login.database = "master";
-    auto connection = data::NewConnection();
-    connection->open(SqlServerConnectionString(login).toStdString());
-    connection->execute("CREATE TABLE Customers (id INT, name NVARCHAR(50))");
-    connection->execute("CREATE TABLE Orders (id INT)");
-    connection->execute("CREATE VIEW BigOrders AS SELECT id FROM Orders");
-    connection->close();
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
+    ServerSuite::SetUpTestSuite();
+    runServer("master", {"CREATE TABLE Customers (id INT, name NVARCHAR(50))", "CREATE TABLE Orders (id INT)",
+                         "CREATE VIEW BigOrders AS SELECT id FROM Orders"});
   }
   NextServerTest() {
     access_file = dir.path() + "/query test.mdb";
-    QFile::copy(QStringLiteral(FERROLINK_SHARED_DATA) + "/V2000/queryTestV2000.mdb", access_file);
-    QFile::setPermissions(access_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    testing::CopySharedFile("V2000/queryTestV2000.mdb", access_file);
   }
   void TearDown() override { ResetProgramEnd(); }
   void saveLogin() {
+    const SqlServerLogin login = serverLogin("master");
     auto& s = env.store();
-    s.put("Server", QString::fromStdString(server->host()));
-    s.put("Port", QString::number(server->port()));
-    s.put("User", QString::fromStdString(server->user()));
-    s.put("Password", QString::fromStdString(server->password()));
-    s.put("Database", "master");
+    s.put("Server", login.server);
+    s.put("Port", login.port);
+    s.put("User", login.user);
+    s.put("Password", login.password);
+    s.put("Database", login.database);
     s.put("AccessMDBFile", access_file);
   }
 
-  static testing::TdsTestServer* server;
   QTemporaryDir dir;
   QString access_file;
   testing::TestEnv env;
 };
-testing::TdsTestServer* NextServerTest::server = nullptr;
 
 void ExpectFilled(Form2& f2) {
   const QStringList access = testing::Items(f2.List1);
@@ -94,10 +75,10 @@ TEST_F(NextServerTest, ReturningUserLandsInTheTransferWindow) {
 TEST_F(NextServerTest, NextFillsBothListsHidesTheConnectionWindowAndTestConnectionAnswers) {
   Form1 form(env);
   form.show();
-  form.Text1->setText(QString::fromStdString(server->host()));
-  form.Text9->setText(QString::number(server->port()));
-  form.Text2->setText(QString::fromStdString(server->user()));
-  form.Text3->setText(QString::fromStdString(server->password()));
+  form.Text1->setText(QString::fromStdString(server().host()));
+  form.Text9->setText(QString::number(server().port()));
+  form.Text2->setText(QString::fromStdString(server().user()));
+  form.Text3->setText(QString::fromStdString(server().password()));
   form.Text4->setText("master");
   form.PushButton3->click();
   ASSERT_EQ(env.script().messages().size(), 1);

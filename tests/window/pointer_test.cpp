@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,10 +36,7 @@ QByteArray CursorFileBytes() {
 
 TEST(CursorFile, ReadsTheHotSpotAndRejectsOtherFiles) {
   QTemporaryDir dir;
-  QFile f(dir.path() + "/HAND-M.CUR");
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(CursorFileBytes());
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(dir.path() + "/HAND-M.CUR", CursorFileBytes()));
   const std::optional<QCursor> cursor = LoadCursorFile(dir.path() + "/HAND-M.CUR");
   ASSERT_TRUE(cursor.has_value());
   EXPECT_EQ(cursor->hotSpot(), QPoint(5, 9));
@@ -49,6 +47,17 @@ TEST(CursorFile, ReadsTheHotSpotAndRejectsOtherFiles) {
   junk.write("not a cursor");
   junk.close();
   EXPECT_FALSE(LoadCursorFile(dir.path() + "/junk.cur").has_value());
+
+  // The hand the build puts beside the program: 32-bit colour with a mask,
+  // pointing with the finger tip at (5, 0), transparent around the hand.
+  const std::optional<QCursor> hand = LoadCursorFile(FERROLINK_BINARY_DIR "/HAND-M.CUR");
+  ASSERT_TRUE(hand.has_value());
+  EXPECT_EQ(hand->hotSpot(), QPoint(5, 0));
+  const QImage picture = hand->pixmap().toImage();
+  ASSERT_EQ(picture.size(), QSize(32, 32));
+  EXPECT_EQ(qAlpha(picture.pixel(31, 31)), 0);
+  EXPECT_EQ(qAlpha(picture.pixel(5, 0)), 255);
+  EXPECT_EQ(QColor(picture.pixel(6, 5)), QColor(Qt::white));
 }
 
 struct Window {
@@ -81,10 +90,7 @@ void Enter(QWidget* w) {
 
 TEST(PointerConventionTest, HandOverButtonsDefaultElsewhereNothingWhileBusy) {
   QTemporaryDir dir;
-  QFile f(dir.path() + "/HAND-M.CUR");
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(CursorFileBytes());
-  f.close();
+  ASSERT_TRUE(testing::WriteFile(dir.path() + "/HAND-M.CUR", CursorFileBytes()));
   testing::TestEnv env;
   Window w;
   PointerConvention pointer(env, &w.window);

@@ -31,9 +31,7 @@ class SplashTest : public ::testing::Test {
   }
   void file(const QString& name, const QByteArray& bytes) {
     QDir().mkpath(dir.path() + "/Splash");
-    QFile f(dir.path() + "/Splash/" + name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(testing::WriteFile(dir.path() + "/Splash/" + name, bytes));
   }
   // Shows the splash and notes whether it was on screen during its wait.
   bool showAndWatch() {

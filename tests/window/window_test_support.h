@@ -1,12 +1,10 @@
 // Shared bits of the window suites: an Env whose Access engine check passes
-// without touching a file, and a few probes.
+// without touching a file.
 #pragma once
-
-#include <QListWidget>
-#include <QStringList>
 
 #include "platform/data_access.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_kit.h"
 
 namespace ferrolink::testing {
 
@@ -24,19 +22,6 @@ class EngineAnswersConnection final : public data::Connection {
 
 inline void QuietEngine(TestEnv& env) {
   env.connection_factory = [] { return std::make_unique<EngineAnswersConnection>(); };
-}
-
-inline QStringList Items(const QListWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-  return out;
-}
-
-inline QStringList SelectedItems(const QListWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->isSelected()) out << list->item(i)->text();
-  return out;
 }
 
 }  // namespace ferrolink::testing

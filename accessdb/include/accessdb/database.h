@@ -116,6 +116,12 @@ struct OpenOptions {
   bool full_sync = false;
 };
 
+// The version a file's header states, read by the engine without opening
+// the database (the version byte lies before the header's masked part, so a
+// password-protected file tells it too). False when the file cannot be read
+// or is no Access database; opening it reports why.
+bool ProbeJetVersion(const std::string& path, JetVersion* version);
+
 class Database {
  public:
   // Opens the file read-only (OpenOptions::read_write is for the write half).

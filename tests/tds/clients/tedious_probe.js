@@ -1,7 +1,8 @@
 // Runs statements against the TDS test server through Node's tedious driver,
 // the way that driver sends them (every query an RPC of sp_executesql, a
 // prepared statement sp_prepare/sp_execute, transactions as transaction
-// manager requests), and prints one JSON line per step for test_tedious.py.
+// manager requests, a bulk load as INSERT BULK and a bulk-load message), and
+// prints one JSON line per step for test_tedious.py.
 //   node tedious_probe.js PORT USER PASSWORD [ENCRYPT TRUST]
 'use strict';
 const { Connection, Request, TYPES } = require('tedious');
@@ -56,6 +57,25 @@ function transaction(connection, verb) {
   });
 }
 
+// A bulk load (INSERT BULK and the bulk-load message, as tedious writes them).
+function bulkLoad(connection) {
+  return new Promise((resolve) => {
+    const bulk = connection.newBulkLoad('TediousBulk', { keepNulls: true }, (err, rowCount) => {
+      resolve({ error: err ? err.message : null, rowCount });
+    });
+    bulk.addColumn('a', TYPES.Int, { nullable: false });
+    bulk.addColumn('b', TYPES.NVarChar, { length: 50, nullable: true });
+    bulk.addColumn('c', TYPES.DateTime2, { nullable: true, scale: 7 });
+    bulk.addColumn('d', TYPES.Decimal, { nullable: true, precision: 9, scale: 2 });
+    bulk.addColumn('e', TYPES.VarBinary, { length: 'max', nullable: true });
+    bulk.addColumn('f', TYPES.Bit, { nullable: true });
+    connection.execBulkLoad(bulk, [
+      { a: 1, b: '\u00c5sa', c: new Date(Date.UTC(2000, 0, 2, 3, 4, 5)), d: 12.5, e: Buffer.from('cafe', 'hex'), f: true },
+      { a: 2, b: null, c: null, d: null, e: null, f: null },
+    ]);
+  });
+}
+
 function prepared(connection, sql, values) {
   return new Promise((resolve) => {
     const rows = [];
@@ -67,8 +87,8 @@ function prepared(connection, sql, values) {
     request.on('prepared', () => {
       const again = (i) => {
         if (i === values.length) {
+          request.once('requestCompleted', () => resolve({ error: null, rows }));
           connection.unprepare(request);
-          resolve({ error: null, rows });
           return;
         }
         request.once('requestCompleted', () => again(i + 1));
@@ -112,6 +132,9 @@ async function main() {
   console.log(JSON.stringify({ step: 'rollback', ...(await transaction(connection, 'rollback')) }));
   console.log(JSON.stringify({ step: 'after', ...(await run(connection, 'rpc', 'SELECT COUNT(*) AS n FROM Tedious')) }));
   console.log(JSON.stringify({ step: 'prepared', ...(await prepared(connection, 'SELECT @n * 2 AS twice', [1, 5])) }));
+  await run(connection, 'batch', 'CREATE TABLE TediousBulk (a INT NOT NULL, b NVARCHAR(50), c DATETIME2, d DECIMAL(9,2), e VARBINARY(MAX), f BIT)');
+  console.log(JSON.stringify({ step: 'bulk', ...(await bulkLoad(connection)) }));
+  console.log(JSON.stringify({ step: 'bulkRows', ...(await run(connection, 'rpc', 'SELECT * FROM TediousBulk ORDER BY a')) }));
   connection.close();
 }
 

@@ -81,72 +81,98 @@ def _skip_table_name(r, version):
 
 
 def _decoder(info):
-    """A function (data, pos) -> (value, next pos) for one column's values
-    in ROW tokens; the common types decoded inline, since a bulk load
-    carries many of them."""
+    """A function (data, pos, row) -> next pos that appends one column's value
+    of a ROW token to row; the common types decoded inline, since a bulk
+    load carries many of them."""
     t, st, extra = info
     if t in (0x26, 0x68):  # INTN, BITN
         unsigned = st.name == "tinyint"
         bit = t == 0x68
+        from_bytes = int.from_bytes
 
-        def intn(data, pos):
+        def intn(data, pos, row):
             n = data[pos]
             if n == 0:
-                return None, pos + 1
+                row.append(None)
+                return pos + 1
             end = pos + 1 + n
             if bit:
-                return (1 if data[pos + 1] else 0), end
-            return int.from_bytes(data[pos + 1:end], "little", signed=not (unsigned and n == 1)), end
+                row.append(1 if data[pos + 1] else 0)
+            else:
+                row.append(from_bytes(data[pos + 1:end], "little", signed=not (unsigned and n == 1)))
+            return end
         return intn
     if t == 0x6D:  # FLTN
-        def fltn(data, pos):
+        f8, f4 = _FLOAT8.unpack_from, _FLOAT4.unpack_from
+
+        def fltn(data, pos, row):
             n = data[pos]
             if n == 0:
-                return None, pos + 1
-            return _FLOAT8.unpack_from(data, pos + 1)[0] if n == 8 else _FLOAT4.unpack_from(data, pos + 1)[0], pos + 1 + n
+                row.append(None)
+                return pos + 1
+            row.append(f8(data, pos + 1)[0] if n == 8 else f4(data, pos + 1)[0])
+            return pos + 1 + n
         return fltn
     if t == 0x6F:  # DATETIMN
-        def datetimn(data, pos):
+        days_cache = {}
+        dt, sdt = _DATETIME.unpack_from, _SMALLDATETIME.unpack_from
+
+        def day(days):
+            d = days_cache.get(days)
+            if d is None:
+                d = days_cache[days] = datetime.date.fromordinal(days + _DAY1900)
+            return d
+
+        def datetimn(data, pos, row):
             n = data[pos]
             if n == 0:
-                return None, pos + 1
+                row.append(None)
+                return pos + 1
             if n == 8:
-                days, three = _DATETIME.unpack_from(data, pos + 1)
-                return Moment(datetime.date.fromordinal(days + _DAY1900), datetime_ticks(three)), pos + 9
-            days, minutes = _SMALLDATETIME.unpack_from(data, pos + 1)
-            return Moment(datetime.date.fromordinal(days + _DAY1900), minutes * 60 * TICKS_PER_SECOND), pos + 5
+                days, three = dt(data, pos + 1)
+                row.append(Moment(day(days), datetime_ticks(three)))
+                return pos + 9
+            days, minutes = sdt(data, pos + 1)
+            row.append(Moment(day(days), minutes * 60 * TICKS_PER_SECOND))
+            return pos + 5
         return datetimn
     if t in (0x6A, 0x6C):  # DECIMALN, NUMERICN
         scale = st.scale
+        make = decimal.Decimal
+        from_bytes = int.from_bytes
 
-        def numeric(data, pos):
+        def numeric(data, pos, row):
             n = data[pos]
             if n == 0:
-                return None, pos + 1
+                row.append(None)
+                return pos + 1
             end = pos + 1 + n
-            v = decimal.Decimal(int.from_bytes(data[pos + 2:end], "little")).scaleb(-scale, EXACT)
-            return (v if data[pos + 1] == 1 else -v), end
+            v = make(from_bytes(data[pos + 2:end], "little")).scaleb(-scale, EXACT)
+            row.append(v if data[pos + 1] == 1 else -v)
+            return end
         return numeric
     if t in (0xE7, 0xEF, 0xA7, 0xAF, 0xA5, 0xAD) and extra != 0xFFFF:
         kind = "n" if t in (0xE7, 0xEF) else ("b" if t in (0xA5, 0xAD) else "c")
 
-        def varlen(data, pos):
+        def varlen(data, pos, row):
             n = data[pos] | (data[pos + 1] << 8)
             if n == 0xFFFF:
-                return None, pos + 2
+                row.append(None)
+                return pos + 2
             end = pos + 2 + n
-            raw = data[pos + 2:end]
             if kind == "n":
-                return NStr(raw.decode("utf-16-le", errors="replace")), end
-            if kind == "c":
-                return raw.decode("cp1252", errors="replace"), end
-            return bytes(raw), end
+                row.append(NStr(data[pos + 2:end].decode("utf-16-le", "replace")))
+            elif kind == "c":
+                row.append(data[pos + 2:end].decode("cp1252", "replace"))
+            else:
+                row.append(bytes(data[pos + 2:end]))
+            return end
         return varlen
 
-    def generic(data, pos):
+    def generic(data, pos, row):
         r = rpc.Reader(data, pos)
-        v = rpc.read_value(r, info, in_row=True)[1]
-        return v, r.pos
+        row.append(rpc.read_value(r, info, in_row=True)[1])
+        return r.pos
     return generic
 
 
@@ -168,8 +194,7 @@ def read_rows(payload, version):
             if token == TOKEN_ROW:
                 row = []
                 for dec in decoders:
-                    v, pos = dec(data, pos)
-                    row.append(v)
+                    pos = dec(data, pos, row)
                 rows.append(row)
             elif token == TOKEN_DONE:
                 break

@@ -170,6 +170,12 @@ class Transaction:
             self.saved_names[slot] = (db, db.objects.get(k))
         self.databases.add(db)
 
+    def touch_schemas(self, db):
+        slot = ("schemas", db.name.lower())
+        if slot not in self.saved_objects:
+            self.saved_objects[slot] = (db, ("schemas", dict(db.schemas), dict(db.__dict__.get("schema_ids", {}))))
+        self.databases.add(db)
+
     def touch_object(self, db, obj):
         if id(obj) not in self.saved_objects:
             self.saved_objects[id(obj)] = (obj, obj.snapshot())
@@ -182,6 +188,9 @@ class Transaction:
             else:
                 db.objects[k] = obj
         for obj, snap in self.saved_objects.values():
+            if isinstance(snap, tuple) and snap and snap[0] == "schemas" and isinstance(obj, Database):
+                obj.schemas, obj.schema_ids = snap[1], snap[2]
+                continue
             obj.restore(snap)
         for db in self.databases:
             db.dirty = True

@@ -174,3 +174,21 @@ def sp_server_info(session, params, reply):
             (500, "SYS_SPROC_VERSION", "16.00.4218")]
     reply.result(cols, rows)
     return 0
+
+
+def sp_pkeys(session, params, reply, arg, sig):
+    """The primary key columns of one table (ODBC's SQLPrimaryKeys)."""
+    name = _text(arg(params, sig, 0))
+    owner = _text(arg(params, sig, 1)) or "dbo"
+    cols = [("TABLE_QUALIFIER", SYSNAME), ("TABLE_OWNER", SYSNAME), ("TABLE_NAME", SYSNAME), ("COLUMN_NAME", SYSNAME),
+            ("KEY_SEQ", SMALLINT), ("PK_NAME", SYSNAME)]
+    db = session.database
+    rows = []
+    table = db.find(owner, name) if name else None
+    if table is not None and table.kind == "U" and table.primary_key:
+        for seq, i in enumerate(table.primary_key[1], 1):
+            rows.append((NStr(db.name), NStr(table.schema), NStr(table.name), NStr(table.columns[i].name), seq,
+                         NStr(table.primary_key[0])))
+    rows.sort(key=lambda r: (r[0].lower(), r[1].lower(), r[2].lower(), r[4]))
+    reply.result([ResultColumn(n, t) for n, t in cols], rows)
+    return 0

@@ -83,12 +83,13 @@ def CreateView(session, st, reply):
     if sel.order_by and sel.top is None:
         raise errors.SqlError(1033, "The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is also specified.", 15, 1, True)
     # Binding the SELECT now reports missing tables and columns as SQL Server does.
-    saved = session.database
+    saved = session.database, session.module_schema
     session.database = db
+    session.module_schema = schema
     try:
         cols, _ = query.run_select(session, sel, max_rows=0)
     finally:
-        session.database = saved
+        session.database, session.module_schema = saved
     names = st.columns or [c.name for c in cols]
     if st.columns and len(st.columns) != len(cols):
         raise errors.SqlError(8159, "'%s' has fewer columns than were specified in the column list." % st.name.name, 16, 1)
@@ -119,7 +120,9 @@ def CreateSchema(session, st, reply):
     db = session.database
     if db.schema_name(st.name) is not None:
         raise errors.object_exists(st.name)
-    session.tran_for_write(reply)
+    t = session.tran_for_write(reply)
+    if t is not None:
+        t.touch_schemas(db)
     db.add_schema(st.name)
     for element in getattr(st, "elements", None) or []:
         if element.name.schema is None:
@@ -142,6 +145,9 @@ def Drop(session, st, reply):
                 continue
             if any(o.schema.lower() == s.lower() for o in db.objects.values()):
                 raise errors.SqlError(3729, "Cannot drop schema '%s' because it is being referenced by object '%s'." % (s, next(o.name for o in db.objects.values() if o.schema.lower() == s.lower())), 16, 1)
+            t = session.tran_for_write(reply)
+            if t is not None:
+                t.touch_schemas(db)
             db.drop_schema(s)
             continue
         if kind in ("PROCEDURE", "PROC", "INDEX"):
@@ -247,3 +253,53 @@ def Truncate(session, st, reply):
     obj.rows = []
     if obj.keys is not None:
         obj.keys = set()
+
+
+def TransferObject(session, st, reply):
+    """ALTER SCHEMA ... TRANSFER: moves a table or view into another schema."""
+    db = session.database_for(st.name)
+    target = db.schema_name(st.schema)
+    if target is None:
+        raise errors.SqlError(15151, "Cannot find the schema '%s', because it does not exist or you do not have permission." % st.schema, 16, 1)
+    obj = session.find_object(db, st.name)
+    if obj is None:
+        raise errors.SqlError(15151, "Cannot find the object '%s', because it does not exist or you do not have permission." % st.name.name, 16, 1)
+    if db.find(target, obj.name) is not None:
+        if obj.schema.lower() == target.lower():
+            return
+        raise errors.SqlError(15530, "The object with name \"%s\" already exists." % obj.name, 16, 1)
+    old_key = catalog.key(obj.schema, obj.name)
+    new_key = catalog.key(target, obj.name)
+    session.touch_name(reply, db, old_key)
+    session.touch_name(reply, db, new_key)
+    session.touch_object(reply, db, obj)
+    del db.objects[old_key]
+    obj.schema = target
+    db.objects[new_key] = obj
+
+
+def select_into(session, st, reply):
+    """SELECT ... INTO new_table: a table made from the result's columns and filled with its rows."""
+    db, schema = _target(session, st.into)
+    if db.find(schema, st.into.name) is not None:
+        raise errors.object_exists(st.into.name)
+    st.into, into = None, st.into
+    try:
+        cols, rows = query.run_select(session, st)
+    finally:
+        st.into = into
+    seen = set()
+    columns = []
+    for i, c in enumerate(cols):
+        if not c.name:
+            raise errors.SqlError(1038, "An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name. For other statements, look for empty alias names. Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name.", 15, 1, True)
+        if c.name.lower() in seen:
+            raise errors.SqlError(2705, "Column names in each table must be unique. Column name '%s' in table '%s' is specified more than once." % (c.name, into.name), 16, 3)
+        seen.add(c.name.lower())
+        columns.append(Column(c.name, c.type, c.nullable, None, None))
+    table = Table(schema, into.name, columns, db.new_object_id())
+    table.rows = [tuple(r) for r in rows]
+    k = catalog.key(schema, into.name)
+    session.touch_name(reply, db, k)
+    db.objects[k] = table
+    return len(rows)

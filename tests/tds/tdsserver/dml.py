@@ -154,7 +154,82 @@ def _matching(session, table, where):
     return [i for i, r in enumerate(table.rows) if f(r) is True]
 
 
+def _joined_target(session, st):
+    """UPDATE/DELETE ... FROM: the table changed (named by its alias or name
+    in the FROM clause), the FROM rows with each target row's place, and
+    their scope."""
+    target = None
+    candidates = []
+
+    def walk(n):
+        if isinstance(n, ast.Join):
+            walk(n.left)
+            walk(n.right)
+        elif n.name is not None:
+            candidates.append(n)
+    walk(st.source)
+    wanted = st.table.name.lower()
+    for n in candidates:
+        if n.alias is not None and n.alias.lower() == wanted and st.table.schema is None:
+            target = n
+    if target is None:
+        for n in candidates:
+            if n.alias is None and n.name.name.lower() == wanted and (st.table.schema or "dbo").lower() == (n.name.schema or "dbo").lower():
+                target = n
+    if target is None:
+        raise errors.SqlError(4104, 'The multi-part identifier "%s" could not be bound.' % st.table.plain, 16, 1, True)
+    db, table = _table(session, target.name)
+    query._check_exposed_names(st.source)
+    session.tagged_source = target
+    try:
+        source = query.resolve_source(session, st.source)
+    finally:
+        session.tagged_source = None
+    scope = Scope(source.columns)
+    qual = (target.alias or target.name.name).lower()
+    row_id = next(c.index for c in source.columns if c.name == query.ROW_ID and c.qualifier == qual)
+    rows = source.rows
+    if st.where is not None:
+        f = Compiler(scope, session, subquery=lambda s: query.run_select(session, s)[1]).compile(st.where)[0]
+        rows = [r for r in rows if f(r) is True]
+    return db, table, scope, rows, row_id
+
+
+def _update_from(session, st, reply):
+    db, table, scope, rows, row_id = _joined_target(session, st)
+    comp = Compiler(scope, session, subquery=lambda s: query.run_select(session, s)[1])
+    assigns = []
+    for name, expr in st.assignments:
+        i = table.column_index(name)
+        if i < 0:
+            raise errors.invalid_column(name)
+        if table.columns[i].identity:
+            raise errors.SqlError(8102, "Cannot update identity column '%s'." % table.columns[i].name, 16, 1)
+        assigns.append((i, comp.compile(expr)[0]))
+    changed = {}
+    for r in rows:
+        j = r[row_id]
+        if j in changed:
+            continue  # a row that joins several times is changed once
+        row = list(table.rows[j])
+        for i, f in assigns:
+            v = f(r)
+            row[i] = sqltypes.convert(v, table.columns[i].type) if v is not None else None
+            if row[i] is None and not table.columns[i].nullable:
+                raise errors.null_not_allowed(table.columns[i].name, _table_label(db, table), "UPDATE")
+        changed[j] = tuple(row)
+    session.touch_object(reply, db, table)
+    for j, r in changed.items():
+        table.rows[j] = r
+    if table.keys is not None:
+        idx = table.primary_key[1]
+        table.keys = {tuple(sqltypes_key(r[i]) for i in idx) for r in table.rows}
+    return len(changed)
+
+
 def update(session, st, reply):
+    if getattr(st, "source", None) is not None:
+        return _update_from(session, st, reply)
     db, table = _table(session, st.table)
     scope = Scope([query.ScopeColumn(table.name.lower(), c.name, i, c.type, c.nullable, table.name)
                    for i, c in enumerate(table.columns)])
@@ -188,6 +263,15 @@ def update(session, st, reply):
 
 
 def delete(session, st, reply):
+    if getattr(st, "source", None) is not None:
+        db, table, _, rows, row_id = _joined_target(session, st)
+        hits = {r[row_id] for r in rows}
+        session.touch_object(reply, db, table)
+        table.rows = [r for i, r in enumerate(table.rows) if i not in hits]
+        if table.keys is not None:
+            idx = table.primary_key[1]
+            table.keys = {tuple(sqltypes_key(r[i]) for i in idx) for r in table.rows}
+        return len(hits)
     db, table = _table(session, st.table)
     hits = set(_matching(session, table, st.where))
     session.touch_object(reply, db, table)

@@ -47,7 +47,76 @@ class Scope:
         return found[0]
 
 
-AGGREGATES = {"COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"}
+AGGREGATES = {"COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG", "STDEV", "STDEVP", "VAR", "VARP"}
+
+
+_OLD_DATES = ("datetime", "smalldatetime")
+_NUMBERS = ("int", "smallint", "tinyint", "bigint", "bit", "decimal", "numeric", "money", "smallmoney", "float", "real")
+
+
+def _datetime_arithmetic(op, lf, lt, rf, rt):
+    """datetime + number and datetime - number move by days (fractions
+    are times of day); datetime - datetime is the difference counted from
+    1900-01-01. Only datetime and smalldatetime allow it."""
+    if op not in ("+", "-") or lt is None or rt is None:
+        return None
+    newer = ("date", "time", "datetime2", "datetimeoffset")
+    if lt.name in newer and rt.name in _NUMBERS:
+        raise errors.operand_clash(lt.name, rt.name)
+    if rt.name in newer and lt.name in _NUMBERS:
+        raise errors.operand_clash(lt.name, rt.name)
+    left_date, right_date = lt.name in _OLD_DATES, rt.name in _OLD_DATES
+    if left_date and (rt.name in _NUMBERS or right_date and op == "-"):
+        target = lt
+    elif right_date and lt.name in _NUMBERS and op == "+":
+        target = rt
+    else:
+        return None
+    base = datetime.date(1900, 1, 1).toordinal()
+
+    def as_days(v):
+        if isinstance(v, Moment):
+            return (v.date.toordinal() - base) + decimal.Decimal(v.ticks) / (86400 * TICKS_PER_SECOND)
+        return decimal.Decimal(str(v)) if isinstance(v, float) else decimal.Decimal(v)
+
+    def f(row):
+        a, b = lf(row), rf(row)
+        if a is None or b is None:
+            return None
+        days = as_days(a) + as_days(b) if op == "+" else as_days(a) - as_days(b)
+        whole = int(days // 1)
+        ticks = int(((days - whole) * 86400 * TICKS_PER_SECOND).to_integral_value())
+        try:
+            d = datetime.date.fromordinal(base + whole)
+        except (OverflowError, ValueError):
+            raise errors.SqlError(517, "Adding a value to a '%s' column caused an overflow." % target.name, 16, 1)
+        return sqltypes.convert(Moment(d, ticks), target)
+    return f, target
+
+
+def result_type(types):
+    """The type of CASE, COALESCE, IIF or CHOOSE: the one of highest
+    precedence among the possible results (None when all are unknown)."""
+    from .query import _union_type
+    known = [t for t in types if t is not None]
+    if not known:
+        return None
+    t = known[0]
+    for other in known[1:]:
+        t = _union_type(t, other)
+    return t
+
+
+def conform(f, own, target):
+    """f's values converted to the result type where their own type differs."""
+    if target is None or own == target:
+        return f
+    conv = sqltypes.convert
+
+    def g(row):
+        v = f(row)
+        return None if v is None else conv(v, target, explicit=True)
+    return g
 
 
 class Compiler:
@@ -120,6 +189,11 @@ class Compiler:
         f, t = self.compile(e.operand)
         if e.op == "-":
             return (lambda row: None if f(row) is None else values.arithmetic("-", 0, f(row))), t
+        # ~ flips the bits the type has: a bit 1 becomes 0, a tinyint stays 0-255
+        if t is not None and t.name == "bit":
+            return (lambda row: None if f(row) is None else 1 - (1 if f(row) else 0)), t
+        if t is not None and t.name == "tinyint":
+            return (lambda row: None if f(row) is None else 255 - f(row)), t
         return (lambda row: None if f(row) is None else ~f(row)), t
 
     def _Binary(self, e):
@@ -127,6 +201,9 @@ class Compiler:
         rf, rt = self.compile(e.right)
         op = e.op
         arith = values.arithmetic
+        dated = _datetime_arithmetic(op, lf, lt, rf, rt)
+        if dated is not None:
+            return dated
         t = lt if lt is not None else rt
         if op == "+" and lt is not None and rt is not None and lt.is_text and rt.is_text:
             length = MAX if MAX in (lt.length, rt.length) else min(8000, lt.length + rt.length)
@@ -188,13 +265,22 @@ class Compiler:
     def _Like(self, e):
         f, _ = self.compile(e.operand)
         p, _ = self.compile(e.pattern)
+        esc = self.compile(e.escape)[0] if getattr(e, "escape", None) is not None else None
         neg = e.negated
 
         def g(row):
             v, pat = f(row), p(row)
             if v is None or pat is None:
                 return None
-            r = values.like(sqltypes.convert(v, SqlType("nvarchar", MAX)), sqltypes.convert(pat, SqlType("nvarchar", MAX)))
+            escape = None
+            if esc is not None:
+                escape = esc(row)
+                if escape is None:
+                    return None
+                escape = sqltypes.convert(escape, SqlType("nvarchar", MAX))
+                if len(escape) != 1:
+                    raise errors.SqlError(506, "The invalid escape character \"%s\" was specified in a LIKE predicate." % escape, 16, 1)
+            r = values.like(sqltypes.convert(v, SqlType("nvarchar", MAX)), sqltypes.convert(pat, SqlType("nvarchar", MAX)), escape)
             return not r if neg else r
         return g, BIT
 
@@ -258,7 +344,8 @@ class Compiler:
         conv = sqltypes.convert
         style_f = self.compile(e.style)[0] if e.style is not None else None
         src = source.name if source is not None else None
-        if target.is_text and (style_f is not None or src in ("datetime", "smalldatetime", "float", "real", "money", "smallmoney")):
+        if target.is_text and (style_f is not None or src in ("datetime", "smalldatetime", "float", "real", "money", "smallmoney",
+                                                             "date", "datetime2", "time", "datetimeoffset")):
             # The text a style (or the type's default style 0) gives.
             from . import textstyles
 
@@ -268,7 +355,9 @@ class Compiler:
                     return None
                 style = style_f(row) if style_f is not None else None
                 text = None
-                if isinstance(v, Moment):
+                if style is None and src in ("date", "datetime2", "time", "datetimeoffset"):
+                    text = textstyles.typed_text_function(source, lambda x: None)(v)
+                elif isinstance(v, Moment):
                     scale = 3 if src in ("datetime", "smalldatetime", None) else (source.scale if source else 7)
                     if style is None and src in ("datetime", "smalldatetime"):
                         style = 0
@@ -301,7 +390,9 @@ class Compiler:
     def _Case(self, e):
         whens = [(self.compile(c)[0], self.compile(v)) for c, v in e.whens]
         default = self.compile(e.default) if e.default is not None else ((lambda row: None), None)
-        t = next((vt for _, (_, vt) in whens if vt is not None), default[1])
+        t = result_type([vt for _, (_, vt) in whens] + [default[1]])
+        whens = [(c, (conform(vf, vt, t), t)) for c, (vf, vt) in whens]
+        default = (conform(default[0], default[1], t), t)
         if e.operand is not None:
             opf, _ = self.compile(e.operand)
 
@@ -368,6 +459,8 @@ class Compiler:
             rt = t
         elif e.name in ("SUM",) and t is not None and t.name in ("int", "smallint", "tinyint"):
             rt = INT
+        elif e.name in ("STDEV", "STDEVP", "VAR", "VARP"):
+            rt = SqlType("float")
         elif e.name in ("SUM", "AVG") and t is not None and t.name in ("decimal", "numeric"):
             rt = SqlType("numeric", 0, 38, t.scale if e.name == "SUM" else max(t.scale, 6))
         else:
@@ -395,6 +488,14 @@ def run_aggregate(kind, arg, distinct, rows):
         for v in vals[1:]:
             total = values.arithmetic("+", total, v)
         return total
+    if kind in ("STDEV", "STDEVP", "VAR", "VARP"):
+        xs = [float(v) for v in vals]
+        n = len(xs)
+        if kind in ("STDEV", "VAR") and n < 2:
+            return None
+        mean = sum(xs) / n
+        var = sum((x - mean) ** 2 for x in xs) / (n - 1 if kind in ("STDEV", "VAR") else n)
+        return var ** 0.5 if kind.startswith("STDEV") else var
     if kind == "AVG":
         total = vals[0]
         for v in vals[1:]:

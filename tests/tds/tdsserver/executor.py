@@ -23,6 +23,21 @@ INT = SqlType("int")
 class _Return(Exception):
     """RETURN: the rest of the batch does not run."""
 
+
+class _Abort(Exception):
+    """A batch-aborting error inside a block or loop, already reported."""
+
+
+class _Break(Exception):
+    pass
+
+
+class _Continue(Exception):
+    pass
+
+
+LOOP_LIMIT = 10_000_000
+
 class Session:
     def __init__(self, server, database, user, spid, storage=None):
         self.server = server
@@ -45,6 +60,9 @@ class Session:
         self.xact_abort = False
         self.pending_bulk = None  # where the next bulk-load message goes (after INSERT BULK)
         self.fmtonly = False      # SET FMTONLY ON: result sets without rows, nothing changed
+        self.module_schema = None  # the schema of the view being bound or run
+        self.tagged_source = None  # the FROM entry an UPDATE/DELETE ... FROM changes
+        self.cte_stack = []       # common table expressions of the queries running
         self.outer_stack = []  # (scope, row) of the queries enclosing a running subquery
 
     # --- names ---------------------------------------------------------------
@@ -57,6 +75,11 @@ class Session:
         return self.database
 
     def find_object(self, db, name):
+        if name.schema is None and self.module_schema is not None:
+            # inside a view an unqualified name is looked up in the view's schema first
+            found = db.find(self.module_schema, name.name)
+            if found is not None:
+                return found
         return db.find(name.schema or "dbo", name.name)
 
     def database_of(self, obj):
@@ -179,7 +202,17 @@ class Session:
                     return False
             except _Return:  # RETURN ends the batch (or procedure) quietly
                 return True
+            except _Abort:
+                return False
+            except (_Break, _Continue):  # outside a loop they end nothing more
+                continue
         return True
+
+    def run_inner(self, st, reply):
+        """A statement inside BEGIN...END or a loop: its error is reported and the
+        block goes on, unless the error ends the batch."""
+        if not self.run_statement(st, reply):
+            raise _Abort()
 
     def run_statement(self, st, reply):
         try:
@@ -200,7 +233,11 @@ class Session:
         from . import ddl, dml, procedures
         if self.fmtonly and kind not in ("Select", "Union", "SetOption", "Use", "Declare"):
             return  # only the shape of result sets is asked for
-        if kind == "Select" or kind == "Union":
+        if kind == "Select" and getattr(st, "into", None) is not None:
+            from . import ddl
+            n = ddl.select_into(self, st, reply)
+            self._count(reply, n, tokens.CMD_SELECT)
+        elif kind == "Select" or kind == "Union":
             cols, rows = query.run_select(self, st, max_rows=0 if self.fmtonly else None)
             self.rowcount = len(rows)
             reply.result(cols, rows)
@@ -214,12 +251,17 @@ class Session:
             n = dml.delete(self, st, reply)
             self._count(reply, n, tokens.CMD_DELETE)
         elif kind in ("CreateTable", "CreateView", "CreateDatabase", "CreateSchema", "Drop", "AlterDropColumn",
-                      "AlterAddColumn", "Truncate"):
+                      "AlterAddColumn", "Truncate", "TransferObject"):
             getattr(ddl, kind)(self, st, reply)
             reply.done(0)
         elif kind == "InsertBulk":
             from . import bulkcopy
             bulkcopy.prepare(self, st, reply)
+        elif kind == "ExecText":
+            text = self.scalar(st.expr)
+            if text is not None:
+                inner = parser.parse_batch(str(sqltypes.convert(text, SqlType("nvarchar", -1), explicit=True)))
+                self.run_statements(inner, reply)
         elif kind == "Exec":
             procedures.call(self, st, reply)
         elif kind == "Use":
@@ -256,7 +298,24 @@ class Session:
                 self.dispatch(st.otherwise, reply)
         elif kind == "Block":
             for inner in st.statements:
-                self.dispatch(inner, reply)
+                self.run_inner(inner, reply)
+        elif kind == "While":
+            test = Compiler(Scope([]), self, subquery=lambda s: query.run_select(self, s)[1]).compile(st.condition)[0]
+            rounds = 0
+            while test(()) is True:
+                rounds += 1
+                if rounds > LOOP_LIMIT:
+                    raise errors.SqlError(50000, "The test server stops a WHILE loop after %d rounds." % LOOP_LIMIT, 16, 1, True)
+                try:
+                    self.run_inner(st.body, reply)
+                except _Break:
+                    break
+                except _Continue:
+                    continue
+        elif kind == "Break":
+            raise _Break()
+        elif kind == "Continue":
+            raise _Continue()
         elif kind == "Print":
             v = self.scalar(st.expr)
             reply.info(0, "" if v is None else str(sqltypes.convert(v, SqlType("nvarchar", 4000), explicit=True)), 1, 0)

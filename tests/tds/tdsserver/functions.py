@@ -99,17 +99,30 @@ def compile_call(compiler, e):
         _argcount(e, 2, 3)
         return nullsafe(lambda a, b, *s: _text(b).lower().find(_text(a).lower(), (s[0] - 1) if s and s[0] > 0 else 0) + 1, INT)
     if name == "CONCAT":
-        return (lambda row: "".join(_text(f(row)) for f in fs if f(row) is not None)), SqlType("varchar", 8000)
+        if len(e.args) < 2:
+            raise errors.SqlError(189, "The concat function requires 2 to 254 arguments.", 15, 1, True)
+        unicode = any(t is not None and t.is_unicode for t in ts)
+        from . import textstyles
+        # each argument as CAST to text writes it (datetime, float and money in style 0)
+        texts = [textstyles.typed_text_function(t, _text) for t in ts]
+
+        def concat(row):
+            text = "".join(tf(v) for tf, v in ((tf, f(row)) for tf, f in zip(texts, fs)) if v is not None)
+            return NStr(text) if unicode else text
+        return concat, SqlType("nvarchar", 4000) if unicode else SqlType("varchar", 8000)
     if name in ("ISNULL", "COALESCE"):
         if name == "ISNULL":
             _argcount(e, 2)
-        t0 = next((t for t in ts if t is not None), None)
+        from .evaluate import conform, result_type
+        # ISNULL takes the type of its first argument, COALESCE the highest of all
+        t0 = (ts[0] or ts[1]) if name == "ISNULL" else result_type(ts)
+        conformed = [conform(f, t, t0) for f, t in zip(fs, ts)]
 
         def first(row):
-            for f in fs:
+            for f in conformed:
                 v = f(row)
                 if v is not None:
-                    return sqltypes.convert(v, ts[0], explicit=True) if name == "ISNULL" and ts[0] is not None else v
+                    return v
             return None
         return first, t0
     if name == "NULLIF":
@@ -117,7 +130,10 @@ def compile_call(compiler, e):
         return (lambda row: None if values.compare(fs[0](row), fs[1](row)) == 0 else fs[0](row)), ts[0]
     if name == "IIF":
         _argcount(e, 3)
-        return (lambda row: fs[1](row) if fs[0](row) is True else fs[2](row)), ts[1] or ts[2]
+        from .evaluate import conform, result_type
+        t = result_type(ts[1:])
+        yes, no = conform(fs[1], ts[1], t), conform(fs[2], ts[2], t)
+        return (lambda row: yes(row) if fs[0](row) is True else no(row)), t
     if name in ("GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "GETUTCDATE"):
         t = SqlType("datetime") if name != "SYSDATETIME" else SqlType("datetime2", 0, 0, 7)
         return (lambda row: sqltypes.convert(_now(), t)), t
@@ -145,6 +161,10 @@ def compile_call(compiler, e):
 
         def rnd(v, digits, *trunc):
             if isinstance(v, float):
+                if trunc and trunc[0]:
+                    import math
+                    scale = 10.0 ** digits
+                    return math.trunc(v * scale) / scale
                 return round(v, digits)
             if isinstance(v, int):
                 return v if digits >= 0 else int(decimal.Decimal(v).quantize(decimal.Decimal(1).scaleb(-digits), rounding=decimal.ROUND_HALF_UP))
@@ -252,13 +272,17 @@ def compile_call(compiler, e):
         if len(e.args) < 2:
             raise errors.SqlError(189, "The choose function requires 2 to 254 arguments.", 15, 1, True)
 
+        from .evaluate import conform, result_type
+        t = result_type(ts[1:])
+        options = [None] + [conform(f, ft, t) for f, ft in zip(fs[1:], ts[1:])]
+
         def choose(row):
             i = fs[0](row)
             if i is None:
                 return None
             i = int(i)
-            return fs[i](row) if 1 <= i < len(fs) else None
-        return choose, next((t for t in ts[1:] if t is not None), None)
+            return options[i](row) if 1 <= i < len(options) else None
+        return choose, t
     if name in ("SQRT", "EXP", "LOG", "LOG10", "SQUARE", "PI", "POWER"):
         import math
         if name == "PI":

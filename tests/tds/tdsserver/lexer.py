@@ -25,7 +25,7 @@ _PATTERN = re.compile(r"""
   | (?P<quoted>"(?:[^"]|"")*")
   | (?P<var>@@?[A-Za-z0-9_@#$]+)
   | (?P<ident>[A-Za-z_#\u0080-\uffff][A-Za-z0-9_@#$\u0080-\uffff]*)
-  | (?P<op><=|>=|<>|!=|!<|!>|[-+*/%=<>(),.;~&|^])
+  | (?P<op><=|>=|<>|!=|!<|!>|::|[-+*/%=<>(),.;~&|^])
 """, re.S | re.X)
 
 # Words SQL Server reports as keywords in syntax errors ("near the keyword").

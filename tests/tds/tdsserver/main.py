@@ -148,6 +148,7 @@ def main(argv=None):
     p.add_argument("--tls", nargs="?", const="offer", choices=["offer", "require"],
                    help="offer TLS in the pre-login answer ('require': every connection encrypted); the "
                         "self-signed certificate is DATA/tls/cert.pem, made on first use")
+    p.add_argument("--script", metavar="FILE", help="T-SQL batches (separated by GO lines) to run once before listening")
     args = p.parse_args(argv)
     browser = None
     if args.instance:
@@ -157,6 +158,9 @@ def main(argv=None):
             print("cannot listen on UDP port %d for the browser: %s" % (args.browser_port, e), file=sys.stderr)
             sys.exit(2)
     server = Server(Config(args), args.data, args.log, args.profile, args.tls)
+    if args.script:
+        from . import startup_script
+        startup_script.run(server, args.script)
 
     def stop(signum, frame):
         try:

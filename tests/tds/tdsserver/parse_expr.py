@@ -185,9 +185,8 @@ class Cursor:
             negated = True
         if self.accept_word("LIKE"):
             pattern = self._additive()
-            if self.accept_word("ESCAPE"):
-                self._additive()
-            return ast.Like(operand=left, pattern=pattern, negated=negated)
+            escape = self._additive() if self.accept_word("ESCAPE") else None
+            return ast.Like(operand=left, pattern=pattern, negated=negated, escape=escape)
         if self.accept_word("IN"):
             self.expect_op("(")
             if self.is_word("SELECT"):

@@ -10,7 +10,7 @@ from .parse_expr import Cursor
 
 _STATEMENT_WORDS = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "EXEC", "EXECUTE",
                     "USE", "SET", "BEGIN", "COMMIT", "ROLLBACK", "SAVE", "DECLARE", "IF", "PRINT",
-                    "TRUNCATE", "WITH", "RETURN", "END", "ELSE", "GO", "WHILE"}
+                    "TRUNCATE", "WITH", "RETURN", "END", "ELSE", "GO", "WHILE", "BREAK", "CONTINUE"}
 
 
 _CACHE = {}
@@ -60,9 +60,16 @@ def _parse(sql):
 class Parser(Cursor):
     def batch(self, first=True):
         statements = []
+        after_semicolon = True
         while self.tok.kind != EOF:
             if self.accept_op(";"):
+                after_semicolon = True
                 continue
+            if self.is_word("WITH") and not after_semicolon:
+                raise errors.SqlError(319, "Incorrect syntax near the keyword 'with'. If this statement is a common table "
+                                           "expression, an xmlnamespaces clause or a change tracking context clause, the "
+                                           "previous statement must be terminated with a semicolon.", 15, 1, True)
+            after_semicolon = False
             st = self.statement(first)
             if isinstance(st, (ast.CreateView, ast.CreateSchema)) and not first:
                 word = "CREATE VIEW" if isinstance(st, ast.CreateView) else "CREATE SCHEMA"
@@ -84,7 +91,7 @@ class Parser(Cursor):
         if u == "SELECT":
             node = self.select_statement()
         elif u == "WITH":
-            raise self.error()
+            node = self.with_select()
         elif u == "INSERT":
             node = self.insert()
         elif u == "UPDATE":
@@ -103,7 +110,14 @@ class Parser(Cursor):
             node = ast.Truncate(table=self.object_name())
         elif u in ("EXEC", "EXECUTE"):
             self.next()
-            node = self.exec_call()
+            if self.is_op("("):
+                # EXEC ('...' + @text): the text runs as a batch of its own
+                self.next()
+                text = self.expression()
+                self.expect_op(")")
+                node = ast.ExecText(expr=text)
+            else:
+                node = self.exec_call()
         elif u == "USE":
             self.next()
             node = ast.Use(database=self.identifier())
@@ -140,6 +154,13 @@ class Parser(Cursor):
         elif u == "RETURN":
             self.next()
             node = ast.Return()
+        elif u == "WHILE":
+            self.next()
+            cond = self.condition()
+            node = ast.While(condition=cond, body=self.statement())
+        elif u in ("BREAK", "CONTINUE"):
+            self.next()
+            node = ast.Break() if u == "BREAK" else ast.Continue()
         elif u not in lexer.RESERVED and (first or u.startswith("SP_")) and self.peek().kind != OP:
             # A procedure name at the start of a batch runs the procedure.
             node = self.exec_call()
@@ -205,6 +226,7 @@ class Parser(Cursor):
             self.accept_word("ALL")
         top = None
         percent = False
+        with_ties = False
         if self.accept_word("TOP"):
             if self.accept_op("("):
                 top = self.expression()
@@ -216,9 +238,14 @@ class Parser(Cursor):
                 top = ast.Literal(value=int(t.value)) if t.kind == lexer.INT else ast.Variable(name=t.value)
             if self.accept_word("PERCENT"):
                 percent = True
+            if self.is_word("WITH") and self.peek().kind == IDENT and self.peek().value.upper() == "TIES":
+                self.next()
+                self.next()
+                with_ties = True
         items = [self.select_item()]
         while self.accept_op(","):
             items.append(self.select_item())
+        into = self.object_name() if self.accept_word("INTO") else None
         source = None
         if self.accept_word("FROM"):
             source = self.from_clause()
@@ -239,8 +266,12 @@ class Parser(Cursor):
                 order_by.append((e, desc))
                 if not self.accept_op(","):
                     break
+        if with_ties and not order_by:
+            raise errors.SqlError(1062, "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", 16, 1, True)
         sel = ast.Select(distinct=distinct, top=top, percent=percent, items=items, source=source, where=where,
-                         group_by=group_by, having=having, order_by=order_by, text=None)
+                         group_by=group_by, having=having, order_by=order_by, text=None, with_ties=with_ties)
+        if into is not None:
+            sel.into = into
         sel.text = self.sql[start:self.end_pos()]
         return sel
 
@@ -345,6 +376,31 @@ class Parser(Cursor):
             raise self.error()
         raise self.error()
 
+    def with_select(self):
+        # WITH name [(columns)] AS (SELECT ...) [, ...] SELECT ...
+        self.next()
+        ctes = []
+        while True:
+            name = self.identifier()
+            columns = None
+            if self.accept_op("("):
+                columns = [self.identifier()]
+                while self.accept_op(","):
+                    columns.append(self.identifier())
+                self.expect_op(")")
+            self.expect_word("AS")
+            self.expect_op("(")
+            sel = self.select_statement()
+            self.expect_op(")")
+            ctes.append((name, columns, sel))
+            if not self.accept_op(","):
+                break
+        if not self.is_word("SELECT") and not self.is_op("("):
+            raise self.error()
+        node = self.select_statement()
+        node.ctes = ctes
+        return node
+
     def insert_bulk(self):
         # INSERT BULK table (column type [COLLATE c] [NULL], ...) [WITH (hint, ...)]:
         # the statement a bulk-copy client sends before its rows.
@@ -401,15 +457,17 @@ class Parser(Cursor):
             assignments.append((ref.parts[-1], self.expression()))
             if not self.accept_op(","):
                 break
+        source = self.from_clause() if self.accept_word("FROM") else None
         where = self.condition() if self.accept_word("WHERE") else None
-        return ast.Update(table=table, assignments=assignments, where=where)
+        return ast.Update(table=table, assignments=assignments, where=where, source=source)
 
     def delete(self):
         self.next()
         self.accept_word("FROM")
         table = self.object_name()
+        source = self.from_clause() if self.accept_word("FROM") else None
         where = self.condition() if self.accept_word("WHERE") else None
-        return ast.Delete(table=table, where=where)
+        return ast.Delete(table=table, where=where, source=source)
 
     # --- DDL ---------------------------------------------------------------
     def create(self):
@@ -427,7 +485,7 @@ class Parser(Cursor):
                 self.expect_op(")")
             self.expect_word("AS")
             body_start = self.tok.pos
-            sel = self.select_statement()
+            sel = self.with_select() if self.is_word("WITH") else self.select_statement()
             return ast.CreateView(name=name, columns=columns, select=sel, body_text=self.sql[body_start:])
         if w == "DATABASE":
             return ast.CreateDatabase(name=self.identifier())
@@ -546,6 +604,14 @@ class Parser(Cursor):
 
     def alter(self):
         self.next()
+        if self.accept_word("SCHEMA"):
+            # ALTER SCHEMA target TRANSFER [OBJECT::]schema.name
+            schema = self.identifier()
+            self.expect_word("TRANSFER")
+            if self.is_word("OBJECT") and self.peek().kind == OP and self.peek().value == "::":
+                self.next()
+                self.next()
+            return ast.TransferObject(schema=schema, name=self.object_name())
         self.expect_word("TABLE")
         table = self.object_name()
         if self.accept_word("DROP"):
@@ -597,6 +663,12 @@ class Parser(Cursor):
         self.next()
         if self.tok.kind == VAR:
             name = self.next().value
+            # SET @v += x and the other compound assignments
+            if self.is_op("+", "-", "*", "/", "%", "&", "|", "^") and self.peek().kind == OP and self.peek().value == "=":
+                op = self.next().value
+                self.next()
+                right = self.expression()
+                return ast.SetVariable(name=name, expr=ast.Binary(op=op, left=ast.Variable(name=name), right=right))
             self.expect_op("=")
             return ast.SetVariable(name=name, expr=self.expression())
         words = []

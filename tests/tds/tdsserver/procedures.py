@@ -33,6 +33,7 @@ SIGNATURES = {
     "sp_rename": ["@objname", "@newname", "@objtype"],
     "sp_tables": ["@table_name", "@table_owner", "@table_qualifier", "@table_type", "@fUsePattern"],
     "sp_columns": ["@table_name", "@table_owner", "@table_qualifier", "@column_name", "@ODBCVer", "@fUsePattern"],
+    "sp_pkeys": ["@table_name", "@table_owner", "@table_qualifier"],
 }
 
 
@@ -336,6 +337,7 @@ _HANDLERS = {
     "sp_rename": sp_rename,
     "sp_tables": lambda s, p, r, o: catalog_procs.sp_tables(s, p, r, _arg, SIGNATURES["sp_tables"]),
     "sp_columns": lambda s, p, r, o: catalog_procs.sp_columns(s, p, r, _arg, SIGNATURES["sp_columns"]),
+    "sp_pkeys": lambda s, p, r, o: catalog_procs.sp_pkeys(s, p, r, _arg, SIGNATURES["sp_pkeys"]),
     "sp_datatype_info": lambda s, p, r, o: catalog_procs.sp_datatype_info(s, p, r),
     "sp_server_info": lambda s, p, r, o: catalog_procs.sp_server_info(s, p, r),
 }

@@ -9,11 +9,12 @@ from . import errors
 from . import sysviews
 from . import values
 from .catalog import Column
-from .evaluate import Compiler, Scope, ScopeColumn, run_aggregate
+from .evaluate import AGGREGATES, Compiler, Scope, ScopeColumn, run_aggregate
 from .rowformat import ResultColumn
 from .sqltypes import SqlType
 
 INT = SqlType("int")
+ROW_ID = "%%row"  # hidden column of the target of UPDATE/DELETE ... FROM (no name can reach it)
 
 
 class Source:
@@ -29,8 +30,13 @@ def resolve_source(session, node, depth=0):
         left = resolve_source(session, node.left, depth)
         right = resolve_source(session, node.right, depth)
         width = len(left.columns)
-        cols = list(left.columns) + [ScopeColumn(c.qualifier, c.name, c.index + width, c.type, c.nullable, c.table)
-                                     for c in right.columns]
+        # the outer side of an outer join may come back as NULLs
+        left_null = node.kind in ("RIGHT", "FULL")
+        right_null = node.kind in ("LEFT", "FULL")
+        cols = [ScopeColumn(c.qualifier, c.name, c.index, c.type, c.nullable or left_null, c.table, c.identity)
+                for c in left.columns] + \
+               [ScopeColumn(c.qualifier, c.name, c.index + width, c.type, c.nullable or right_null, c.table, c.identity)
+                for c in right.columns]
         scope = Scope(cols)
         cond = None
         if node.condition is not None:
@@ -60,6 +66,11 @@ def resolve_source(session, node, depth=0):
         return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable) for i, c in enumerate(cols)], rows)
     name = node.name
     qual = (node.alias or name.name).lower()
+    if name.schema is None and name.database is None:
+        for level in range(len(session.cte_stack) - 1, -1, -1):
+            found = session.cte_stack[level].get(name.name.lower())
+            if found is not None:
+                return _cte_source(session, level, found, qual)
     db = session.database_for(name)
     obj = session.find_object(db, name)
     if obj is None:
@@ -69,11 +80,40 @@ def resolve_source(session, node, depth=0):
         cols, rows = sysviews.build(session, db, *sv)
         return Source([ScopeColumn(qual, n, i, t) for i, (n, t) in enumerate(cols)], [tuple(r) for r in rows])
     if obj.kind == "U":
-        return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable, obj.name, bool(c.identity))
-                       for i, c in enumerate(obj.columns)], obj.rows)
+        columns = [ScopeColumn(qual, c.name, i, c.type, c.nullable, obj.name, bool(c.identity))
+                   for i, c in enumerate(obj.columns)]
+        if node is getattr(session, "tagged_source", None):
+            # UPDATE/DELETE ... FROM: each row carries its place in the table
+            columns.append(ScopeColumn(qual, ROW_ID, len(columns), INT, False))
+            return Source(columns, [tuple(r) + (i,) for i, r in enumerate(obj.rows)])
+        return Source(columns, obj.rows)
     if depth > 30:
         raise errors.SqlError(217, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).", 16, 1, True)
     cols, rows = run_view(session, obj, depth + 1)
+    return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable) for i, c in enumerate(cols)], rows)
+
+
+def _cte_source(session, level, cte, qual):
+    """A common table expression used as a table: its SELECT runs with
+    only the expressions defined before it visible (no recursion)."""
+    name, columns, select = cte
+    saved = session.cte_stack
+    visible = dict(saved[level])
+    visible.pop(name.lower(), None)
+    session.cte_stack = saved[:level] + [visible]
+    try:
+        cols, rows = run_select(session, select)
+    finally:
+        session.cte_stack = saved
+    if columns:
+        if len(columns) != len(cols):
+            raise errors.SqlError(8158, "'%s' has more columns than were specified in the column list." % name
+                                  if len(cols) > len(columns) else
+                                  "'%s' has fewer columns than were specified in the column list." % name, 16, 1, True)
+        cols = [ResultColumn(n, c.type, c.nullable) for n, c in zip(columns, cols)]
+    for i, c in enumerate(cols):
+        if not c.name:
+            raise errors.SqlError(8155, "No column name was specified for column %d of '%s'." % (i + 1, name), 16, 1, True)
     return Source([ScopeColumn(qual, c.name, i, c.type, c.nullable) for i, c in enumerate(cols)], rows)
 
 
@@ -98,12 +138,13 @@ def _check_exposed_names(node):
 
 
 def run_view(session, view, depth=0):
-    saved = session.view_depth
+    saved = session.view_depth, session.module_schema
     session.view_depth = depth
+    session.module_schema = view.schema
     try:
         cols, rows = run_select(session, view.select, view_db=session.database_of(view))
     finally:
-        session.view_depth = saved
+        session.view_depth, session.module_schema = saved
     # A view keeps the columns it had when it was created: a SELECT * does
     # not take in columns added to its tables later, and a table that lost
     # columns leaves the view with more names than columns.
@@ -121,7 +162,7 @@ def run_view(session, view, depth=0):
 
 
 def _has_aggregate(e):
-    if isinstance(e, ast.Call) and e.name in ("COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"):
+    if isinstance(e, ast.Call) and e.name in AGGREGATES:
         return True
     if isinstance(e, (ast.Subquery, ast.Exists)):
         return False
@@ -140,7 +181,7 @@ def _has_aggregate(e):
 def _column_refs(e, out):
     if isinstance(e, ast.ColumnRef):
         out.append(e)
-    elif isinstance(e, ast.Call) and e.name in ("COUNT", "SUM", "AVG", "MIN", "MAX", "COUNT_BIG"):
+    elif isinstance(e, ast.Call) and e.name in AGGREGATES:
         return
     elif isinstance(e, ast.Node):
         for v in e.__dict__.values():
@@ -173,6 +214,15 @@ def run_select(session, sel, view_db=None, max_rows=None):
             return run_select(session, sel, None, max_rows)
         finally:
             session.database = saved_db
+    ctes = getattr(sel, "ctes", None)
+    if ctes:
+        session.cte_stack.append({name.lower(): (name, columns, select) for name, columns, select in ctes})
+        try:
+            sel.ctes = None
+            return run_select(session, sel, None, max_rows)
+        finally:
+            sel.ctes = ctes
+            session.cte_stack.pop()
     if type(sel) is ast.Union:
         return run_union(session, sel, max_rows)
     if sel.source is not None:
@@ -261,6 +311,11 @@ def run_select(session, sel, view_db=None, max_rows=None):
         if sel.percent:
             top = -(-len(rows) * int(top) // 100)
         top = int(top)
+        if getattr(sel, "with_ties", False) and 0 < top < len(rows):
+            # the rows that tie with the last one on the ORDER BY keys come too
+            last = [values.sort_key(f(rows[top - 1])) for f, _ in order]
+            while top < len(rows) and [values.sort_key(f(rows[top])) for f, _ in order] == last:
+                top += 1
     if max_rows is not None:
         top = max_rows if top is None else min(top, max_rows)
 
@@ -293,6 +348,14 @@ def run_select(session, sel, view_db=None, max_rows=None):
         if t is None:
             t = _infer_type(out, len(result_cols))
         nullable = c.nullable if c is not None else True
+        ref = None
+        if c is None and isinstance(expr, ast.ColumnRef) and not grouped:
+            # a column selected by name keeps its NOT NULL, as SQL Server describes it
+            try:
+                ref = scope.resolve(expr.parts, expr.text)
+                nullable = ref.nullable
+            except errors.SqlError:
+                ref = None
         result_cols.append(ResultColumn(name, t, nullable, table=c.table if c is not None else "", updatable=c is not None,
                                         identity=c is not None and c.identity))
     return result_cols, out

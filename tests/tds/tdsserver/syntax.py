@@ -53,6 +53,8 @@ class Drop(Node): pass             # kind ('TABLE','VIEW','DATABASE','SCHEMA'), 
 class AlterDropColumn(Node): pass  # table, columns, if_exists
 class AlterAddColumn(Node): pass   # table, columns [ColumnDef]
 class Truncate(Node): pass         # table
+class TransferObject(Node): pass   # schema (target), name (ObjectName)
+class ExecText(Node): pass         # expr: EXEC ('text')
 class Exec(Node): pass             # proc (ObjectName), args [(name or None, expr, output)]
 class Use(Node): pass              # database
 class SetOption(Node): pass        # option, value (text)
@@ -68,3 +70,6 @@ class Block(Node): pass            # statements
 class Print(Node): pass            # expr
 class Empty(Node): pass
 class Return(Node): pass
+class While(Node): pass           # condition, body
+class Break(Node): pass
+class Continue(Node): pass

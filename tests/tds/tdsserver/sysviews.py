@@ -55,6 +55,28 @@ def _columns(session, db):
     return cols, rows
 
 
+def _table_constraints(session, db):
+    cols = [("CONSTRAINT_CATALOG", SYSNAME), ("CONSTRAINT_SCHEMA", SYSNAME), ("CONSTRAINT_NAME", SYSNAME),
+            ("TABLE_CATALOG", SYSNAME), ("TABLE_SCHEMA", SYSNAME), ("TABLE_NAME", SYSNAME),
+            ("CONSTRAINT_TYPE", VARCHAR(11)), ("IS_DEFERRABLE", VARCHAR(2)), ("INITIALLY_DEFERRED", VARCHAR(2))]
+    rows = [(_n(db.name), _n(o.schema), _n(o.primary_key[0]), _n(db.name), _n(o.schema), _n(o.name), "PRIMARY KEY", "NO", "NO")
+            for o in _user_objects(db, "U") if o.primary_key]
+    return cols, rows
+
+
+def _key_column_usage(session, db):
+    cols = [("CONSTRAINT_CATALOG", SYSNAME), ("CONSTRAINT_SCHEMA", SYSNAME), ("CONSTRAINT_NAME", SYSNAME),
+            ("TABLE_CATALOG", SYSNAME), ("TABLE_SCHEMA", SYSNAME), ("TABLE_NAME", SYSNAME), ("COLUMN_NAME", SYSNAME),
+            ("ORDINAL_POSITION", INT)]
+    rows = []
+    for o in _user_objects(db, "U"):
+        if o.primary_key:
+            for position, i in enumerate(o.primary_key[1], 1):
+                rows.append((_n(db.name), _n(o.schema), _n(o.primary_key[0]), _n(db.name), _n(o.schema), _n(o.name),
+                             _n(o.columns[i].name), position))
+    return cols, rows
+
+
 def _schemata(session, db):
     cols = [("CATALOG_NAME", SYSNAME), ("SCHEMA_NAME", SYSNAME), ("SCHEMA_OWNER", SYSNAME)]
     return cols, [(_n(db.name), _n(s), _n("dbo")) for s in sorted(db.schemas.values(), key=str.lower)]
@@ -125,6 +147,8 @@ def _empty_map(session, db):
 # (schema, name) -> (builder, sp_tables type)
 VIEWS = {
     ("INFORMATION_SCHEMA", "COLUMNS"): (_columns, "VIEW"),
+    ("INFORMATION_SCHEMA", "KEY_COLUMN_USAGE"): (_key_column_usage, "VIEW"),
+    ("INFORMATION_SCHEMA", "TABLE_CONSTRAINTS"): (_table_constraints, "VIEW"),
     ("INFORMATION_SCHEMA", "SCHEMATA"): (_schemata, "VIEW"),
     ("INFORMATION_SCHEMA", "TABLES"): (_tables, "VIEW"),
     ("INFORMATION_SCHEMA", "VIEWS"): (_views, "VIEW"),

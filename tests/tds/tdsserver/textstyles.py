@@ -67,6 +67,25 @@ def _fraction(frac, scale):
     return "." + ("%07d" % frac)[:scale]
 
 
+def typed_text_function(sqltype, plain):
+    """A function giving a value of sqltype the text CAST to a string gives it
+    (plain: the conversion of every other type)."""
+    name = sqltype.name if sqltype is not None else None
+    if name in ("datetime", "smalldatetime"):
+        return lambda v: date_text(v, 0, 3) if isinstance(v, Moment) else plain(v)
+    if name == "date":
+        return lambda v: v.text(with_time=False) if isinstance(v, Moment) else plain(v)
+    if name in ("datetime2", "datetimeoffset"):
+        return lambda v: v.text(sqltype.scale) if isinstance(v, Moment) else plain(v)
+    if name == "time":
+        return lambda v: v.text(sqltype.scale, with_date=False) if isinstance(v, Moment) else plain(v)
+    if name in ("float", "real"):
+        return lambda v: (float_text(v, None) or plain(v)) if isinstance(v, float) else plain(v)
+    if name in ("money", "smallmoney"):
+        return lambda v: money_text(v, None) if isinstance(v, decimal.Decimal) else plain(v)
+    return plain
+
+
 def float_text(f, style):
     if f != f or f in (float("inf"), float("-inf")):
         return None
@@ -174,6 +193,13 @@ def _format_number(v, fmt):
 
 
 def _custom_number(v, fmt):
+    sci = re.fullmatch(r"([#0]*)\.?([0#]*)[Ee]([+-]?)(0+)", fmt)
+    if sci:
+        # 0.00E+00: a mantissa with the decimals written, an exponent of at least that many digits
+        places = len(sci.group(2))
+        mant, exp = ("{:.%de}" % places).format(float(v)).split("e")
+        sign = "-" if int(exp) < 0 else ("+" if sci.group(3) == "+" else "")
+        return "%sE%s%s" % (mant, sign, str(abs(int(exp))).zfill(len(sci.group(4))))
     if not re.fullmatch(r"[#0,.%]+", fmt):
         return None
     percent = "%" in fmt

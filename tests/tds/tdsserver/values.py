@@ -145,13 +145,18 @@ def arithmetic(op, a, b):
     raise errors.syntax_near(op)
 
 
-def like(value, pattern):
-    """T-SQL LIKE: % any run, _ one character, [set] and [^set]."""
+def like(value, pattern, escape=None):
+    """T-SQL LIKE: % any run, _ one character, [set] and [^set]; the escape
+    character makes the character after it literal."""
     import re
     out = []
     i = 0
     while i < len(pattern):
         c = pattern[i]
+        if escape is not None and c == escape and i + 1 < len(pattern):
+            out.append(re.escape(pattern[i + 1]))
+            i += 2
+            continue
         if c == "%":
             out.append(".*")
         elif c == "_":

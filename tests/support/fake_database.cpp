@@ -1,4 +1,5 @@
-#include "tests/transfer/fake_connection.h"
+// The fake databases of fake_database.h.
+#include "tests/support/fake_database.h"
 
 #include <algorithm>
 
@@ -26,10 +27,7 @@ std::string BracketedName(const std::string& sql) {
   return name;
 }
 
-void MaybeFail(FakeDatabase& db, const std::string& sql) {
-  for (const auto& bad : db.fail_when_contains)
-    if (sql.find(bad) != std::string::npos) throw DataError("Fake failure: " + sql);
-}
+int open_sequence = 0;
 
 class FakeRecordset final : public data::Recordset {
  public:
@@ -99,19 +97,23 @@ class FakeConnection final : public data::Connection {
   }
   void open(const std::string& cs) override {
     const bool access = cs.rfind("Provider=Microsoft.ACE", 0) == 0 || cs.rfind("PROVIDER=Microsoft.Jet", 0) == 0;
-    db_ = access ? &access_ : &sql_;
-    db_->connection_strings.push_back(cs);
-    MaybeFail(*db_, "OPEN CONNECTION");
+    FakeDatabase& db = access ? access_ : sql_;
+    db.opens.push_back({cs, cursorLocation(), mode(), ++open_sequence});
+    if (open_) throw DataError("Operation is not allowed when the object is open.", 3705);
+    if (db.open_error) throw *db.open_error;
+    db.maybeFail("OPEN CONNECTION");
+    db_ = &db;
     open_ = true;
     ++db_->open_connections;
   }
   void execute(const std::string& sql) override {
     live().log.push_back(sql);
-    MaybeFail(*db_, sql);
+    db_->statements.push_back(sql);
+    db_->maybeFail(sql);
   }
   std::unique_ptr<data::Recordset> openRecordset(const std::string& sql, int cursor_type, int lock_type) override {
     live().log.push_back("OPEN " + sql);
-    MaybeFail(*db_, "OPEN " + sql);
+    db_->maybeFail("OPEN " + sql);
     const std::string name = BracketedName(sql);
     const bool per_row = sql.rfind("select * from ", 0) == 0;
     auto it = db_->tables.find(name);
@@ -127,16 +129,18 @@ class FakeConnection final : public data::Connection {
     return std::make_unique<FakeRecordset>(*db_, name, it->second, top1, false);
   }
   std::unique_ptr<data::Recordset> openSchemaTables() override {
-    FakeTable schema;
+    if (live().schema_error) throw *db_->schema_error;
+    FakeTable listing;
     for (const char* f : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"})
-      schema.fields.push_back(MakeField(f, data::ado::kVarWChar, 128));
-    for (const auto& [name, table] : live().tables)
-      schema.rows.push_back({data::Value{std::string()}, data::Value{std::string("dbo")}, data::Value{name},
-                             data::Value{std::string("TABLE")}});
-    for (const auto& view : db_->views)
-      schema.rows.push_back({data::Value{std::string()}, data::Value{std::string("dbo")}, data::Value{view},
-                             data::Value{std::string("VIEW")}});
-    return std::make_unique<FakeRecordset>(*db_, "", schema, false, false);
+      listing.fields.push_back(MakeField(f, data::ado::kVarWChar, 128));
+    auto add = [&](const std::string& name, const std::string& type) {
+      listing.rows.push_back({data::Value{std::string()}, data::Value{std::string("dbo")}, data::Value{name},
+                              data::Value{type}});
+    };
+    for (const auto& row : db_->schema) add(row.name, row.type);
+    for (const auto& [name, table] : db_->tables) add(name, "TABLE");
+    for (const auto& view : db_->views) add(view, "VIEW");
+    return std::make_unique<FakeRecordset>(*db_, "", listing, false, false);
   }
   void beginTransaction() override { live().log.push_back("BEGIN TRANSACTION"); }
   void commitTransaction() override { live().log.push_back("COMMIT"); }
@@ -147,15 +151,14 @@ class FakeConnection final : public data::Connection {
     std::string cols;
     for (const auto& c : columns) cols += (cols.empty() ? "" : ",") + c;
     db_->log.push_back("BULK " + table + "(" + cols + ")");
-    MaybeFail(*db_, "BULK " + table);
+    db_->maybeFail("BULK " + table);
     return std::make_unique<FakeBulk>(*db_, table);
   }
   int state() const override { return open_ ? data::kStateOpen : data::kStateClosed; }
   void close() override {
-    if (open_) {
-      db_->log.push_back("CLOSE");
-      --db_->open_connections;
-    }
+    live().log.push_back("CLOSE");
+    --db_->open_connections;
+    ++db_->connections_closed;
     open_ = false;
   }
 
@@ -171,6 +174,21 @@ class FakeConnection final : public data::Connection {
 };
 
 }  // namespace
+
+void FakeDatabase::failStatementsContaining(std::string needle, std::string message) {
+  failures_.emplace_back(std::move(needle), std::move(message));
+}
+
+void FakeDatabase::maybeFail(const std::string& sent) const {
+  for (const auto& [needle, message] : failures_)
+    if (sent.find(needle) != std::string::npos) throw DataError(message.empty() ? "Fake failure: " + sent : message);
+}
+
+std::vector<std::string> FakeDatabase::connectionStrings() const {
+  std::vector<std::string> out;
+  for (const auto& o : opens) out.push_back(o.connection_string);
+  return out;
+}
 
 std::vector<std::string> FakeDatabase::statementsStartingWith(const std::string& prefix) const {
   std::vector<std::string> out;

@@ -1,0 +1,116 @@
+// The tool's CSV import beside the engine's in-process append, on copies of
+// the Access 2010 template:
+//   1. the engine's bulk append of N five-column rows in one statement,
+//      in-process (the rows are built in memory, nothing is parsed);
+//   2. `ferrolink-access import` of the same rows from a CSV file in the
+//      export format (one statement), run as a child process: rows/s and
+//      the child's peak resident memory;
+//   3. the CSV file's size, to set the memory figure against.
+// Usage: bench_accessdb_import [ROWS]   (default 1 000 000)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "accessdb/database.h"
+#include "accessdb/sql/executor.h"
+
+using namespace accessdb;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string CopyTemplate(const std::string& dir, const std::string& name) {
+  std::string path = dir + "/" + name;
+  std::filesystem::copy_file(std::string(FERROLINK_SHARED_DATA) + "/templates/empty2010.accdb", path,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return path;
+}
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+const char* kCreate = "CREATE TABLE `Bench`([ID] INT,[Name] TEXT,[Amount] CURRENCY,[When] DATETIME,[Flag] BIT);";
+
+void CreateTable(const std::string& path) {
+  OpenOptions o;
+  o.read_write = true;
+  auto db = Database::open(path, o);
+  sql::Executor(*db).execute(kCreate);
+}
+
+void WriteCsv(const std::string& path, int rows) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fputs("\"ID\",\"Name\",\"Amount\",\"When\",\"Flag\"\n", f);
+  for (int i = 0; i < rows; ++i)
+    std::fprintf(f, "%d,\"customer %d\",%d.2500,2024-03-01 12:%02d:00,%d\n", i, i, i % 1000, i % 60, i & 1);
+  std::fclose(f);
+}
+
+// Runs the tool; returns its exit status, *seconds its wall time and
+// *peak_kb its peak resident set.
+int RunImport(const std::string& db, const std::string& csv, double* seconds, long* peak_kb) {
+  auto t = Clock::now();
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    execl(FERROLINK_TOOL, FERROLINK_TOOL, "import", db.c_str(), "Bench", csv.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  *seconds = Seconds(t);
+  *peak_kb = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  std::string dir = (std::filesystem::temp_directory_path() / ("fl-import-bench-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(dir);
+
+  std::string a = CopyTemplate(dir, "append.accdb");
+  CreateTable(a);
+  {
+    OpenOptions o;
+    o.read_write = true;
+    auto db = Database::open(a, o);
+    sql::Executor ex(*db);
+    std::vector<Value> row(5);
+    auto t = Clock::now();
+    sql::Executor::BulkAppend bulk(ex, "Bench");
+    for (int i = 0; i < rows; ++i) {
+      row[0].setInt(i);
+      row[1].setText() = "customer " + std::to_string(i);
+      row[2].setCurrency(int64_t(i % 1000) * 10000 + 2500);
+      row[3].setDate(45352.5 + (i % 60) / 1440.0);
+      row[4].setBool(i & 1);
+      bulk.add(row);
+    }
+    bulk.commit();
+    db.reset();
+    std::printf("in-process bulk append, one statement: %.0f rows/s (%d rows)\n", rows / Seconds(t), rows);
+  }
+
+  const std::string csv = dir + "/rows.csv";
+  WriteCsv(csv, rows);
+  std::string b = CopyTemplate(dir, "import.accdb");
+  CreateTable(b);
+  double seconds = 0;
+  long peak_kb = 0;
+  const int status = RunImport(b, csv, &seconds, &peak_kb);
+  std::printf("ferrolink-access import of a %.1f MB CSV: %s%.0f rows/s (%.2f s), peak memory %.1f MB\n",
+              std::filesystem::file_size(csv) / 1048576.0, status == 0 ? "" : "(failed) ", rows / seconds, seconds,
+              peak_kb / 1024.0);
+  std::filesystem::remove_all(dir);
+  return status == 0 ? 0 : 1;
+}

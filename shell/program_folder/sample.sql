@@ -1,0 +1,56 @@
+CREATE TABLE [Customers] (
+  [CustomerID] COUNTER NOT NULL,
+  [CompanyName] TEXT(40) NOT NULL,
+  [ContactName] TEXT(30),
+  [City] TEXT(15),
+  [Country] TEXT(15),
+  [Phone] TEXT(24),
+  [Notes] MEMO
+);
+CREATE TABLE [Products] (
+  [ProductID] COUNTER NOT NULL,
+  [ProductName] TEXT(40) NOT NULL,
+  [UnitPrice] CURRENCY,
+  [UnitsInStock] SMALLINT,
+  [ReorderLevel] BYTE,
+  [WeightKg] DECIMAL(8,3),
+  [Rating] REAL,
+  [Discontinued] YESNO,
+  [ProductCode] GUID
+);
+CREATE TABLE [Orders] (
+  [OrderID] COUNTER NOT NULL,
+  [CustomerID] LONG NOT NULL,
+  [OrderDate] DATETIME,
+  [ShippedDate] DATETIME,
+  [Freight] CURRENCY,
+  [Distance] DOUBLE
+);
+CREATE TABLE [Order Details] (
+  [OrderID] LONG NOT NULL,
+  [ProductID] LONG NOT NULL,
+  [Quantity] SMALLINT NOT NULL,
+  [Discount] REAL
+);
+INSERT INTO [Customers] ([CompanyName], [ContactName], [City], [Country], [Phone], [Notes])
+  VALUES ('Nordbrise Teehandel', 'Hanna Lüders', 'Hamburg', 'Germany', '040-555 0142', 'Orders every month; prefers loose tea.');
+INSERT INTO [Customers] ([CompanyName], [ContactName], [City], [Country], [Phone], [Notes])
+  VALUES ('Café São Bento', 'João Prado', 'São Paulo', 'Brazil', '11-5555-0178', NULL);
+INSERT INTO [Customers] ([CompanyName], [ContactName], [City], [Country], [Phone], [Notes])
+  VALUES ('Kiri Ceramics', 'Aiko Mori', 'Kyoto', 'Japan', NULL, 'Ships by sea; "fragile" on every box.');
+INSERT INTO [Products] ([ProductName], [UnitPrice], [UnitsInStock], [ReorderLevel], [WeightKg], [Rating], [Discontinued], [ProductCode])
+  VALUES ('Earl Grey, loose', 8.5, 120, 20, 0.25, 4.5, False, '{B2E7C9A0-1F4D-4C1E-9A57-3D2F6B8E0C11}');
+INSERT INTO [Products] ([ProductName], [UnitPrice], [UnitsInStock], [ReorderLevel], [WeightKg], [Rating], [Discontinued], [ProductCode])
+  VALUES ('Espresso beans', 14.9, 45, 10, 1, 4.8, False, '{0D5A2E61-7B3C-4F09-8E14-C6A9B2D4F750}');
+INSERT INTO [Products] ([ProductName], [UnitPrice], [UnitsInStock], [ReorderLevel], [WeightKg], [Rating], [Discontinued], [ProductCode])
+  VALUES ('Tea bowl (chawan)', 39, 7, 2, 0.48, NULL, True, NULL);
+INSERT INTO [Orders] ([CustomerID], [OrderDate], [ShippedDate], [Freight], [Distance])
+  VALUES (1, #2024-06-03 09:15:00#, #2024-06-05#, 12.4, 612.5);
+INSERT INTO [Orders] ([CustomerID], [OrderDate], [ShippedDate], [Freight], [Distance])
+  VALUES (2, #2024-06-04 16:40:00#, NULL, 48.05, 9870.25);
+INSERT INTO [Orders] ([CustomerID], [OrderDate], [ShippedDate], [Freight], [Distance])
+  VALUES (3, #2024-06-10 11:00:00#, #2024-06-21#, 65, 9321);
+INSERT INTO [Order Details] VALUES (1, 1, 40, 0);
+INSERT INTO [Order Details] VALUES (1, 3, 2, 0.05);
+INSERT INTO [Order Details] VALUES (2, 2, 10, 0.1);
+INSERT INTO [Order Details] VALUES (3, 3, 4, 0);

@@ -1,0 +1,53 @@
+// Refused rows of a transfer (see reject_file.h).
+//
+// The file is plain UTF-8 text, one block per refused row:
+//   row 17: Data type mismatch in criteria expression.
+//     ID = 17
+//     Note = <Null>
+// so that a value can be found and sent again by hand.
+#include "transfer/reject_file.h"
+
+#include <QFileInfo>
+
+#include "shell/kit/sql_text.h"
+
+namespace ferrolink {
+
+QString RefusedRowsPath(const QString& access_file, const QString& table) {
+  const QFileInfo file(access_file);
+  QString name = file.fileName() + QStringLiteral(" - ") + table + QStringLiteral(" - refused rows.txt");
+  for (QChar& c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
+      c = QLatin1Char('_');
+  return file.absolutePath() + QLatin1Char('/') + name;
+}
+
+QString RefusedRowsMessage(const QString& table, int64_t refused, int64_t rows, const QString& path) {
+  return QStringLiteral("%1: %2 of %3 rows refused; see %4").arg(table).arg(refused).arg(rows).arg(path);
+}
+
+RejectFile::RejectFile(QString path, QStringList columns) : path_(std::move(path)), columns_(std::move(columns)) {}
+
+void RejectFile::add(int64_t row_number, const std::vector<data::Value>& row, const QString& reason) {
+  if (!file_) {
+    file_ = std::make_unique<QFile>(path_);
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+      const std::string why = file_->errorString().toStdString();
+      file_.reset();
+      throw data::DataError("Cannot write the refused rows to " + path_.toStdString() + ": " + why);
+    }
+  }
+  QString block = QStringLiteral("row %1: %2\n").arg(row_number).arg(reason);
+  for (size_t k = 0; k < row.size(); ++k) {
+    const QString column = k < size_t(columns_.size()) ? columns_[qsizetype(k)] : QString::number(k + 1);
+    block += QStringLiteral("  ") + column + QStringLiteral(" = ") + ValueText(row[k]).value_or(QStringLiteral("<Null>")) +
+             QLatin1Char('\n');
+  }
+  const QByteArray bytes = block.toUtf8();
+  if (file_->write(bytes) != bytes.size() || !file_->flush())
+    throw data::DataError("Cannot write the refused rows to " + path_.toStdString() + ": " +
+                          file_->errorString().toStdString());
+  ++count_;
+}
+
+}  // namespace ferrolink
