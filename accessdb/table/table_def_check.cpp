@@ -20,6 +20,9 @@ void CheckTableDef(const TableDef& def, const FormatInfo& f, const std::string& 
     if (c.number >= columns) ThrowCorrupt(path, "column number");
     numbers.insert(c.number);
     if (c.isFixed() && size_t(c.fixed_offset) + FixedSize(c) > f.page_size) ThrowCorrupt(path, "fixed column offset");
+    // Access's decimals have at most 28 digits; a larger scale overflows the
+    // conversions' powers of ten.
+    if (c.type == ColumnType::Numeric && (c.precision > 28 || c.scale > 28)) ThrowCorrupt(path, "decimal precision");
   }
   for (const RealIndexDef& ix : def.real_indexes)
     for (const IndexColumn& ic : ix.columns)

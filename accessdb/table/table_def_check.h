@@ -21,6 +21,7 @@
 namespace accessdb {
 
 // Column numbers inside the row's null mask, fixed columns inside a row,
+// decimals of at most 28 digits,
 // counts an Access 97 row can store, index columns that exist, logical
 // indexes naming a real one.
 void CheckTableDef(const TableDef& def, const FormatInfo& format, const std::string& path);
