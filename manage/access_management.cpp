@@ -11,7 +11,6 @@
 #include "connect/access_catalog.h"
 #include "connect/access_connection_string.h"
 #include "shell/kit/object_kinds.h"
-#include "manage/access_rename_in_place.h"
 #include "platform/env.h"
 #include "manage/procedure_support.h"
 #include "shell/kit/access_names.h"
@@ -171,8 +170,8 @@ bool RenameAccessTable(Env& env, const LoginFields& logins, const QString& old_n
     // Only the letter case changes. The table would find itself under the
     // new name, and copying over it would drop the one copy there is; the
     // engine renames it in place instead.
+    connection->renameObject(Utf8(old_name), Utf8(new_name));
     connection->close();
-    RenameAccessObjectInPlace(logins.accessSource(), old_name, new_name);
     progress.copied = progress.old_gone = true;
     return true;
   }
@@ -205,8 +204,8 @@ void RenameAccessQuery(Env& env, const LoginFields& logins, const QString& old_n
   connection->open(Utf8(AccessConnectionString(logins.accessSource())));
   Backquoted(old_name);
   Backquoted(new_name);
+  if (new_name != old_name) connection->renameObject(Utf8(old_name), Utf8(new_name));
   connection->close();
-  if (new_name != old_name) RenameAccessObjectInPlace(logins.accessSource(), old_name, new_name);
 }
 
 }  // namespace ferrolink

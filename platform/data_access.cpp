@@ -47,6 +47,10 @@ class DispatchingConnection final : public Connection {
                                            const std::vector<std::string>& columns) override {
     return live().bulkInsert(table, columns);
   }
+  void renameObject(const std::string& old_name, const std::string& new_name) override {
+    live().renameObject(old_name, new_name);
+  }
+  bool isAccess97() override { return live().isAccess97(); }
   int state() const override { return inner_ ? inner_->state() : kStateClosed; }
   void close() override {
     if (inner_) inner_->close();
@@ -79,6 +83,10 @@ void Connection::commitTransaction() { beginTransaction(); }
 void Connection::rollbackTransaction() { beginTransaction(); }
 std::unique_ptr<BulkInserter> Connection::bulkInsert(const std::string&, const std::vector<std::string>&) {
   throw DataError("Bulk insert is not supported by this connection.", 3251);
+}
+
+void Connection::renameObject(const std::string&, const std::string&) {
+  throw DataError("Object or provider is not capable of performing requested operation.", 3251);
 }
 
 std::unique_ptr<Connection> NewConnection() { return std::make_unique<DispatchingConnection>(); }

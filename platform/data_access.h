@@ -181,6 +181,16 @@ class Connection {
   virtual std::unique_ptr<BulkInserter> bulkInsert(const std::string& table,
                                                    const std::vector<std::string>& columns);
 
+  // Gives a table or stored query of an Access database a new name in
+  // place, keeping its columns, indexes, rows or definition (what ADOX's
+  // Catalog.Tables(old).Name = new does). Throws DataError with the
+  // engine's text when it refuses; other back ends refuse it.
+  virtual void renameObject(const std::string& old_name, const std::string& new_name);
+
+  // True when the connection is open on an Access 97 (Jet 3) file; false
+  // for later Access formats and other back ends.
+  virtual bool isAccess97() { return false; }
+
   virtual int state() const = 0;
   virtual void close() = 0;
 

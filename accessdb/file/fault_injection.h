@@ -6,6 +6,8 @@
 // fault sticks, every one after it too (a disk that stays full).
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 
 #include "accessdb/file/file_system.h"

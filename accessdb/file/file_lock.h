@@ -21,6 +21,8 @@
 // such a file left behind after a crash holds no locks and is ignored.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <string>
 

@@ -11,6 +11,8 @@
 // the program may not write, "Disk or network error." for anything else.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <sys/uio.h>
 
 #include <cstdint>

@@ -33,6 +33,8 @@
 // Only the Pager uses this file.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

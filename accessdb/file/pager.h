@@ -22,6 +22,8 @@
 // may replace.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -7,6 +7,8 @@
 // AccessError instead of an out-of-bounds read.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -2,6 +2,7 @@
 #include "accessdb/format/header.h"
 
 #include <cmath>
+#include <fstream>
 
 #include "accessdb/file/pager.h"
 #include "accessdb/format/bytes.h"
@@ -39,6 +40,33 @@ bool VersionFromByte(uint8_t b, JetVersion* v) {
 
 }  // namespace
 
+bool IsReadableCodePage(uint16_t code_page) {
+  switch (code_page) {
+    case 0:
+    case 437: case 737: case 775: case 850: case 852: case 855: case 857: case 860: case 861:
+    case 862: case 863: case 864: case 865: case 866: case 869: case 874:
+    case 1250: case 1251: case 1252: case 1253: case 1254: case 1255: case 1256: case 1257: case 1258:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ThrowUnreadableCodePage(const std::string& path, uint16_t code_page) {
+  throw AccessError("Unrecognized database format '" + path + "'. Its text is in code page " +
+                        std::to_string(code_page) + ", which this engine cannot read.",
+                    -1610);
+}
+
+bool ProbeJetVersion(const std::string& path, JetVersion* version) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t head[header::kVersionOffset + 1] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  const std::string engine(reinterpret_cast<const char*>(head) + 4, 15);
+  if (head[0] != 0x00 || head[1] != 0x01 || (engine != "Standard Jet DB" && engine != "Standard ACE DB")) return false;
+  return VersionFromByte(head[header::kVersionOffset], version);
+}
+
 FormatInfo ParseHeader(std::vector<uint8_t>& page0, const std::string& path) {
   // A Jet header starts with 00 01 00 00 and names its engine at offset 4
   // ("Standard Jet DB" or "Standard ACE DB").
@@ -54,6 +82,7 @@ FormatInfo ParseHeader(std::vector<uint8_t>& page0, const std::string& path) {
   const auto& mask = HeaderMask();
   for (size_t i = 0; i < masked; ++i) page0[header::kMaskedOffset + i] ^= mask[i];
   f.code_page = Le16(&page0[header::kCodePage]);
+  if (f.isJet3() && !IsReadableCodePage(f.code_page)) ThrowUnreadableCodePage(path, f.code_page);
   f.database_key = Le32(&page0[header::kDatabaseKey]);
   if (f.isJet3()) {
     f.sort_order = Le16(&page0[header::kSortOrderJet3]);

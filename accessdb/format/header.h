@@ -6,11 +6,14 @@
 // obfuscation, and installs the page codec the file needs.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 
 namespace accessdb {
 
@@ -38,6 +41,14 @@ const std::vector<uint8_t>& HeaderMask();
 // format. Throws "Unrecognized database format '<path>'." for anything that
 // is not a Jet/ACE header.
 FormatInfo ParseHeader(std::vector<uint8_t>& page0, const std::string& path);
+
+// True for the code pages an Access 97 file's text can be read in: the
+// single-byte Windows and DOS code pages, and 0 (the default, 1252). Text
+// in any other (a double-byte page, a number no code page has) would come
+// out wrong, so the file or table is refused with
+// ThrowUnreadableCodePage instead of being read as 1252.
+bool IsReadableCodePage(uint16_t code_page);
+[[noreturn]] void ThrowUnreadableCodePage(const std::string& path, uint16_t code_page);
 
 // The database password stored in a decoded page 0 ("" when none). Jet4+
 // passwords are UCS-2 under an extra mask taken from the creation date.

@@ -5,6 +5,8 @@
 // encodes with the same codec.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 
 #include "accessdb/file/pager.h"

@@ -9,12 +9,15 @@
 // number. A wrong password fails the verifier with "Not a valid password.".
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/file/pager.h"
 
 namespace accessdb {

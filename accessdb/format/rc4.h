@@ -5,6 +5,8 @@
 // the same code.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>

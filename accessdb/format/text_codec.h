@@ -5,6 +5,8 @@
 // by table/ for names).
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -12,6 +12,8 @@
 // that ignores nulls) and a unique index repeats no key.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <functional>
 #include <string>
 #include <vector>

@@ -11,11 +11,14 @@
 // null: a missing value files as No.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/index/text_key_codes.h"
 
 namespace accessdb {

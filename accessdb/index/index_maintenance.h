@@ -13,12 +13,15 @@
 //   indexes.flush();                           // before the statement commits
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/index/index_key.h"
 #include "accessdb/index/index_tree.h"
 

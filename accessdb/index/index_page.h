@@ -15,11 +15,14 @@
 // marks where each entry ends.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 
 namespace accessdb {
 

@@ -11,6 +11,8 @@
 // new page and the root becomes a node above it.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -7,6 +7,8 @@
 // Layer: index keys. Only text_key_codes.cpp reads these.
 #pragma once
 
+#include "accessdb/internal.h"
+
 namespace accessdb::sort_order_data {
 
 extern const char* const index_codes_gen;

@@ -10,6 +10,8 @@
 // secondary codes, so that different spellings still sort apart.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>

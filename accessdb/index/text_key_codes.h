@@ -14,6 +14,8 @@
 //   Ignored          'X'  leaves no trace in the key
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <vector>
 

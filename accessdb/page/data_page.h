@@ -8,9 +8,12 @@
 // same layout with "LVAL" in place of the owning TDEF page.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/format/bytes.h"
 
 namespace accessdb {

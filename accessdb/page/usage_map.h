@@ -7,10 +7,13 @@
 // set means page start + n is used.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 
 namespace accessdb {
 

@@ -4,20 +4,11 @@
 // print newest first, the way Access lists them.
 #include <memory>
 
+#include "accessdb/name_compare.h"
 #include "accessdb/query/query_sql.h"
 
 namespace accessdb {
 namespace {
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x < 0x80 && y < 0x80 && std::tolower(x) != std::tolower(y)) return false;
-    if ((x >= 0x80 || y >= 0x80) && x != y) return false;
-  }
-  return true;
-}
 
 struct Source {
   virtual ~Source() = default;
@@ -29,7 +20,7 @@ struct TableSource final : Source {
   std::string key;   // alias, or name
   std::string text;
   void print(std::string& out, bool) const override { out += text; }
-  bool holds(const std::string& table) const override { return EqualsNoCase(key, table); }
+  bool holds(const std::string& table) const override { return SameAccessName(key, table); }
 };
 
 struct JoinSource final : Source {

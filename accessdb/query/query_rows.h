@@ -9,6 +9,8 @@
 // row's Order bytes.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

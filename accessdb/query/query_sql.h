@@ -8,22 +8,19 @@
 // program's query text and by the tool's `query-sql` command.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "accessdb/catalog.h"
 #include "accessdb/database.h"
 #include "accessdb/query/query_rows.h"
 
 namespace accessdb {
 
 inline constexpr const char* kQueryLineBreak = "\r\n";
-
-// The SQL text of the stored query `name` (letter case ignored). Throws
-// AccessError "Item not found in this collection." when the database has no
-// query of that name, and AccessError naming the query when its stored rows
-// are inconsistent.
-std::string StoredQuerySql(Database& db, const std::string& name);
 
 // Builds the text from the rows (sorted as ReadQueryRows returns them).
 // `object_flags` are the query's Flags in MSysObjects (their kind bits), with

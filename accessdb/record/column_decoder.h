@@ -5,10 +5,13 @@
 // Unicode compression, Jet3 in the column's or the file's code page).
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/record/row_layout.h"
 
 namespace accessdb {

@@ -8,11 +8,14 @@
 // caller's page buffer stays untouched.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 
 namespace accessdb {
 

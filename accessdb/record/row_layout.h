@@ -12,10 +12,13 @@
 // fit its bytes is reported as damaged.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 
 namespace accessdb {
 

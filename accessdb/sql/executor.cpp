@@ -1,17 +1,20 @@
 // Layer: SQL. The statement executor (see executor.h).
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 
 #include <cctype>
 #include <set>
+#include <variant>
 
 #include "accessdb/error.h"
 #include "accessdb/file/pager.h"
 #include "accessdb/index/index_maintenance.h"
+#include "accessdb/name_compare.h"
 #include "accessdb/page/usage_map.h"
 #include "accessdb/sql/literal_convert.h"
 #include "accessdb/sql/parser.h"
 #include "accessdb/sql/type_words.h"
 #include "accessdb/table/table_cursor.h"
+#include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/write/catalog_writer.h"
 #include "accessdb/write/page_allocator.h"
@@ -29,12 +32,6 @@ namespace {
 void RefuseCalculatedColumns(const TableDef& def) {
   for (const ColumnDef& c : def.columns)
     if (c.isCalculated()) throw AccessError("Operation is not supported for this type of object.", -3251);
-}
-
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return u;
 }
 
 [[noreturn]] void AlreadyExists(const std::string& name) {
@@ -88,22 +85,23 @@ Executor::~Executor() = default;
 void Executor::forget() { tables_.clear(); }
 
 std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
-  auto it = tables_.find(Upper(name));
+  auto it = tables_.find(FoldAccessName(name));
   if (it != tables_.end()) return it->second;
   // Read the catalog as it stands in the file (the Database's copy may be
   // older than this Executor's changes).
   Pager& pager = db_.pager();
   write::PageAllocator alloc(pager, db_.format());
   auto objects = ReadTableDef(pager, db_.format(), 2, "MSysObjects");
+  CheckCatalogDef(*objects, pager.path());
   const int name_col = write::ColumnIndex(*objects, "Name"), type_col = write::ColumnIndex(*objects, "Type");
   const int id_col = write::ColumnIndex(*objects, "Id");
   std::vector<uint32_t> pages = ReadUsageMap(pager, db_.format(), objects->owned_pages);
   TableScanCursor cur(pager, db_.format(), objects, pages);
-  const std::string wanted = Upper(name);
+  const std::string wanted = FoldAccessName(name);
   while (cur.next()) {
     const auto& v = cur.row();
     if (v[size_t(type_col)].kind != ValueKind::Int || v[size_t(type_col)].integer != object_type::kTable) continue;
-    if (Upper(v[size_t(name_col)].text) != wanted) continue;
+    if (FoldAccessName(v[size_t(name_col)].text) != wanted) continue;
     uint32_t page = uint32_t(v[size_t(id_col)].integer) & 0x00FFFFFFu;
     auto def = std::shared_ptr<const TableDef>(ReadTableDef(pager, db_.format(), page, v[size_t(name_col)].text));
     tables_[wanted] = def;
@@ -115,112 +113,125 @@ std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
 bool Executor::tableExists(const std::string& name) { return tableDef(name) != nullptr; }
 
 ExecuteResult Executor::execute(const std::string& text) {
-  sql::Statement parsed = Parse(text);
+  return std::visit([this](const auto& statement) { return run(statement); }, Parse(text));
+}
+
+void Executor::schemaChanged() {
+  forget();
+  db_.refreshCatalog();
+}
+
+ExecuteResult Executor::run(const SelectAll& select) {
+  auto def = tableDef(select.source);
+  if (!def) throw AccessError(db_.missingObjectMessage(select.source), -1305);
   ExecuteResult result;
+  result.returns_rows = true;
+  result.table = def;
+  result.top = select.top;
+  return result;
+}
+
+ExecuteResult Executor::run(const Insert& insert) {
+  auto def = tableDef(insert.table);
+  if (!def) throw AccessError("Could not find output table '" + insert.table + "'.", -1305);
+  RefuseCalculatedColumns(*def);
+  std::vector<int> target(def->columns.size(), -1);
+  if (insert.columns.empty()) {
+    if (insert.values.size() != def->columns.size())
+      throw AccessError("Number of query values and destination fields are not the same.", -3520);
+    for (size_t i = 0; i < target.size(); ++i) target[i] = int(i);
+  } else {
+    if (insert.values.size() != insert.columns.size())
+      throw AccessError("Number of query values and destination fields are not the same.", -3520);
+    for (size_t k = 0; k < insert.columns.size(); ++k) {
+      const ColumnDef* c = def->findColumn(insert.columns[k]);
+      if (!c)
+        throw AccessError("The INSERT INTO statement contains the following unknown field name: '" +
+                              insert.columns[k] +
+                              "'. Make sure you have typed the name correctly, and try the operation again.",
+                          -3127);
+      target[size_t(c - def->columns.data())] = int(k);
+    }
+  }
+  std::vector<std::vector<Value>> rows(1);
+  rows[0].resize(def->columns.size());
+  for (size_t i = 0; i < def->columns.size(); ++i) {
+    if (target[i] < 0) {
+      if (def->columns[i].type == ColumnType::Boolean) rows[0][i].setBool(false);
+      continue;
+    }
+    ConvertLiteral(insert.values[size_t(target[i])], def->columns[i], db_.format().isJet3(), rows[0][i]);
+  }
+  appendRows(def->name, rows);
+  ExecuteResult result;
+  result.records_affected = 1;
+  return result;
+}
+
+ExecuteResult Executor::run(const CreateTable& create) {
+  CheckObjectName(create.table);
+  std::vector<write::NewColumn> columns;
+  std::set<std::string> seen;
+  for (const ColumnSpec& column_def : create.columns) {
+    CheckObjectName(column_def.name);
+    if (!seen.insert(FoldAccessName(column_def.name)).second)
+      throw AccessError("Field '" + column_def.name + "' already exists in table '" + create.table + "'.", -1510);
+    if (column_def.primary_key || column_def.unique)
+      throw AccessError("Operation is not supported for this type of object.", -3251);
+    columns.push_back(ResolveColumn(column_def, db_.format()));
+  }
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  if (catalog.findObject(create.table)) AlreadyExists(create.table);
+  write::TextCollation collation{catalog.textSortOrder(), catalog.textSortVersion()};
+  uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
+  catalog.addTable(create.table, tdef);
+  st.finish();
+  schemaChanged();
+  ExecuteResult result;
+  result.schema_changed = true;
+  return result;
+}
+
+ExecuteResult Executor::run(const DropTable& drop) {
   const FormatInfo& format = db_.format();
-
-  if (auto* select = std::get_if<SelectAll>(&parsed)) {
-    auto def = tableDef(select->source);
-    if (!def) throw AccessError(db_.missingObjectMessage(select->source), -1305);
-    result.returns_rows = true;
-    result.table = def;
-    result.top = select->top;
-    return result;
-  }
-
-  if (auto* insert = std::get_if<Insert>(&parsed)) {
-    auto def = tableDef(insert->table);
-    if (!def) throw AccessError("Could not find output table '" + insert->table + "'.", -1305);
-    RefuseCalculatedColumns(*def);
-    std::vector<int> target(def->columns.size(), -1);
-    if (insert->columns.empty()) {
-      if (insert->values.size() != def->columns.size())
-        throw AccessError("Number of query values and destination fields are not the same.", -3520);
-      for (size_t i = 0; i < target.size(); ++i) target[i] = int(i);
-    } else {
-      if (insert->values.size() != insert->columns.size())
-        throw AccessError("Number of query values and destination fields are not the same.", -3520);
-      for (size_t k = 0; k < insert->columns.size(); ++k) {
-        const ColumnDef* c = def->findColumn(insert->columns[k]);
-        if (!c)
-          throw AccessError("The INSERT INTO statement contains the following unknown field name: '" +
-                                insert->columns[k] +
-                                "'. Make sure you have typed the name correctly, and try the operation again.",
-                            -3127);
-        target[size_t(c - def->columns.data())] = int(k);
-      }
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  auto row = catalog.findObject(drop.name);
+  if (!row) throw AccessError("Table '" + drop.name + "' does not exist.", -1305);
+  const int flags_col = write::ColumnIndex(*catalog.objects(), "Flags");
+  uint32_t flags = flags_col >= 0 ? uint32_t(row->values[size_t(flags_col)].integer) : 0;
+  if (flags & (object_flag::kSystem | object_flag::kAccessSystem))
+    throw AccessError("Could not delete from specified tables.", -3086);
+  if (catalog.typeOf(*row) == object_type::kTable) {
+    // Access keeps a table that a relationship uses.
+    if (auto rels = catalog.systemTable("MSysRelationships")) {
+      const int from = write::ColumnIndex(*rels, "szObject"), to = write::ColumnIndex(*rels, "szReferencedObject");
+      const std::string wanted = catalog.nameOf(*row);
+      auto used = write::FindRows(st.alloc, rels, [&](const TableDef&, const std::vector<Value>& v) {
+        return (from >= 0 && SameAccessName(v[size_t(from)].text, wanted)) ||
+               (to >= 0 && SameAccessName(v[size_t(to)].text, wanted));
+      });
+      if (!used.empty())
+        throw AccessError("Cannot delete this index or table. It is either the current index or it is used in a "
+                          "relationship.", -3303);
     }
-    std::vector<std::vector<Value>> rows(1);
-    rows[0].resize(def->columns.size());
-    for (size_t i = 0; i < def->columns.size(); ++i) {
-      if (target[i] < 0) {
-        if (def->columns[i].type == ColumnType::Boolean) rows[0][i].setBool(false);
-        continue;
-      }
-      ConvertLiteral(insert->values[size_t(target[i])], def->columns[i], format.isJet3(), rows[0][i]);
-    }
-    appendRows(def->name, rows);
-    result.records_affected = 1;
-    return result;
+    uint32_t page = uint32_t(catalog.idOf(*row)) & 0x00FFFFFFu;
+    auto def = ReadTableDef(st.pager, format, page, catalog.nameOf(*row));
+    // Freeing a definition page another table shares would destroy that table.
+    CheckTableDefChainIsItsOwn(db_, page);
+    write::FreeTableStorage(st.alloc, *def);
   }
+  catalog.removeObject(*row);
+  st.finish();
+  schemaChanged();
+  ExecuteResult result;
+  result.schema_changed = true;
+  return result;
+}
 
-  if (auto* create = std::get_if<CreateTable>(&parsed)) {
-    CheckObjectName(create->table);
-    std::vector<write::NewColumn> columns;
-    std::set<std::string> seen;
-    for (const ColumnSpec& column_def : create->columns) {
-      CheckObjectName(column_def.name);
-      if (!seen.insert(Upper(column_def.name)).second)
-        throw AccessError("Field '" + column_def.name + "' already exists in table '" + create->table + "'.", -1510);
-      if (column_def.primary_key || column_def.unique)
-        throw AccessError("Operation is not supported for this type of object.", -3251);
-      columns.push_back(ResolveColumn(column_def, format));
-    }
-    Statement st(db_);
-    auto& catalog = st.catalog();
-    if (catalog.findObject(create->table)) AlreadyExists(create->table);
-    write::TextCollation collation{catalog.textSortOrder(), catalog.textSortVersion()};
-    uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
-    catalog.addTable(create->table, tdef);
-    st.finish();
-    forget();
-    result.schema_changed = true;
-    return result;
-  }
-
-  if (auto* drop = std::get_if<DropTable>(&parsed)) {
-    Statement st(db_);
-    auto& catalog = st.catalog();
-    auto row = catalog.findObject(drop->name);
-    if (!row) throw AccessError("Table '" + drop->name + "' does not exist.", -1305);
-    const int flags_col = write::ColumnIndex(*catalog.objects(), "Flags");
-    uint32_t flags = flags_col >= 0 ? uint32_t(row->values[size_t(flags_col)].integer) : 0;
-    if (flags & (object_flag::kSystem | object_flag::kAccessSystem))
-      throw AccessError("Could not delete from specified tables.", -3086);
-    if (catalog.typeOf(*row) == object_type::kTable) {
-      // Access keeps a table that a relationship uses.
-      if (auto rels = catalog.systemTable("MSysRelationships")) {
-        const int from = write::ColumnIndex(*rels, "szObject"), to = write::ColumnIndex(*rels, "szReferencedObject");
-        const std::string wanted = Upper(catalog.nameOf(*row));
-        auto used = write::FindRows(st.alloc, rels, [&](const TableDef&, const std::vector<Value>& v) {
-          return (from >= 0 && Upper(v[size_t(from)].text) == wanted) || (to >= 0 && Upper(v[size_t(to)].text) == wanted);
-        });
-        if (!used.empty())
-          throw AccessError("Cannot delete this index or table. It is either the current index or it is used in a "
-                            "relationship.", -3303);
-      }
-      uint32_t page = uint32_t(catalog.idOf(*row)) & 0x00FFFFFFu;
-      auto def = ReadTableDef(st.pager, format, page, catalog.nameOf(*row));
-      write::FreeTableStorage(st.alloc, *def);
-    }
-    catalog.removeObject(*row);
-    st.finish();
-    forget();
-    result.schema_changed = true;
-    return result;
-  }
-
-  auto& copy = std::get<SelectInto>(parsed);
+ExecuteResult Executor::run(const SelectInto& copy) {
+  const FormatInfo& format = db_.format();
   CheckObjectName(copy.target);
   auto source = tableDef(copy.source);
   if (!source) throw AccessError(db_.missingObjectMessage(copy.source), -1305);
@@ -240,6 +251,7 @@ ExecuteResult Executor::execute(const std::string& text) {
     n.compressed = c.isCompressedUnicode();
     columns.push_back(n);  // a make-table copy keeps types, not AutoNumber or Required
   }
+  ExecuteResult result;
   Statement st(db_);
   auto& catalog = st.catalog();
   if (catalog.findObject(copy.target)) AlreadyExists(copy.target);
@@ -261,7 +273,7 @@ ExecuteResult Executor::execute(const std::string& text) {
     writer.finish();
   }
   st.finish();
-  forget();
+  schemaChanged();
   result.schema_changed = true;
   return result;
 }
@@ -353,7 +365,7 @@ void Executor::rename(const std::string& old_name, const std::string& new_name) 
   if (other && catalog.idOf(*other) != catalog.idOf(*row)) AlreadyExists(new_name);
   catalog.rename(*row, new_name);
   st.finish();
-  forget();
+  schemaChanged();
 }
 
 ExecuteResult Execute(Database& db, const std::string& statement) {

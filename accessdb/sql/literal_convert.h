@@ -13,17 +13,16 @@
 // long), and the decimal precision message.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <string>
 
 #include "accessdb/database.h"
+#include "accessdb/literal.h"
 #include "accessdb/sql/statement.h"
 #include "accessdb/value.h"
 
 namespace accessdb::sql {
-
-// Fills `out` with the value `literal` takes in `column`. A Null literal
-// gives a Null value (Yes/No columns: No, as Access stores them).
-void ConvertLiteral(const Literal& literal, const ColumnDef& column, bool jet3, Value& out);
 
 // Parses a date/time text into an OLE automation date; false when the text
 // is not one of the accepted forms or not a valid calendar date.

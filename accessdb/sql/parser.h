@@ -5,6 +5,8 @@
 // the executor's business.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <string>
 
 #include "accessdb/sql/statement.h"

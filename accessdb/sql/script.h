@@ -4,6 +4,8 @@
 // place.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>

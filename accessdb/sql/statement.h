@@ -2,11 +2,15 @@
 // them to the executor. Plain data, no behaviour.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "accessdb/literal.h"
 
 namespace accessdb::sql {
 
@@ -28,14 +32,6 @@ struct CreateTable {
 
 struct DropTable {
   std::string name;  // a table or a stored query
-};
-
-// A value of INSERT ... VALUES as written.
-struct Literal {
-  enum class Kind { Null, Text, Number, Date, Boolean } kind = Kind::Null;
-  std::string text;       // Text, Number (with its sign), Date (between the #)
-  bool boolean = false;
-  size_t position = 0;
 };
 
 struct Insert {

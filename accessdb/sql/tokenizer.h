@@ -7,6 +7,8 @@
 // numbers, words (keywords and bare names) and punctuation.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -6,7 +6,10 @@
 // words of Access 97's SQL.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/sql/statement.h"
 #include "accessdb/write/table_creator.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "accessdb/format/bytes.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/format/text_codec.h"
 
 namespace accessdb {

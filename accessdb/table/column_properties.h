@@ -15,6 +15,8 @@
 // what the wrapped value is.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <map>
 #include <string>

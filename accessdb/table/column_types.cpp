@@ -1,5 +1,5 @@
 // Column type names and codes (see column_types.h).
-#include "accessdb/table/column_types.h"
+#include "accessdb/column_types.h"
 
 #include "accessdb/record/row_layout.h"
 
@@ -28,12 +28,12 @@ std::string AccessTypeName(const ColumnDef& c) {
   }
 }
 
-uint32_t ColumnSize(const ColumnDef& c, const FormatInfo& f) {
+uint32_t ColumnSize(const ColumnDef& c, JetVersion version) {
   switch (c.type) {
     case ColumnType::Text:
       // A calculated column's length counts the 23 bytes of its wrapper.
-      if (c.isCalculated() && c.length >= 23) return (c.length - 23u) / (f.isJet3() ? 1u : 2u);
-      return c.sizeInUnits(f.isJet3());
+      if (c.isCalculated() && c.length >= 23) return (c.length - 23u) / (version == JetVersion::Jet3 ? 1u : 2u);
+      return c.sizeInUnits(version == JetVersion::Jet3);
     case ColumnType::Memo:
     case ColumnType::Ole: return 0;
     case ColumnType::Boolean: return 1;

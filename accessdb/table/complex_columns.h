@@ -9,6 +9,8 @@
 // "[<time of the change>] <text>"; joined by "; ".
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <memory>
 
 #include "accessdb/database.h"

@@ -10,37 +10,29 @@
 #include <set>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/file/pager.h"
 #include "accessdb/format/bytes.h"
 #include "accessdb/format/header.h"
+#include "accessdb/name_compare.h"
 #include "accessdb/page/usage_map.h"
 #include "accessdb/table/column_properties.h"
 #include "accessdb/table/complex_columns.h"
 #include "accessdb/table/table_cursor.h"
+#include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 
 namespace accessdb {
 
 const ColumnDef* TableDef::findColumn(const std::string& wanted) const {
-  for (const auto& c : columns) {
-    if (c.name.size() != wanted.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < wanted.size() && same; ++i)
-      same = std::tolower((unsigned char)c.name[i]) == std::tolower((unsigned char)wanted[i]);
-    if (same) return &c;
-  }
+  for (const auto& c : columns)
+    if (SameAccessName(c.name, wanted)) return &c;
   return nullptr;
 }
 
 namespace {
 
 constexpr uint32_t kCatalogTdefPage = 2;
-
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  for (auto& ch : u) ch = char(std::toupper((unsigned char)ch));
-  return u;
-}
 
 const Value* Col(const TableDef& t, const std::vector<Value>& row, const char* name) {
   const ColumnDef* c = t.findColumn(name);
@@ -59,12 +51,14 @@ class DatabaseImpl final : public Database {
       : pager_(std::move(pager)), format_(format) {}
 
   const FormatInfo& format() const override { return format_; }
+  JetVersion version() const override { return format_.version; }
   const std::string& path() const override { return pager_->path(); }
   Pager& pager() override { return *pager_; }
 
   const std::vector<CatalogEntry>& catalog() override {
     if (catalog_loaded_) return catalog_;
     auto def = tableAtPage(kCatalogTdefPage, "MSysObjects");
+    CheckCatalogDef(*def, path());
     TableScanCursor cur(*pager_, format_, def, pagesOf(*def));
     while (cur.next()) {
       const auto& row = cur.row();
@@ -88,12 +82,12 @@ class DatabaseImpl final : public Database {
   }
 
   const CatalogEntry* findObject(const std::string& name) override {
-    const std::string wanted = Upper(name);
+    const std::string wanted = FoldAccessName(name);
     for (const auto& e : catalog()) {
       if (e.type != object_type::kTable && e.type != object_type::kQuery &&
           e.type != object_type::kLinkedTable && e.type != object_type::kOdbcLinkedTable)
         continue;
-      if (Upper(e.name) == wanted) return &e;
+      if (FoldAccessName(e.name) == wanted) return &e;
     }
     return nullptr;
   }
@@ -149,6 +143,14 @@ class DatabaseImpl final : public Database {
     return n;
   }
 
+  void refreshCatalog() override {
+    catalog_loaded_ = false;
+    catalog_.clear();
+    defs_.clear();
+    params_loaded_ = false;
+    queries_with_params_.clear();
+  }
+
   std::string missingObjectMessage(const std::string& name) const override {
     const char* engine = format_.isAce() ? "The Microsoft Access database engine" : "The Microsoft Jet database engine";
     return std::string(engine) + " cannot find the input table or query '" + name +
@@ -189,6 +191,7 @@ class DatabaseImpl final : public Database {
 
 std::unique_ptr<Database> Database::open(const std::string& path, const OpenOptions& options) {
   auto pager = Pager::open(path, options.read_write ? OpenMode::ReadWrite : OpenMode::ReadOnly);
+  if (options.full_sync) pager->setSyncMode(SyncMode::Full);
   FormatInfo f = OpenFormat(*pager, options.password);
   auto db = std::make_unique<DatabaseImpl>(std::move(pager), f);
   // Reading the catalog now turns a damaged file into an error at open time,

@@ -1,8 +1,10 @@
-// adSchemaTables rows (see schema_tables.h).
-#include "accessdb/table/schema_tables.h"
+// adSchemaTables rows (see accessdb/catalog.h).
+#include "accessdb/catalog.h"
 
 #include <algorithm>
 #include <cctype>
+
+#include "accessdb/name_compare.h"
 
 namespace accessdb {
 
@@ -29,16 +31,9 @@ std::vector<SchemaTableRow> SchemaTables(Database& db) {
     std::string type = SchemaTableType(db, e);
     if (!type.empty()) rows.push_back({e.name, std::move(type)});
   }
-  auto lower = [](const std::string& s) {
-    std::string l = s;
-    for (auto& ch : l) ch = char(std::tolower((unsigned char)ch));
-    return l;
-  };
   std::stable_sort(rows.begin(), rows.end(), [&](const SchemaTableRow& a, const SchemaTableRow& b) {
     if (a.type != b.type) return a.type < b.type;
-    const std::string la = lower(a.name), lb = lower(b.name);
-    if (la != lb) return la < lb;
-    return a.name < b.name;
+    return AccessNameLess(a.name, b.name);
   });
   return rows;
 }

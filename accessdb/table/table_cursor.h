@@ -6,12 +6,15 @@
 // columns with ColumnDecoder into Values that are reused row after row.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/record/column_decoder.h"
 #include "accessdb/record/row_layout.h"
 

@@ -5,8 +5,10 @@
 
 #include "accessdb/file/pager.h"
 #include "accessdb/format/bytes.h"
+#include "accessdb/format/header.h"
 #include "accessdb/format/text_codec.h"
 #include "accessdb/page/data_page.h"
+#include "accessdb/table/table_def_check.h"
 
 namespace accessdb {
 
@@ -120,7 +122,9 @@ std::shared_ptr<TableDef> ReadTableDef(Pager& pager, const FormatInfo& f, uint32
       d.number = Le16(c + 1);
       d.var_index = Le16(c + 3);
       d.sort_order = Le16(c + 9);
-      d.code_page = Le16(c + 11);
+      d.code_page = Le16(c + 11);  // for text; the same bytes are precision and scale otherwise
+      if ((d.type == ColumnType::Text || d.type == ColumnType::Memo) && !IsReadableCodePage(d.code_page))
+        ThrowUnreadableCodePage(path, d.code_page);
       d.precision = c[11];
       d.scale = c[12];
       d.flags = c[13];
@@ -187,6 +191,7 @@ std::shared_ptr<TableDef> ReadTableDef(Pager& pager, const FormatInfo& f, uint32
   std::stable_sort(cols.begin(), cols.end(),
                    [](const ColumnDef& a, const ColumnDef& b) { return a.number < b.number; });
   t->columns = std::move(cols);
+  CheckTableDef(*t, f, path);
   return t;
 }
 

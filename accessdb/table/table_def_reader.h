@@ -8,12 +8,15 @@
 // long-value columns.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 
 namespace accessdb {
 

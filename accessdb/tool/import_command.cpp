@@ -16,8 +16,9 @@
 #include <string>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/error.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 #include "accessdb/sql/literal_convert.h"
 #include "accessdb/tool/command.h"
 #include "accessdb/tool/csv_reader.h"

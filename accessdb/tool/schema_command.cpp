@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "accessdb/database.h"
-#include "accessdb/table/column_types.h"
+#include "accessdb/column_types.h"
 #include "accessdb/tool/command.h"
 
 namespace accessdb::tool {
@@ -15,7 +15,7 @@ int RunSchema(const std::vector<std::string>& args, const ToolOptions& options) 
   auto table = db->table(args[1]);
   for (const auto& c : table->columns) {
     std::printf("%s\t%s\t%u\t%d\n", c.name.c_str(), AccessTypeName(c).c_str(),
-                ColumnSize(c, db->format()), int(AdoTypeOf(c)));
+                ColumnSize(c, db->version()), int(AdoTypeOf(c)));
   }
   return 0;
 }

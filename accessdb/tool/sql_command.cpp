@@ -11,7 +11,7 @@
 
 #include "accessdb/database.h"
 #include "accessdb/file/pager.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 #include "accessdb/sql/script.h"
 #include "accessdb/tool/command.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "accessdb/database.h"
-#include "accessdb/table/schema_tables.h"
+#include "accessdb/catalog.h"
 #include "accessdb/tool/command.h"
 
 namespace accessdb::tool {

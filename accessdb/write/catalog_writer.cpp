@@ -9,8 +9,10 @@
 #include "accessdb/file/pager.h"
 #include "accessdb/format/bytes.h"
 #include "accessdb/index/index_maintenance.h"
+#include "accessdb/name_compare.h"
 #include "accessdb/page/usage_map.h"
 #include "accessdb/table/table_cursor.h"
+#include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/write/code_page_text.h"
 #include "accessdb/write/layout.h"
@@ -25,14 +27,6 @@ constexpr uint32_t kCatalogPage = 2;
 constexpr int32_t kDatabaseParent = 0x0F000000;
 constexpr int32_t kFullAccess = 1048575;  // dbSecFullAccess
 const std::vector<uint8_t> kDefaultOwner = {0xA6, 0x33};  // Access's "Admin"
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 int64_t IntAt(const std::vector<Value>& v, int i) {
   return (i >= 0 && v[size_t(i)].kind == ValueKind::Int) ? v[size_t(i)].integer : 0;
@@ -61,7 +55,7 @@ void CheckNameFitsFile(const FormatInfo& f, const std::string& name) {
 
 int ColumnIndex(const TableDef& table, const char* name) {
   for (size_t i = 0; i < table.columns.size(); ++i)
-    if (SameName(table.columns[i].name, name)) return int(i);
+    if (SameAccessName(table.columns[i].name, name)) return int(i);
   return -1;
 }
 
@@ -89,6 +83,7 @@ void DeleteStoredRow(PageAllocator& alloc, IndexMaintainer& indexes, const Table
 
 CatalogWriter::CatalogWriter(PageAllocator& alloc, IndexMaintainer& indexes) : alloc_(alloc), indexes_(indexes) {
   objects_ = ReadTableDef(alloc_.pager(), alloc_.format(), kCatalogPage, "MSysObjects");
+  CheckCatalogDef(*objects_, alloc_.pager().path());
   const int id_col = ColumnIndex(*objects_, "Id"), parent_col = ColumnIndex(*objects_, "ParentId");
   const int name_col = ColumnIndex(*objects_, "Name"), owner_col = ColumnIndex(*objects_, "Owner");
   if (id_col < 0 || parent_col < 0 || name_col < 0) ThrowCorrupt(alloc_.pager().path(), "catalog columns");
@@ -98,13 +93,13 @@ CatalogWriter::CatalogWriter(PageAllocator& alloc, IndexMaintainer& indexes) : a
   });
   for (const auto& r : rows) {
     const std::string& name = r.values[size_t(name_col)].text;
-    if (SameName(name, "Tables")) tables_parent_ = int32_t(IntAt(r.values, id_col));
-    if (SameName(name, "Databases")) databases_id = int32_t(IntAt(r.values, id_col));
+    if (SameAccessName(name, "Tables")) tables_parent_ = int32_t(IntAt(r.values, id_col));
+    if (SameAccessName(name, "Databases")) databases_id = int32_t(IntAt(r.values, id_col));
   }
   if (tables_parent_ == 0) ThrowCorrupt(alloc_.pager().path(), "no Tables container");
   if (owner_col >= 0 && databases_id != 0) {
     auto db = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
-      return IntAt(v, parent_col) == databases_id && SameName(v[size_t(name_col)].text, "MSysDb");
+      return IntAt(v, parent_col) == databases_id && SameAccessName(v[size_t(name_col)].text, "MSysDb");
     });
     if (!db.empty() && db[0].values[size_t(owner_col)].kind == ValueKind::Bytes)
       owner_ = db[0].values[size_t(owner_col)].bytes;
@@ -123,7 +118,7 @@ std::optional<StoredRow> CatalogWriter::findObject(const std::string& name) {
     if (type != object_type::kTable && type != object_type::kQuery && type != object_type::kLinkedTable &&
         type != object_type::kOdbcLinkedTable)
       return false;
-    return SameName(v[size_t(name_col)].text, name);
+    return SameAccessName(v[size_t(name_col)].text, name);
   });
   if (rows.empty()) return std::nullopt;
   return rows.front();
@@ -153,7 +148,7 @@ std::shared_ptr<const TableDef> CatalogWriter::systemTable(const char* name) {
   const int id_col = ColumnIndex(*objects_, "Id"), parent_col = ColumnIndex(*objects_, "ParentId");
   auto rows = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
     return IntAt(v, type_col) == object_type::kTable && IntAt(v, parent_col) == tables_parent_ &&
-           SameName(v[size_t(name_col)].text, name);
+           SameAccessName(v[size_t(name_col)].text, name);
   });
   if (rows.empty()) return nullptr;
   uint32_t page = uint32_t(IntAt(rows[0].values, id_col)) & 0x00FFFFFFu;

@@ -9,6 +9,8 @@
 // the Database's cached catalog, which this statement may have outdated.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>

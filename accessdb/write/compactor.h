@@ -10,6 +10,8 @@
 // compacting gives back.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <string>
 

@@ -4,6 +4,8 @@
 // maps.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 
 #include "accessdb/write/layout.h"
@@ -15,7 +17,13 @@ namespace accessdb::write {
 void InitDataPage(uint8_t* page, const Layout& L, const uint8_t owner[4]);
 void InitDataPage(uint8_t* page, const Layout& L, uint32_t owner_tdef);
 
-// Whether a row of `size` bytes fits on the page.
+// False when the page's row slots are damaged: a row starting inside the
+// slot area or beyond the page, rows out of order, a free-space count larger
+// than the page. A page is checked so before rows are added to it.
+bool RowSlotsSound(const uint8_t* page, const Layout& L);
+
+// Whether a row of `size` bytes fits on the page (by its free-space count
+// and by where its rows begin).
 bool RowFits(const uint8_t* page, const Layout& L, size_t size);
 
 // Adds the row; returns its slot number. The caller checked RowFits.

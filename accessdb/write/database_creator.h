@@ -18,6 +18,8 @@
 // copy: the build makes its sample database with it (ferrolink-access create).
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <string>
 
 namespace accessdb::write {

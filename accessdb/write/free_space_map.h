@@ -12,9 +12,12 @@
 // page free can never make us overwrite it.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 
 namespace accessdb {
 class Pager;

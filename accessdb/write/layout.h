@@ -4,10 +4,13 @@
 // one-byte row counters; Jet 4 and every ACE version share one layout.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 
 namespace accessdb::write {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "accessdb/file/pager.h"
+#include "accessdb/format/bytes.h"
 #include "accessdb/write/data_page_writer.h"
 #include "accessdb/write/layout.h"
 #include "accessdb/write/page_allocator.h"
@@ -40,7 +41,10 @@ RowPointer LongValueWriter::addLvalRow(const ColumnDef& column, const uint8_t* d
     if (last != 0 && last < pager.pageCount() && !maps->free_pages.isNull() &&
         UsageMapContains(alloc_, maps->free_pages, last)) {
       const uint8_t* p = pager.page(last);
-      if (p[0] == 0x01 && std::equal(p + 4, p + 8, kLvalOwner)) page = last;
+      if (p[0] == 0x01 && std::equal(p + 4, p + 8, kLvalOwner)) {
+        if (!RowSlotsSound(p, L)) ThrowCorrupt(pager.path(), "row slots");
+        page = last;
+      }
     }
   }
   if (page != 0 && !RowFits(pager.page(page), L, size)) {

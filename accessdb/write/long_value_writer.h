@@ -5,6 +5,8 @@
 // in the column's own usage maps when its TDEF has them.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>

@@ -7,9 +7,12 @@
 // Works only inside a Pager statement.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/index/index_maintenance.h"
 #include "accessdb/write/free_space_map.h"
 

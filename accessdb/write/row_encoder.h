@@ -6,11 +6,14 @@
 // there). Long values go through the LongValueWriter first.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/value.h"
 
 namespace accessdb::write {

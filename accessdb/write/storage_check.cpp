@@ -8,6 +8,7 @@
 #include "accessdb/format/bytes.h"
 #include "accessdb/page/data_page.h"
 #include "accessdb/page/usage_map.h"
+#include "accessdb/table/table_def_check.h"
 #include "accessdb/write/layout.h"
 
 namespace accessdb::write {
@@ -55,7 +56,9 @@ StorageCheckResult CheckStorage(Database& db) {
       continue;
     }
     ++r.tables_checked;
-    claim(def->tdef_page, who);
+    // Every page of the definition chain: a chain continued on another
+    // table's page is claimed twice.
+    for (uint32_t p : TableDefChain(pager, f, def->tdef_page)) claim(p, who);
     auto checkMap = [&](RowPointer map, const char* what, auto&& belongs) {
       if (map.isNull()) return std::vector<uint32_t>{};
       std::vector<uint32_t> pages;

@@ -8,6 +8,8 @@
 // its system tables drift: those are notes, not problems). Changes nothing.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <string>
 #include <vector>
 

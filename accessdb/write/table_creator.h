@@ -6,6 +6,8 @@
 // the catalog is the catalog writer's job.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -5,6 +5,8 @@
 // TDEF pages. The catalog rows are the catalog writer's business.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include "accessdb/database.h"
 
 namespace accessdb::write {

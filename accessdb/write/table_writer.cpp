@@ -31,7 +31,10 @@ uint32_t TableWriter::pageWithRoom(size_t row_size) {
     if (last != 0 && last < pager.pageCount()) {
       const uint8_t* p = pager.page(last);
       bool hinted = table_->free_pages.isNull() || UsageMapContains(alloc_, table_->free_pages, last);
-      if (p[0] == 0x01 && Le32(p + 4) == table_->tdef_page && hinted) current_page_ = last;
+      if (p[0] == 0x01 && Le32(p + 4) == table_->tdef_page && hinted) {
+        if (!RowSlotsSound(p, L)) ThrowCorrupt(pager.path(), "row slots");
+        current_page_ = last;
+      }
     }
   }
   if (current_page_ != 0 && RowFits(pager.page(current_page_), L, row_size)) return current_page_;

@@ -6,6 +6,8 @@
 // once, when the statement commits, however many rows a page receives.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -9,6 +9,8 @@
 // (the "pages with free space" maps) may instead forget their oldest pages.
 #pragma once
 
+#include "accessdb/internal.h"
+
 #include <cstdint>
 #include <vector>
 

@@ -19,7 +19,7 @@
 #include "accessdb/format/header.h"
 #include "accessdb/format/jet_page_codec.h"
 #include "accessdb/format/office_crypto.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 
 using namespace accessdb;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/format/bytes.h"
 #include "accessdb/format/header.h"
 #include "accessdb/page/data_page.h"

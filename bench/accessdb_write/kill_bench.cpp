@@ -21,7 +21,7 @@
 #include "accessdb/database.h"
 #include "accessdb/file/pager.h"
 #include "accessdb/index/index_check.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 #include "accessdb/write/storage_check.h"
 #include "tests/accessdb_write/jet3_database_builder.h"
 

@@ -17,7 +17,7 @@
 
 #include "accessdb/database.h"
 #include "accessdb/file/pager.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 
 using namespace accessdb;
 using Clock = std::chrono::steady_clock;

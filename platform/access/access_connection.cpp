@@ -10,17 +10,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
+#include "accessdb/catalog.h"
+#include "accessdb/column_types.h"
 #include "accessdb/database.h"
-#include "accessdb/file/pager.h"
-#include "accessdb/format/header.h"
-#include "accessdb/query/query_sql.h"
-#include "accessdb/sql/executor.h"
-#include "accessdb/sql/literal_convert.h"
-#include "accessdb/table/column_types.h"
-#include "accessdb/table/schema_tables.h"
+#include "accessdb/executor.h"
+#include "accessdb/literal.h"
 #include "platform/access/access_connection_string.h"
 #include "platform/access/table_select.h"
 
@@ -105,7 +100,7 @@ class TableRecordset final : public Recordset {
       Field f;
       f.name = c.name;
       f.type = accessdb::AdoTypeOf(c);
-      f.defined_size = accessdb::ColumnSize(c, db_->format());
+      f.defined_size = accessdb::ColumnSize(c, db_->version());
       if (c.type == accessdb::ColumnType::Memo || c.type == accessdb::ColumnType::Ole ||
           c.type == accessdb::ColumnType::Complex)
         f.defined_size = 536870910;  // what the providers report for long values
@@ -369,11 +364,24 @@ class AccessConnection final : public Connection {
     try {
       if (!writable_) reopen(true);
       if (!sql_) sql_ = std::make_unique<accessdb::sql::Executor>(*db_);
-      return std::make_unique<AccessBulkInserter>(*sql_, table, columns, db_->format().isJet3());
+      return std::make_unique<AccessBulkInserter>(*sql_, table, columns, db_->version() == accessdb::JetVersion::Jet3);
     } catch (const accessdb::AccessError& e) {
       Rethrow(e);
     }
   }
+
+  void renameObject(const std::string& old_name, const std::string& new_name) override {
+    live();
+    try {
+      if (!writable_) reopen(true);
+      if (!sql_) sql_ = std::make_unique<accessdb::sql::Executor>(*db_);
+      sql_->rename(old_name, new_name);
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
+  }
+
+  bool isAccess97() override { return live().version() == accessdb::JetVersion::Jet3; }
 
   int state() const override { return db_ ? kStateOpen : kStateClosed; }
   void close() override {
@@ -394,22 +402,20 @@ class AccessConnection final : public Connection {
     accessdb::OpenOptions options;
     options.password = password_;
     options.read_write = writable;
-    db_ = std::shared_ptr<accessdb::Database>(accessdb::Database::open(path_, options));
     // The program's statements are few and large (DDL, bulk portions), so
     // each one is made durable against a power cut too, not only a crash.
-    if (writable) db_->pager().setSyncMode(accessdb::SyncMode::Full);
+    options.full_sync = writable;
+    db_ = std::shared_ptr<accessdb::Database>(accessdb::Database::open(path_, options));
     writable_ = writable;
   }
 
-  // Statements go to the engine's SQL layer on a writable handle; after a
-  // change of the schema the handle is opened afresh so that the catalog
-  // and definitions read by later calls are current.
+  // Statements go to the engine's SQL layer on a writable handle. A change
+  // of the schema refreshes the handle's catalog, so later calls read it
+  // current.
   accessdb::sql::ExecuteResult runStatement(const std::string& sql) {
     if (!writable_) reopen(true);
     if (!sql_) sql_ = std::make_unique<accessdb::sql::Executor>(*db_);
-    accessdb::sql::ExecuteResult r = sql_->execute(sql);
-    if (r.schema_changed) reopen(true);
-    return r;
+    return sql_->execute(sql);
   }
 
   std::string path_;
@@ -425,19 +431,14 @@ std::unique_ptr<Connection> NewAccessConnection() { return std::make_unique<Acce
 
 bool IsAccess97File(const std::string& access_file) {
   // The version byte lies before the masked part of the header, so a
-  // password-protected file tells it too.
-  std::ifstream in(access_file, std::ios::binary);
-  uint8_t head[accessdb::header::kVersionOffset + 1] = {};
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-  return std::memcmp(head + 4, "Standard Jet DB", 15) == 0 && head[accessdb::header::kVersionOffset] == 0;
+  // password-protected file tells it too; the engine reads it.
+  accessdb::JetVersion version;
+  return accessdb::ProbeJetVersion(access_file, &version) && version == accessdb::JetVersion::Jet3;
 }
 
 bool HasLargeNumberType(const std::string& access_file) {
-  std::ifstream in(access_file, std::ios::binary);
-  uint8_t head[accessdb::header::kVersionOffset + 1] = {};
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-  // Version bytes: 2 Access 2007, 3 Access 2010, 5 Access 2016, 6 Access 2019.
-  return std::memcmp(head + 4, "Standard ACE DB", 15) == 0 && head[accessdb::header::kVersionOffset] >= 5;
+  accessdb::JetVersion version;
+  return accessdb::ProbeJetVersion(access_file, &version) && version >= accessdb::JetVersion::Ace16;
 }
 
 std::string ReadAccessQueryText(const std::string& access_file, const std::string& query_name) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/file/pager.h"
 #include "accessdb/index/index_page.h"
 

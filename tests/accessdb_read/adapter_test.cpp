@@ -2,11 +2,14 @@
 // adSchemaTables record set, table record sets and their errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/access/access_connection.h"
 #include "platform/access/access_connection_string.h"
 #include "platform/access/table_select.h"
 #include "platform/data_access.h"
 #include "read_test_support.h"
+#include "tests/accessdb_write/jet3_database_builder.h"
 
 using namespace ferrolink::data;
 using namespace accessdb_read_test;
@@ -152,6 +155,39 @@ TEST(AccessdbReadAdapter, StatementsGoToTheEnginesSqlLayer) {
   const std::string csv = RunCommand("mdb-export " + ShellQuote(file) + " Items", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(csv, "Name,Qty\n\"bolt\",12\n");
+}
+
+TEST(AccessdbReadAdapter, RenameInPlaceAndTheFormatAreAskedOfTheConnection) {
+  const std::string file = CopyToTemp(SharedData("templates/empty2003.mdb"), "rename.mdb");
+  auto c = NewConnection();
+  c->open(JetString(file));
+  EXPECT_FALSE(c->isAccess97());
+  c->execute("CREATE TABLE `Items`([Name] TEXT);");
+  c->execute("INSERT INTO [Items] VALUES('bolt')");
+  c->renameObject("Items", "ITEMS");
+  // The handle's own catalog follows the change at once.
+  auto rs = c->openRecordset("SELECT * FROM [ITEMS]", kCursorStatic, kLockOptimistic);
+  ASSERT_EQ(rs->recordCount(), 1);
+  std::vector<std::string> names;
+  for (auto schema = c->openSchemaTables(); !schema->eof(); schema->moveNext())
+    names.push_back(std::get<std::string>(schema->field(2).value));
+  EXPECT_NE(std::find(names.begin(), names.end(), "ITEMS"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Items"), names.end());
+  try {
+    c->renameObject("Nothing", "Other");
+    ADD_FAILURE();
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot find the input table or query 'Nothing'"), std::string::npos);
+  }
+  c->close();
+
+  const std::string mdb97 = TempPath("format97.mdb");
+  accessdb::testing::BuildAccess97Database(mdb97);
+  auto d = NewConnection();
+  d->open(JetString(mdb97));
+  EXPECT_TRUE(d->isAccess97());
+  d->close();
+  EXPECT_THROW(d->isAccess97(), DataError);  // closed
 }
 
 TEST(AccessdbReadAdapter, QueryTextComesFromTheStoredDefinition) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/format/header.h"
 #include "accessdb/format/office_crypto.h"
 #include "accessdb/format/rc4.h"

@@ -2,9 +2,17 @@
 // never in a crash, a hang or another exception.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include "accessdb/database.h"
+#include "accessdb/executor.h"
+#include "accessdb/file/pager.h"
+#include "accessdb/format/format_info.h"
+#include "accessdb/page/usage_map.h"
+#include "accessdb/write/storage_check.h"
 #include "read_test_support.h"
 
 using namespace accessdb;
@@ -99,5 +107,104 @@ TEST(AccessdbReadDamage, RandomByteFlipsNeverCrashOrHang) {
     } catch (const std::exception& e) {
       ADD_FAILURE() << "round " << round << ": " << e.what();
     }
+  }
+}
+
+namespace {
+
+// A Jet 4 file with two small tables, `A` (five rows) and `B` (one).
+struct TwoTables {
+  std::string file = CopyToTemp(SharedData("templates/empty2003.mdb"), "two-tables.mdb");
+  uint32_t a_tdef = 0, b_tdef = 0, a_data = 0;
+
+  TwoTables() {
+    auto db = Database::open(file, {"", true});
+    sql::Executor ex(*db);
+    ex.execute("CREATE TABLE `A`([n] INT,[t] TEXT);");
+    for (int i = 0; i < 5; ++i) ex.execute("INSERT INTO [A] VALUES('" + std::to_string(i) + "', 'row')");
+    ex.execute("CREATE TABLE `B`([n] INT);");
+    ex.execute("INSERT INTO [B] VALUES('42')");
+    a_tdef = db->table("A")->tdef_page;
+    b_tdef = db->table("B")->tdef_page;
+    a_data = ReadUsageMap(db->pager(), db->format(), db->table("A")->owned_pages).back();
+  }
+  std::vector<uint8_t> bytes() const { return ReadFile(file); }
+  void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) const {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+  }
+};
+
+// Runs one statement on a writable handle; returns its error ("" when done).
+std::string WriteError(const std::string& file, const std::function<void(sql::Executor&)>& statement) {
+  try {
+    auto db = Database::open(file, {"", true});
+    sql::Executor ex(*db);
+    statement(ex);
+    return "";
+  } catch (const AccessError& e) {
+    return e.what();
+  }
+}
+
+void Import(sql::Executor& ex) {
+  sql::Executor::BulkAppend bulk(ex, "A");
+  std::vector<Value> row(2);
+  row[0].setInt(9);
+  row[1].setText() = "imported";
+  bulk.add(row);
+  bulk.commit();
+}
+
+}  // namespace
+
+// Each kind of damage a statement once wrote through is refused with the
+// corrupt-database error, and the file keeps every byte.
+TEST(AccessdbReadDamage, DamagedStructuresAreRefusedBeforeAnyWrite) {
+  {  // a row slot of the page an import appends to points past the page
+    TwoTables f;
+    auto b = f.bytes();
+    f.put16(b, size_t(f.a_data) * 4096 + 14, 0x1F00);
+    WriteFile(f.file, b);
+    EXPECT_EQ(WriteError(f.file, Import), Unrecognized(f.file));
+    EXPECT_EQ(f.bytes(), b);
+  }
+  {  // a system table's column number beyond its null mask
+    TwoTables f;
+    auto b = f.bytes();
+    const size_t real_indexes = b[2 * 4096 + 51];
+    f.put16(b, 2 * 4096 + 63 + 12 * real_indexes + 25 * 2 + 5, 0x7FFF);
+    WriteFile(f.file, b);
+    EXPECT_EQ(WriteError(f.file, [](sql::Executor& ex) { ex.execute("SELECT a1.* INTO `C` FROM `A` AS a1;"); }),
+              Unrecognized(f.file));
+    EXPECT_EQ(ReadAll(f.file), Unrecognized(f.file));
+    EXPECT_EQ(f.bytes(), b);
+  }
+  for (const char* column : {"Id", "Name", "Type"}) {  // MSysObjects without one of its key columns
+    TwoTables f;
+    auto b = f.bytes();
+    std::vector<uint8_t> stored = {uint8_t(2 * std::strlen(column)), 0};
+    for (const char* c = column; *c; ++c) stored.insert(stored.end(), {uint8_t(*c), 0});
+    auto at = std::search(b.begin() + 2 * 4096, b.begin() + 3 * 4096, stored.begin(), stored.end());
+    ASSERT_NE(at, b.begin() + 3 * 4096) << column;
+    at[2] = 'X';
+    WriteFile(f.file, b);
+    EXPECT_EQ(ReadAll(f.file), Unrecognized(f.file)) << column;
+    EXPECT_EQ(WriteError(f.file, [](sql::Executor& ex) { ex.execute("DROP TABLE `B`"); }), Unrecognized(f.file));
+    EXPECT_EQ(f.bytes(), b);
+  }
+  {  // table A's definition continues on table B's definition page
+    TwoTables f;
+    auto b = f.bytes();
+    for (int k = 0; k < 4; ++k) b[size_t(f.a_tdef) * 4096 + 4 + size_t(k)] = uint8_t(f.b_tdef >> (8 * k));
+    WriteFile(f.file, b);
+    {
+      auto db = Database::open(f.file);
+      const auto problems = write::CheckStorage(*db).problems;
+      ASSERT_FALSE(problems.empty());
+      EXPECT_NE(problems[0].find("claimed by table 'A' and by table 'B'"), std::string::npos) << problems[0];
+    }
+    EXPECT_EQ(WriteError(f.file, [](sql::Executor& ex) { ex.execute("DROP TABLE `A`"); }), Unrecognized(f.file));
+    EXPECT_EQ(f.bytes(), b);
   }
 }

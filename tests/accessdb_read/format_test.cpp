@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/format/header.h"
 #include "accessdb/format/jet_page_codec.h"
 #include "accessdb/file/pager.h"

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "accessdb/database.h"
+#include "accessdb/format/format_info.h"
 #include "accessdb/format/header.h"
-#include "accessdb/table/schema_tables.h"
+#include "accessdb/catalog.h"
 #include "read_test_support.h"
 
 using namespace accessdb;
@@ -307,4 +308,23 @@ TEST(AccessdbReadJet3, PasswordOfAJet3FileIsPlainCodePageText) {
   WriteFile(path, bytes);
   EXPECT_THROW(Database::open(path, {"abd"}), AccessError);
   EXPECT_NO_THROW(Database::open(path, {"abc"}));
+}
+
+// Text in a code page the engine has no single-byte table for would come
+// out wrong; such a file is refused instead of being read as 1252.
+TEST(AccessdbReadJet3, CodePageTheEngineCannotReadIsRefused) {
+  for (uint16_t code_page : {uint16_t(932), uint16_t(9999)}) {
+    const std::string path = BuildJet3File();
+    auto bytes = ReadFile(path);
+    const uint8_t* mask = &HeaderMask()[header::kCodePage - header::kMaskedOffset];
+    bytes[header::kCodePage] = uint8_t((code_page & 0xFF) ^ mask[0]);
+    bytes[header::kCodePage + 1] = uint8_t((code_page >> 8) ^ mask[1]);
+    WriteFile(path, bytes);
+    try {
+      Database::open(path);
+      ADD_FAILURE() << code_page;
+    } catch (const AccessError& e) {
+      EXPECT_NE(std::string(e.what()).find("code page " + std::to_string(code_page)), std::string::npos) << e.what();
+    }
+  }
 }

@@ -7,8 +7,9 @@
 #include <algorithm>
 
 #include "accessdb/database.h"
-#include "accessdb/table/column_types.h"
-#include "accessdb/table/schema_tables.h"
+#include "accessdb/format/format_info.h"
+#include "accessdb/column_types.h"
+#include "accessdb/catalog.h"
 #include "read_test_support.h"
 
 using namespace accessdb;

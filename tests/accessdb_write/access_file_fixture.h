@@ -15,7 +15,7 @@
 #include "accessdb/database.h"
 #include "accessdb/file/pager.h"
 #include "accessdb/index/index_check.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 #include "accessdb/value.h"
 #include "accessdb/write/storage_check.h"
 #include "write_test_files.h"

@@ -11,7 +11,7 @@
 #include "accessdb/error.h"
 #include "accessdb/format/header.h"
 #include "accessdb/query/query_sql.h"
-#include "accessdb/table/schema_tables.h"
+#include "accessdb/catalog.h"
 #include "jet3_file_fixture.h"
 
 namespace accessdb {

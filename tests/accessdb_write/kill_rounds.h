@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "accessdb/database.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 
 namespace accessdb::testing {
 

@@ -7,12 +7,14 @@
 #include <filesystem>
 
 #include "access_file_fixture.h"
+#include "accessdb/name_compare.h"
 #include "accessdb/write/compactor.h"
 
 namespace accessdb {
 namespace {
 
 using testing::AccessCopy;
+using testing::EngineRows;
 using testing::Templates;
 
 class EveryTemplate : public ::testing::TestWithParam<std::string> {};
@@ -35,6 +37,36 @@ TEST_P(EveryTemplate, CreateAndInsertAreReadBackByEngineAndMdbtools) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, EveryTemplate, ::testing::ValuesIn(Templates()));
+
+// One object per name whatever the letter case, in every script, and the
+// handle that ran the DDL sees it without being reopened.
+TEST(AccessNames, LetterCaseNeverMakesTwoObjects) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  for (const Case& c : {Case{"Orders", "ORDERS", true}, Case{"Ärger", "äRGER", true}, Case{"ΣΟΦΊΑ", "σοφία", true},
+                        Case{"ΜΑΣ", "μας", true}, Case{"ДОМ Ёж", "дом ёж", true}, Case{"ŁÓDŹ", "łódź", true},
+                        Case{"ＡＢ", "ａｂ", true}, Case{"Straße", "STRASSE", false}, Case{"a", "b", false},
+                        Case{"x\xFF", "X\xFF", true}, Case{"\xC3", "\xE3", false}}) {
+    EXPECT_EQ(SameAccessName(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(FoldAccessName(c.a) == FoldAccessName(c.b), c.same) << c.a << " " << c.b;
+    EXPECT_FALSE(AccessNameLess(c.a, c.a));
+    if (std::string(c.a) != c.b) EXPECT_NE(AccessNameLess(c.a, c.b), AccessNameLess(c.b, c.a));
+  }
+
+  AccessCopy f("templates/empty2010.accdb");
+  auto db = f.openForWrite();
+  sql::Executor ex(*db);
+  ex.execute("CREATE TABLE `Ärger`([Имя] TEXT);");
+  ASSERT_NE(db->findObject("äRGER"), nullptr);
+  EXPECT_THROW(ex.execute("CREATE TABLE `ÄRGER`([x] INT);"), AccessError);
+  ex.execute("INSERT INTO [ärger]([ИМЯ]) VALUES('x')");
+  EXPECT_EQ(EngineRows(*db, "ÄRGER"), std::vector<std::string>{"x"});
+  ex.execute("DROP TABLE [äRGER]");
+  EXPECT_EQ(db->findObject("Ärger"), nullptr);
+}
 
 }  // namespace
 }  // namespace accessdb

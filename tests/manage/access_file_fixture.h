@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "accessdb/database.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 #include "tests/accessdb_write/jet3_database_builder.h"
 #include "tests/support/test_kit.h"
 

@@ -17,7 +17,7 @@ namespace accessdb {
 std::string AccessTypeName(const ColumnDef& column);
 
 // Characters for Text, bytes for fixed types and Binary, 0 for long values.
-uint32_t ColumnSize(const ColumnDef& column, const FormatInfo& format);
+uint32_t ColumnSize(const ColumnDef& column, JetVersion version);
 
 // ADO code: Text 202, Memo 203, Byte 17, Integer 2, Long 3, Single 4,
 // Double 5, Currency 6, Date/Time 7, Yes/No 11, Replication ID 72,

@@ -1,4 +1,5 @@
-// Layer: SQL, the top of the engine's write half. Runs the statements the
+// The engine's statements, part of its public surface (defined in the SQL
+// layer, sql/executor.cpp). Runs the statements the
 // program sends to an Access file (CREATE TABLE, DROP TABLE, INSERT INTO,
 // SELECT ... INTO, SELECT [TOP n] *) and the engine operations around them
 // (renaming a table or query in place, the bulk append of the transfers).
@@ -15,9 +16,9 @@
 //
 // An Executor remembers table definitions between statements (that is what
 // makes single-row INSERTs fast); keep one per open Database and make every
-// change to that file through it. After a statement with
-// ExecuteResult::schema_changed, the Database's own cached catalog is out of
-// date: re-open the Database before reading the catalog through it.
+// change to that file through it. A statement that changes the schema
+// refreshes the Database's own catalog too, so reads through the Database
+// see the change at once.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,13 @@
 #include "accessdb/value.h"
 
 namespace accessdb::sql {
+
+// The statements, as the parser hands them over (sql/statement.h).
+struct SelectAll;
+struct Insert;
+struct CreateTable;
+struct DropTable;
+struct SelectInto;
 
 struct ExecuteResult {
   bool returns_rows = false;             // SELECT [TOP n] * FROM ...
@@ -94,11 +102,20 @@ class Executor {
 
  private:
   struct Statement;
+  // One per statement kind; execute() parses and dispatches.
+  ExecuteResult run(const SelectAll& select);
+  ExecuteResult run(const Insert& insert);
+  ExecuteResult run(const CreateTable& create);
+  ExecuteResult run(const DropTable& drop);
+  ExecuteResult run(const SelectInto& copy);
+  // After a change of the schema: the cached definitions here and the
+  // Database's catalog are read afresh.
+  void schemaChanged();
   void forget();
   void checkRow(const TableDef& def, const std::vector<Value>& row) const;
 
   Database& db_;
-  std::map<std::string, std::shared_ptr<const TableDef>> tables_;  // upper-case name -> definition
+  std::map<std::string, std::shared_ptr<const TableDef>> tables_;  // folded name (FoldAccessName) -> definition
 };
 
 // One statement on a Database, without keeping an Executor.
