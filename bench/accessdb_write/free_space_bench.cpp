@@ -12,7 +12,7 @@
 
 #include "accessdb/database.h"
 #include "accessdb/file/pager.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 #include "accessdb/write/compactor.h"
 
 using namespace accessdb;

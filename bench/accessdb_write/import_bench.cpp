@@ -18,7 +18,7 @@
 #include <string>
 
 #include "accessdb/database.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 
 using namespace accessdb;
 using Clock = std::chrono::steady_clock;

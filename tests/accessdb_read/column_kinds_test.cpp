@@ -8,9 +8,9 @@
 
 #include "accessdb/database.h"
 #include "accessdb/format/bytes.h"
-#include "accessdb/sql/executor.h"
+#include "accessdb/executor.h"
 #include "accessdb/table/column_properties.h"
-#include "accessdb/table/column_types.h"
+#include "accessdb/column_types.h"
 #include "accessdb/table/table_def_reader.h"
 #include "read_test_support.h"
 
@@ -97,7 +97,7 @@ TEST(AccessdbReadColumnKinds, PropertiesTypeCalculatedColumnsByTheirResultType) 
   text.type = ColumnType::Text;
   text.extra_flags = column_extra_flag::kCalculated;
   text.length = 2 * 255 + 23;
-  EXPECT_EQ(ColumnSize(text, f), 255u);
+  EXPECT_EQ(ColumnSize(text, f.version), 255u);
 
   // Damaged blocks: no read past the bytes, no throw.
   for (size_t cut = 0; cut < block.size(); ++cut) {
