@@ -4,7 +4,7 @@
 // the download page of the SQL Server client tool (the connection help).
 //
 // An address is in use only when it is a real one: empty, or on a reserved
-// test domain (.example, .invalid, .test, .localhost), it counts as not
+// test domain (RFC 2606: example, invalid, test, localhost), it counts as not
 // configured, and whatever would show or open it is left out.
 #pragma once
 
