@@ -234,7 +234,7 @@ void DescribeDifference(Database& db, const TableDef& table, size_t i, const Ind
 
 void WalkIndexTree(IndexTree& tree, const std::string& where, std::vector<std::string>& problems,
                    const std::function<void(const IndexEntry&)>& visit) {
-  Walker walker{tree.io(), tree.layout(), tree.tdefPage(), problems, where, visit};
+  Walker walker{tree.io(), tree.layout(), tree.tdefPage(), problems, where, visit, {}, {}, -1, false, {}, 0};
   IndexEntry last;
   size_t before = problems.size();
   walker.walk(tree.rootPage(), 0, last);

@@ -215,11 +215,11 @@ void ParameterBuffers::bind(SQLHSTMT stmt, SQLUSMALLINT number, const Value& v, 
     }
   } else if (auto g = std::get_if<Guid>(&v)) {
     SQLGUID guid{};
-    const auto& b = g->bytes;
-    guid.Data1 = (static_cast<uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-    guid.Data2 = static_cast<unsigned short>((b[4] << 8) | b[5]);
-    guid.Data3 = static_cast<unsigned short>((b[6] << 8) | b[7]);
-    std::memcpy(guid.Data4, b.data() + 8, 8);
+    const auto& gb = g->bytes;
+    guid.Data1 = (static_cast<uint32_t>(gb[0]) << 24) | (gb[1] << 16) | (gb[2] << 8) | gb[3];
+    guid.Data2 = static_cast<unsigned short>((gb[4] << 8) | gb[5]);
+    guid.Data3 = static_cast<unsigned short>((gb[6] << 8) | gb[7]);
+    std::memcpy(guid.Data4, gb.data() + 8, 8);
     put(&guid, sizeof guid);
     c_type = SQL_C_GUID, sql_type = SQL_GUID, size = 36;
   }
