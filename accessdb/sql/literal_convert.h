@@ -15,6 +15,7 @@
 
 #include "accessdb/internal.h"
 
+#include <cstdint>
 #include <string>
 
 #include "accessdb/database.h"
@@ -27,6 +28,9 @@ namespace accessdb::sql {
 // Parses a date/time text into an OLE automation date; false when the text
 // is not one of the accepted forms or not a valid calendar date.
 bool ParseDateTime(const std::string& text, double& ole_days);
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d);
 
 // Parses a decimal number text exactly: digits * 10^-scale with the sign.
 // False when the text is not a number. Exponents are applied to the scale.

@@ -89,15 +89,6 @@ bool PlainDouble(const std::string& s, double& out) {
   return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
 }
 
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
-
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", years 100 .. 9999, as an OLE date
 // computed the way the SQL layer computes it.
 bool PlainDate(const std::string& s, double& out) {
@@ -121,7 +112,7 @@ bool PlainDate(const std::string& s, double& out) {
   if (y < 100 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap)) return false;
   if (h > 23 || mi > 59 || sec > 59) return false;
   const double fraction = (h * 3600 + mi * 60 + double(sec)) / 86400.0;
-  const double days = double(DaysFromCivil(y, unsigned(m), unsigned(d)) - DaysFromCivil(1899, 12, 30));
+  const double days = double(sql::DaysFromCivil(y, unsigned(m), unsigned(d)) - sql::DaysFromCivil(1899, 12, 30));
   out = days < 0 ? days - fraction : days + fraction;
   return true;
 }
