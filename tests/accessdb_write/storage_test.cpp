@@ -53,7 +53,9 @@ TEST(AccessNames, LetterCaseNeverMakesTwoObjects) {
     EXPECT_EQ(SameAccessName(c.a, c.b), c.same) << c.a << " " << c.b;
     EXPECT_EQ(FoldAccessName(c.a) == FoldAccessName(c.b), c.same) << c.a << " " << c.b;
     EXPECT_FALSE(AccessNameLess(c.a, c.a));
-    if (std::string(c.a) != c.b) EXPECT_NE(AccessNameLess(c.a, c.b), AccessNameLess(c.b, c.a));
+    if (std::string(c.a) != c.b) {
+      EXPECT_NE(AccessNameLess(c.a, c.b), AccessNameLess(c.b, c.a));
+    }
   }
 
   AccessCopy f("templates/empty2010.accdb");

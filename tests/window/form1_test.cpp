@@ -147,8 +147,7 @@ TEST(Form1Restore, LocalConnectionTickedForAnythingButZero) {
     form.RestoreLocalConnection();
     EXPECT_EQ(form.Check6->isChecked(), ticked) << stored.toStdString();
     EXPECT_EQ(form.sqlServerLogin().local, ticked);
-    if (ticked) EXPECT_EQ(env.store().get("Local Connection"), "1");
-    else EXPECT_EQ(env.store().get("Local Connection"), stored);
+    EXPECT_EQ(env.store().get("Local Connection"), ticked ? QString("1") : QString(stored));
   }
 }
 
