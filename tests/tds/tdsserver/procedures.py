@@ -34,6 +34,11 @@ SIGNATURES = {
     "sp_tables": ["@table_name", "@table_owner", "@table_qualifier", "@table_type", "@fUsePattern"],
     "sp_columns": ["@table_name", "@table_owner", "@table_qualifier", "@column_name", "@ODBCVer", "@fUsePattern"],
     "sp_pkeys": ["@table_name", "@table_owner", "@table_qualifier"],
+    "sp_statistics": ["@table_name", "@table_owner", "@table_qualifier", "@index_name", "@is_unique", "@accuracy"],
+    "sp_fkeys": ["@pktable_name", "@pktable_owner", "@pktable_qualifier", "@fktable_name", "@fktable_owner",
+                 "@fktable_qualifier"],
+    "sp_special_columns": ["@table_name", "@table_owner", "@table_qualifier", "@col_type", "@scope", "@nullable",
+                           "@ODBCVer"],
 }
 
 
@@ -338,6 +343,9 @@ _HANDLERS = {
     "sp_tables": lambda s, p, r, o: catalog_procs.sp_tables(s, p, r, _arg, SIGNATURES["sp_tables"]),
     "sp_columns": lambda s, p, r, o: catalog_procs.sp_columns(s, p, r, _arg, SIGNATURES["sp_columns"]),
     "sp_pkeys": lambda s, p, r, o: catalog_procs.sp_pkeys(s, p, r, _arg, SIGNATURES["sp_pkeys"]),
+    "sp_statistics": lambda s, p, r, o: catalog_procs.sp_statistics(s, p, r, _arg, SIGNATURES["sp_statistics"]),
+    "sp_fkeys": lambda s, p, r, o: catalog_procs.sp_fkeys(s, p, r, _arg, SIGNATURES["sp_fkeys"]),
+    "sp_special_columns": lambda s, p, r, o: catalog_procs.sp_special_columns(s, p, r, _arg, SIGNATURES["sp_special_columns"]),
     "sp_datatype_info": lambda s, p, r, o: catalog_procs.sp_datatype_info(s, p, r),
     "sp_server_info": lambda s, p, r, o: catalog_procs.sp_server_info(s, p, r),
 }
