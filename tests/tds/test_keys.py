@@ -85,6 +85,13 @@ class Keys(ServerCase):
                    "Cannot define PRIMARY KEY constraint on nullable column in table 'Loose'.")
         self.assertEqual(self.rows("SELECT COUNT(*) FROM sys.indexes WHERE object_id = OBJECT_ID('Loose') AND index_id > 0"), [(0,)])
         self.run_sql("ALTER TABLE Loose ADD CONSTRAINT UQ_Loose UNIQUE (b)")
+        # a key column changes only with its key dropped; NOT NULL is refused over NULLs
+        self.fails("ALTER TABLE Loose ALTER COLUMN b BIGINT", 5074, "The object 'UQ_Loose' is dependent on column 'b'.")
+        self.run_sql("ALTER TABLE Loose ALTER COLUMN a SMALLINT NOT NULL")
+        self.assertEqual([(r.column_name, r.type_name, r.nullable) for r in self.cur.columns("Loose")], [("a", "smallint", 0), ("b", "int", 1)])
+        self.run_sql("CREATE TABLE Holes (x INT NULL)", "INSERT INTO Holes VALUES (NULL)")
+        self.fails("ALTER TABLE Holes ALTER COLUMN x INT NOT NULL", 515)
+
         self.fails("ALTER TABLE Loose ADD CONSTRAINT PK_Orders PRIMARY KEY (a)", 2714)  # constraint names are object names
         self.fails("CREATE TABLE Twice (a INT PRIMARY KEY, b INT, PRIMARY KEY (b))", 8110)
         self.fails("CREATE CLUSTERED INDEX CX ON Orders (Code)", 1902)
@@ -220,11 +227,12 @@ class Keys(ServerCase):
         self.run_sql("CREATE TABLE Customers (Id INT NOT NULL CONSTRAINT PK_Customers PRIMARY KEY, Code CHAR(3) NOT NULL UNIQUE)",
                      "CREATE TABLE Orders (No INT NOT NULL PRIMARY KEY, CustomerId INT NULL"
                      " CONSTRAINT FK_Orders_Customers REFERENCES Customers (Id) ON DELETE CASCADE,"
-                     " Code CHAR(3) NULL, CONSTRAINT FK_Orders_Code FOREIGN KEY (Code) REFERENCES Customers (Code) ON UPDATE CASCADE ON DELETE SET NULL)",
+                     " Code CHAR(3) NULL, CONSTRAINT FK_Orders_Code FOREIGN KEY (Code) REFERENCES Customers (Code) ON UPDATE CASCADE)",
+                     "CREATE TABLE Visits (CustomerId INT CONSTRAINT FK_Visits REFERENCES Customers ON DELETE SET NULL, Day INT)",
                      "CREATE TABLE Lines (OrderNo INT NOT NULL REFERENCES Orders, Line INT NOT NULL, PRIMARY KEY (OrderNo, Line))",
                      "INSERT INTO Customers VALUES (1, 'AAA'), (2, 'BBB')",
                      "INSERT INTO Orders VALUES (10, 1, 'AAA'), (11, 2, 'BBB'), (12, NULL, NULL)",
-                     "INSERT INTO Lines VALUES (10, 1), (11, 1), (11, 2)")
+                     "INSERT INTO Lines VALUES (10, 1), (11, 1), (11, 2)", "INSERT INTO Visits VALUES (1, 1), (2, 2)")
         self.fails("INSERT INTO Orders VALUES (13, 9, NULL)", 547,
                    'The INSERT statement conflicted with the FOREIGN KEY constraint "FK_Orders_Customers". '
                    'The conflict occurred in database "%s", table "dbo.Customers", column \'Id\'.' % self.db)
@@ -238,6 +246,7 @@ class Keys(ServerCase):
         self.assertEqual(self.rows("SELECT Code FROM Orders WHERE No = 10"), [("ZZZ",)])
         self.run_sql("DELETE FROM Lines WHERE OrderNo = 10", "DELETE FROM Customers WHERE Id = 1")
         self.assertEqual(self.rows("SELECT No, CustomerId, Code FROM Orders ORDER BY No"), [(11, 2, "BBB"), (12, None, None)])
+        self.assertEqual(self.rows("SELECT CustomerId, Day FROM Visits ORDER BY Day"), [(None, 1), (2, 2)])
         self.fails("DELETE FROM Customers WHERE Id = 2", 547)  # the cascade reaches Lines, which has no action
         self.assertEqual(self.rows("SELECT COUNT(*) FROM Customers"), [(1,)])
         self.fails("DROP TABLE Customers", 3726, "Could not drop object 'dbo.Customers' because it is referenced by a FOREIGN KEY constraint.")
@@ -250,6 +259,17 @@ class Keys(ServerCase):
         self.fails("ALTER TABLE Lines ADD CONSTRAINT FK_X FOREIGN KEY (Line) REFERENCES Customers (Code)", 1778)
         self.fails("ALTER TABLE Lines ADD CONSTRAINT FK_X FOREIGN KEY (Line, OrderNo) REFERENCES Customers (Id)", 8139)
         self.fails("ALTER TABLE Lines ADD CONSTRAINT FK_X FOREIGN KEY (Line) REFERENCES Customers (Id) ON DELETE SET NULL", 1761)
+        # cascading actions may form neither a cycle nor two paths to one table
+        self.run_sql("CREATE TABLE Audit (CustomerId INT REFERENCES Customers ON DELETE CASCADE, OrderNo INT)")
+        self.fails("ALTER TABLE Audit ADD CONSTRAINT FK_Audit_Orders FOREIGN KEY (OrderNo) REFERENCES Orders ON DELETE CASCADE", 1785,
+                   "Introducing FOREIGN KEY constraint 'FK_Audit_Orders' on table 'Audit' may cause cycles or multiple cascade paths. "
+                   "Specify ON DELETE NO ACTION or ON UPDATE NO ACTION, or modify other FOREIGN KEY constraints.")
+        self.run_sql("ALTER TABLE Audit ADD CONSTRAINT FK_Audit_Orders FOREIGN KEY (OrderNo) REFERENCES Orders")
+        self.fails("CREATE TABLE Tree (Id INT PRIMARY KEY, Up INT REFERENCES Tree ON DELETE CASCADE)", 1785)
+        self.run_sql("CREATE TABLE Tree (Id INT PRIMARY KEY, Up INT REFERENCES Tree)", "INSERT INTO Tree VALUES (1, 1), (2, 1)")
+        self.fails("DELETE FROM Tree WHERE Id = 1", 547)
+        self.run_sql("DELETE FROM Tree WHERE Id = 2", "DROP TABLE Tree", "DROP TABLE Audit")
+        self.fails("ALTER TABLE Lines ADD CONSTRAINT FK_X FOREIGN KEY (Line) REFERENCES master.dbo.Customers (Id)", 1763)
         # a constraint added over rows checks them unless WITH NOCHECK
         self.run_sql("CREATE TABLE Notes (CustomerId INT)", "INSERT INTO Notes VALUES (2), (77)")
         self.fails("ALTER TABLE Notes ADD CONSTRAINT FK_Notes FOREIGN KEY (CustomerId) REFERENCES Customers (Id)", 547,
@@ -262,8 +282,9 @@ class Keys(ServerCase):
         fks = [(r.pktable_name, r.pkcolumn_name, r.fktable_name, r.fkcolumn_name, r.key_seq, r.update_rule, r.delete_rule, r.fk_name, r.pk_name)
                for r in self.cur.foreignKeys(table="Customers")]
         uq = self.rows("SELECT name FROM sys.key_constraints WHERE type = 'UQ'")[0][0]
-        self.assertEqual(fks, [("Customers", "Code", "Orders", "Code", 1, 0, 2, "FK_Orders_Code", uq),
-                               ("Customers", "Id", "Orders", "CustomerId", 1, 1, 0, "FK_Orders_Customers", "PK_Customers")])
+        self.assertEqual(fks, [("Customers", "Code", "Orders", "Code", 1, 0, 1, "FK_Orders_Code", uq),
+                               ("Customers", "Id", "Orders", "CustomerId", 1, 1, 0, "FK_Orders_Customers", "PK_Customers"),
+                               ("Customers", "Id", "Visits", "CustomerId", 1, 1, 2, "FK_Visits", "PK_Customers")])
         self.assertEqual([(r.pktable_name, r.fktable_name) for r in self.cur.foreignKeys(foreignTable="Lines")], [("Orders", "Lines")])
         self.assertEqual(self.rows(
             "SELECT f.name, OBJECT_NAME(f.referenced_object_id), pc.name, rc.name, f.delete_referential_action_desc, f.update_referential_action_desc "
@@ -271,13 +292,13 @@ class Keys(ServerCase):
             "JOIN sys.columns pc ON pc.object_id = k.parent_object_id AND pc.column_id = k.parent_column_id "
             "JOIN sys.columns rc ON rc.object_id = k.referenced_object_id AND rc.column_id = k.referenced_column_id "
             "WHERE f.parent_object_id = OBJECT_ID('Orders') ORDER BY f.name"),
-            [("FK_Orders_Code", "Customers", "Code", "Code", "SET_NULL", "CASCADE"),
+            [("FK_Orders_Code", "Customers", "Code", "Code", "NO_ACTION", "CASCADE"),
              ("FK_Orders_Customers", "Customers", "CustomerId", "Id", "CASCADE", "NO_ACTION")])
         self.assertEqual(self.rows("SELECT CONSTRAINT_NAME, UNIQUE_CONSTRAINT_NAME, UPDATE_RULE, DELETE_RULE "
                                    "FROM INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_NAME LIKE 'FK_Orders%' ORDER BY 1"),
-                         [("FK_Orders_Code", uq, "CASCADE", "SET NULL"), ("FK_Orders_Customers", "PK_Customers", "NO ACTION", "CASCADE")])
+                         [("FK_Orders_Code", uq, "CASCADE", "NO ACTION"), ("FK_Orders_Customers", "PK_Customers", "NO ACTION", "CASCADE")])
         # children first, then the parent
-        self.run_sql("DROP TABLE Lines", "DROP TABLE Orders", "DROP TABLE Customers")
+        self.run_sql("DROP TABLE Lines", "DROP TABLE Orders", "DROP TABLE Visits", "DROP TABLE Customers")
 
     def test_keys_and_relationships_survive_a_rollback_and_a_composite_key(self):
         self.run_sql("CREATE TABLE A (x INT NOT NULL, y INT NOT NULL, CONSTRAINT PK_A PRIMARY KEY (x, y))",
@@ -291,6 +312,49 @@ class Keys(ServerCase):
         self.assertEqual(self.rows("SELECT name FROM sys.foreign_keys"), [("FK_B_A",)])
         self.assertEqual(self.rows("SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_A'"), [(0,)])
         self.fails("INSERT INTO B VALUES (9, 9)", 547)
+
+
+class KeysInTheDataFile(unittest.TestCase):
+    """A restarted server reads keys, indexes, relationships, defaults and the
+    identity counter back from its data file."""
+
+    def test_a_database_written_and_read_back_keeps_its_keys(self):
+        import tempfile
+        from tdsserver import catalog, executor, storage
+
+        class Reply:
+            def __getattr__(self, name):
+                return lambda *args, **kwargs: self.seen.append((name, args))
+            seen = []
+
+        def run(session, sql):
+            reply = Reply()
+            Reply.seen = []
+            session.execute_batch(sql, reply)
+            errors = [a[0] for n, a in Reply.seen if n == "error"]
+            return errors, [a for n, a in Reply.seen if n == "result"]
+
+        with tempfile.TemporaryDirectory() as folder:
+            server = catalog.Server()
+            db = server.add_database("shop")
+            session = executor.Session(server, db, "sa", 51)
+            self.assertEqual(run(session, "CREATE TABLE P (id INT IDENTITY(1, 1) PRIMARY KEY, code INT UNIQUE, d INT DEFAULT 5)\n"
+                                          "CREATE TABLE C (pid INT CONSTRAINT FK_C REFERENCES P ON DELETE CASCADE)\n"
+                                          "CREATE INDEX IX_C ON C (pid) WHERE pid > 0\n"
+                                          "INSERT INTO P (code) VALUES (7), (8)\nINSERT INTO C VALUES (2)")[0], [])
+            storage.Storage(folder).save(db)
+            again = catalog.Server()
+            storage.Storage(folder).load(again)
+            session = executor.Session(again, again.database("shop"), "sa", 51)
+            errors, _ = run(session, "INSERT INTO P (code) VALUES (7)")
+            self.assertEqual([e.number for e in errors], [2627])
+            errors, _ = run(session, "INSERT INTO C VALUES (9)")
+            self.assertEqual([e.number for e in errors], [547])
+            errors, results = run(session, "INSERT INTO P (code) VALUES (9)\nDELETE FROM P WHERE id = 2\n"
+                                           "SELECT MAX(id), MAX(d) FROM P\nSELECT COUNT(*) FROM C\n"
+                                           "SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_C'")
+            self.assertEqual(errors, [])
+            self.assertEqual([r[1] for r in results], [[(4, 5)], [(0,)], [(1,)]])  # 3 went to the refused row
 
 
 class KeyMessagesInFreeTdsTools(ServerCase):

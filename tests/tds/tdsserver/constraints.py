@@ -181,6 +181,7 @@ class Plan:
 
     def __init__(self):
         self.entries = {}  # id(table) -> [table, deleted positions, {position: new row}]
+        self.checks = []   # (statement, child, fk, parent, key values gone from the parent)
 
     def entry(self, table):
         return self.entries.setdefault(id(table), [table, set(), {}])
@@ -188,7 +189,26 @@ class Plan:
     def current(self, table, i):
         return self.entry(table)[2].get(i, table.rows[i])
 
+    def verify(self, db):
+        """NO ACTION holds once every cascade has run: no remaining row may
+        reference a key value that is gone from its referenced table."""
+        for statement, child, fk, parent, gone in self.checks:
+            pentry = self.entry(parent)
+            still = {key_of(self.current(parent, i), fk.ref_columns)
+                     for i in range(len(parent.rows)) if i not in pentry[1]}
+            missing = gone - still
+            if not missing:
+                continue
+            centry = self.entry(child)
+            for j in range(len(child.rows)):
+                if j in centry[1]:
+                    continue
+                row = self.current(child, j)
+                if all(row[p] is not None for p in fk.columns) and key_of(row, fk.columns) in missing:
+                    raise _fk_error(statement, "REFERENCE", fk, db, child, fk.columns)
+
     def apply(self, session, reply, db):
+        self.verify(db)
         for table, deleted, changed in self.entries.values():
             if not deleted and not changed:
                 continue
@@ -236,7 +256,7 @@ def plan_delete(session, db, table, positions, plan, statement="DELETE"):
                         raise errors.null_not_allowed(child.columns[p].name, "%s.%s.%s" % (db.name, child.schema, child.name), statement)
                 centry[2][j] = tuple(row)
         else:
-            raise _fk_error(statement, "REFERENCE", fk, db, child, fk.columns)
+            plan.checks.append((statement, child, fk, table, gone))
 
 
 def plan_key_update(session, db, table, old_rows, new_rows, plan):
@@ -259,7 +279,8 @@ def plan_key_update(session, db, table, old_rows, new_rows, plan):
         if not hits:
             continue
         if fk.on_update == "NO_ACTION":
-            raise _fk_error("UPDATE", "REFERENCE", fk, db, child, fk.columns)
+            plan.checks.append(("UPDATE", child, fk, table, set(gone)))
+            continue
         fill = _default_row_values(session, child, fk) if fk.on_update == "SET_DEFAULT" else {}
         for j in hits:
             row = list(plan.current(child, j))

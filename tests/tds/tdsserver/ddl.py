@@ -125,6 +125,8 @@ def _add_foreign_key(session, db, table, fd, pending, check_rows, creating=None)
     object_id = db.new_object_id()
     name = fd.name or _system_name("FK", table.name, fd.columns[0], object_id)
     _constraint_name_free(db, table.schema, name, pending)
+    if fd.ref.database and fd.ref.database.lower() != db.name.lower():
+        raise _could_not_create(errors.SqlError(1763, "Cross-database foreign key references are not supported. Foreign key '%s'." % fd.ref.plain, 16, 0))
     ref_schema = fd.ref.schema or "dbo"
     parent = creating if (creating is not None and ref_schema.lower() == table.schema.lower()
                           and fd.ref.name.lower() == table.name.lower()) else db.find(ref_schema, fd.ref.name)
@@ -160,11 +162,50 @@ def _add_foreign_key(session, db, table, fd, pending, check_rows, creating=None)
             raise _could_not_create(errors.SqlError(1761, "Cannot create the foreign key \"%s\" with the SET NULL referential action, because one or more referencing columns are not nullable." % name, 16, 0))
     fk = ForeignKey(name, object_id, cols, parent.object_id, refs, fd.on_delete, fd.on_update, key_index.index_id,
                     system_named=fd.name is None, trusted=check_rows)
+    _refuse_cascade_paths(db, table, fk, creating)
     if check_rows and table.rows:
         own = table.rows if parent is table else None
         constraints.check_references(db, table, table.rows, "ALTER TABLE", fks=[fk], all_rows=own)
     table.foreign_keys.append(fk)
     return fk
+
+
+def _refuse_cascade_paths(db, table, fk, creating):
+    """SQL Server refuses a foreign key whose ON DELETE or ON UPDATE action
+    (anything but NO ACTION) would close a cycle of such actions or give a
+    table a second path of them from another table (1785)."""
+    tables = [t for t in db.objects.values() if t.kind == "U"]
+    if creating is not None and creating not in tables:
+        tables.append(creating)
+    for event in ("on_delete", "on_update"):
+        if getattr(fk, event) == "NO_ACTION":
+            continue
+        edges = {}
+        for t in tables:
+            for f in t.foreign_keys + ([fk] if t is table else []):
+                if getattr(f, event) != "NO_ACTION":
+                    edges.setdefault(f.ref_table_id, []).append(t.object_id)
+        refused = False
+        for start in list(edges):
+            counts = {}
+            stack = [(start, (start,))]
+            while stack and not refused:
+                node, path = stack.pop()
+                for nxt in edges.get(node, ()):
+                    if nxt in path:
+                        refused = True  # a cycle (a table that references itself included)
+                        break
+                    counts[nxt] = counts.get(nxt, 0) + 1
+                    if counts[nxt] > 1:
+                        refused = True  # two paths to one table
+                        break
+                    stack.append((nxt, path + (nxt,)))
+            if refused:
+                break
+        if refused:
+            raise _could_not_create(errors.SqlError(
+                1785, "Introducing FOREIGN KEY constraint '%s' on table '%s' may cause cycles or multiple cascade paths. "
+                      "Specify ON DELETE NO ACTION or ON UPDATE NO ACTION, or modify other FOREIGN KEY constraints." % (fk.name, table.name), 16, 0))
 
 
 def _make_default(session, db, table, column_name, expr, text, cname, pending):
@@ -596,10 +637,60 @@ def AlterDropColumn(session, st, reply):
     table.rows = [tuple(r[i] for i in keep) for r in table.rows]
     table.indexes = [ix.remapped(remap) for ix in table.indexes]
     table.foreign_keys = [fk.remapped(remap) for fk in table.foreign_keys]
-    for child, fk in db.referencing(table):
+    for child in {id(c): c for c, _ in db.referencing(table)}.values():
+        # new objects, so that a rollback gives the child its old ones back
         if child is not table:
             session.touch_object(reply, db, child)
-        fk.ref_columns = [remap[p] for p in fk.ref_columns]
+        child.foreign_keys = [_with_ref_columns(fk, [remap[p] for p in fk.ref_columns]) if fk.ref_table_id == table.object_id else fk
+                              for fk in child.foreign_keys]
+    table.forget_keysets()
+
+
+def _with_ref_columns(fk, ref_columns):
+    from .catalog import ForeignKey
+    return ForeignKey(fk.name, fk.object_id, fk.columns, fk.ref_table_id, ref_columns, fk.on_delete, fk.on_update,
+                      fk.key_index_id, fk.system_named, fk.trusted)
+
+
+def AlterColumn(session, st, reply):
+    """ALTER TABLE ... ALTER COLUMN name type [NULL | NOT NULL]: the rows'
+    values converted, refused while an index or constraint uses the column."""
+    from . import sqltypes
+    from . import constraints
+    db, table = _table_for_alter(session, st.table)
+    i = table.column_index(st.column)
+    if i < 0:
+        raise errors.SqlError(4924, "ALTER TABLE ALTER COLUMN failed because column '%s' does not exist in table '%s'." % (st.column, table.name), 16, 1)
+    old = table.columns[i]
+    deps = [d for d in _dependents(db, table, i)
+            if not (d[0] == "object" and old.default_constraint is not None and d[1] == old.default_constraint.name
+                    and st.type.name == old.type.name)]
+    same_type = (st.type.name, st.type.length, st.type.precision, st.type.scale) == (old.type.name, old.type.length, old.type.precision, old.type.scale)
+    if deps and not (same_type and (st.nullable or not old.nullable)):
+        what, name = deps[0]
+        err = errors.SqlError(5074, "The %s '%s' is dependent on column '%s'." % (what, name, old.name), 16, 1)
+        err.followups = [(4922, "ALTER TABLE ALTER COLUMN %s failed because one or more objects access this column." % old.name, 16, 9)]
+        raise err
+    if old.identity and st.nullable:
+        raise errors.SqlError(2749, "Identity column '%s' must be of data type int, bigint, smallint, tinyint, or decimal or numeric with a scale of 0, and constrained to be nonnullable." % old.name, 16, 2)
+    in_pk = table.primary_key is not None and i in table.primary_key[1]
+    if in_pk and st.nullable:
+        raise errors.SqlError(5074, "The object '%s' is dependent on column '%s'." % (table.primary_key[0], old.name), 16, 1)
+    converted = []
+    for r in table.rows:
+        v = r[i]
+        if v is not None:
+            v = sqltypes.convert(v, st.type)
+        elif not st.nullable:
+            err = errors.null_not_allowed(old.name, "%s.%s.%s" % (db.name, table.schema, table.name), "UPDATE")
+            err.followups = [constraints.TERMINATED]
+            raise err
+        converted.append(r[:i] + (v,) + r[i + 1:])
+    session.touch_object(reply, db, table)
+    cols = list(table.columns)
+    cols[i] = Column(old.name, st.type, st.nullable, old.identity, old.default, old.default_constraint)
+    table.columns = cols
+    table.rows = converted
     table.forget_keysets()
 
 

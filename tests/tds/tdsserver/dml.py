@@ -180,12 +180,9 @@ def _store_update(session, reply, db, table, changed):
                    if any(table.rows[j][p] != r[p] for j, r in changed.items() for p in fk.columns)]
         constraints.check_references(db, table, [changed[j] for j in changed], "UPDATE", fks=touched, all_rows=after)
     plan = constraints.Plan()
+    plan.entry(table)[2].update(changed)
     constraints.plan_key_update(session, db, table, table.rows, changed, plan)
-    session.touch_object(reply, db, table)
-    for j, r in changed.items():
-        table.rows[j] = r
-    table.forget_keysets()
-    plan.apply(session, reply, db)
+    plan.apply(session, reply, db)  # checks everything first, then stores
 
 
 def _store_delete(session, reply, db, table, hits):

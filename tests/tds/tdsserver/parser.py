@@ -767,6 +767,20 @@ class Parser(Cursor):
                 self.accept_word("CONSTRAINT")
                 names.append(self.identifier())
             return ast.AlterDropConstraint(table=table, names=names, if_exists=if_exists)
+        if self.is_word("ALTER") and self.peek().kind == IDENT and self.peek().value.upper() == "COLUMN":
+            self.next()
+            self.next()
+            name = self.identifier()
+            typ = self.type_name()
+            if self.accept_word("COLLATE"):
+                self.identifier()
+            nullable = True  # without NULL/NOT NULL the column allows nulls afterwards
+            if self.accept_word("NOT"):
+                self.expect_word("NULL")
+                nullable = False
+            elif self.accept_word("NULL"):
+                nullable = True
+            return ast.AlterColumn(table=table, column=name, type=typ, nullable=nullable)
         if self.accept_word("DROP"):
             self.accept_word("COLUMN")
             if_exists = False

@@ -51,6 +51,7 @@ class ForeignKeyDef(Node): pass    # name, columns, ref (ObjectName), ref_column
 class DefaultDef(Node): pass       # name, expr, text, column: ALTER TABLE ... ADD DEFAULT ... FOR column
 class CreateIndex(Node): pass      # name, table, unique, clustered, keys [(name, desc)], included, where, where_text
 class DropIndex(Node): pass        # items [(index name, table ObjectName)], if_exists
+class AlterColumn(Node): pass      # table, column, type, nullable
 class AlterAddConstraint(Node): pass   # table, constraints, check (False: WITH NOCHECK)
 class AlterDropConstraint(Node): pass  # table, names, if_exists
 class SetIdentityInsert(Node): pass    # table, on
