@@ -143,6 +143,12 @@ class Keys(ServerCase):
         self.assertEqual(self.rows("SELECT OBJECTPROPERTY(OBJECT_ID('Parts'), 'TableHasPrimaryKey'), "
                                    "OBJECTPROPERTY(OBJECT_ID('PK_Parts'), 'IsPrimaryKey'), OBJECT_NAME(OBJECT_ID('UQ_Parts_Sku'))"),
                          [(1, 1, "UQ_Parts_Sku")])
+        # indexes and constraints are renamed with sp_rename
+        self.run_sql("EXEC sp_rename 'dbo.Parts.IX_Parts_Name', 'IX_Parts_ByName', 'INDEX'",
+                     "EXEC sp_rename 'UQ_Parts_Sku', 'UQ_Parts_Code'")
+        self.assertEqual([r.index_name for r in self.cur.statistics("Parts")][1:],
+                         ["UQ_Parts_Code", "PK_Parts", "IX_Parts_ByName", "IX_Parts_ByName"])
+        self.fails("EXEC sp_rename 'Parts.PK_Parts', 'UQ_Parts_Code', 'INDEX'", 15335)
         # a key without a name gets SQL Server's generated one
         self.run_sql("CREATE TABLE Anon (a INT PRIMARY KEY, b INT UNIQUE)")
         names = [r.pk_name for r in self.cur.primaryKeys("Anon")]
