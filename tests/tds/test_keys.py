@@ -357,10 +357,10 @@ class KeysInTheDataFile(unittest.TestCase):
             errors, _ = run(session, "INSERT INTO C VALUES (9)")
             self.assertEqual([e.number for e in errors], [547])
             errors, results = run(session, "INSERT INTO P (code) VALUES (9)\nDELETE FROM P WHERE id = 2\n"
-                                           "SELECT MAX(id), MAX(d) FROM P\nSELECT COUNT(*) FROM C\n"
-                                           "SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_C'")
+                                           "SELECT MAX(id), MAX(d), (SELECT COUNT(*) FROM C), "
+                                           "(SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_C') FROM P")
             self.assertEqual(errors, [])
-            self.assertEqual([r[1] for r in results], [[(4, 5)], [(0,)], [(1,)]])  # 3 went to the refused row
+            self.assertEqual(results[-1][1], [(4, 5, 0, 1)])  # 3 went to the refused row
 
 
 class KeyMessagesInFreeTdsTools(ServerCase):
