@@ -300,6 +300,10 @@ class Keys(ServerCase):
             "WHERE f.parent_object_id = OBJECT_ID('Orders') ORDER BY f.name"),
             [("FK_Orders_Code", "Customers", "Code", "Code", "NO_ACTION", "CASCADE"),
              ("FK_Orders_Customers", "Customers", "CustomerId", "Id", "CASCADE", "NO_ACTION")])
+        self.assertEqual(self.rows("SELECT k.COLUMN_NAME, u.TABLE_NAME, u.COLUMN_NAME FROM INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS r "
+                                   "JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k ON k.CONSTRAINT_NAME = r.CONSTRAINT_NAME "
+                                   "JOIN INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE u ON u.CONSTRAINT_NAME = r.UNIQUE_CONSTRAINT_NAME "
+                                   "WHERE r.CONSTRAINT_NAME = 'FK_Orders_Customers'"), [("CustomerId", "Customers", "Id")])
         self.assertEqual(self.rows("SELECT CONSTRAINT_NAME, UNIQUE_CONSTRAINT_NAME, UPDATE_RULE, DELETE_RULE "
                                    "FROM INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_NAME LIKE 'FK_Orders%' ORDER BY 1"),
                          [("FK_Orders_Code", uq, "CASCADE", "NO ACTION"), ("FK_Orders_Customers", "PK_Customers", "NO ACTION", "CASCADE")])

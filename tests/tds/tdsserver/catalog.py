@@ -184,7 +184,10 @@ class Table:
         old_pk = state.get("primary_key") if isinstance(state.get("primary_key"), tuple) else None
         self.__dict__.pop("primary_key", None)
         self.__dict__.pop("keys", None)
-        self.__dict__.pop("identity_next", None)
+        old_next = self.__dict__.pop("identity_next", None)
+        _, c = self.identity_column()
+        if old_next is not None and c is not None and self.identity_last is None and old_next != c.identity[0]:
+            self.identity_last = old_next - c.identity[1]
         if old_pk and not self.indexes:
             self.indexes.append(Index(old_pk[0], 1, [(p, False) for p in old_pk[1]], True, True, "PK", None))
 

@@ -89,6 +89,18 @@ def _key_column_usage(session, db):
     return cols, rows
 
 
+def _constraint_column_usage(session, db):
+    cols = [("TABLE_CATALOG", SYSNAME), ("TABLE_SCHEMA", SYSNAME), ("TABLE_NAME", SYSNAME), ("COLUMN_NAME", SYSNAME),
+            ("CONSTRAINT_CATALOG", SYSNAME), ("CONSTRAINT_SCHEMA", SYSNAME), ("CONSTRAINT_NAME", SYSNAME)]
+    rows = []
+    for o in _user_objects(db, "U"):
+        used = [(ix.name, ix.positions) for ix in o.indexes if ix.kind] + [(fk.name, fk.columns) for fk in o.foreign_keys]
+        for name, positions in used:
+            for i in positions:
+                rows.append((_n(db.name), _n(o.schema), _n(o.name), _n(o.columns[i].name), _n(db.name), _n(o.schema), _n(name)))
+    return cols, rows
+
+
 _RULE = {"NO_ACTION": "NO ACTION", "CASCADE": "CASCADE", "SET_NULL": "SET NULL", "SET_DEFAULT": "SET DEFAULT"}
 _ACTION_CODE = {"NO_ACTION": 0, "CASCADE": 1, "SET_NULL": 2, "SET_DEFAULT": 3}
 
@@ -333,6 +345,7 @@ def _empty_map(session, db):
 # (schema, name) -> (builder, sp_tables type)
 VIEWS = {
     ("INFORMATION_SCHEMA", "COLUMNS"): (_columns, "VIEW"),
+    ("INFORMATION_SCHEMA", "CONSTRAINT_COLUMN_USAGE"): (_constraint_column_usage, "VIEW"),
     ("INFORMATION_SCHEMA", "KEY_COLUMN_USAGE"): (_key_column_usage, "VIEW"),
     ("INFORMATION_SCHEMA", "REFERENTIAL_CONSTRAINTS"): (_referential_constraints, "VIEW"),
     ("INFORMATION_SCHEMA", "TABLE_CONSTRAINTS"): (_table_constraints, "VIEW"),
