@@ -283,6 +283,15 @@ class Keys(ServerCase):
         self.assertEqual(self.rows("SELECT COUNT(*) FROM sys.foreign_keys WHERE name = 'FK_Notes'"), [(0,)])
         self.run_sql("ALTER TABLE Notes WITH NOCHECK ADD CONSTRAINT FK_Notes FOREIGN KEY (CustomerId) REFERENCES Customers (Id)")
         self.assertEqual(self.rows("SELECT is_not_trusted FROM sys.foreign_keys WHERE name = 'FK_Notes'"), [(True,)])
+        self.fails("INSERT INTO Notes VALUES (78)", 547)  # NOCHECK spares the rows that were there, not new ones
+        # NOCHECK CONSTRAINT turns a key off; WITH CHECK CHECK CONSTRAINT checks the rows and trusts it again
+        self.run_sql("ALTER TABLE Notes NOCHECK CONSTRAINT FK_Notes", "INSERT INTO Notes VALUES (79)")
+        self.assertEqual(self.rows("SELECT is_disabled, OBJECTPROPERTY(object_id, 'CnstIsDisabled') FROM sys.foreign_keys WHERE name = 'FK_Notes'"), [(True, 1)])
+        self.run_sql("ALTER TABLE Notes CHECK CONSTRAINT ALL")
+        self.fails("ALTER TABLE Notes WITH CHECK CHECK CONSTRAINT FK_Notes", 547)
+        self.run_sql("DELETE FROM Notes WHERE CustomerId > 2", "ALTER TABLE Notes WITH CHECK CHECK CONSTRAINT FK_Notes")
+        self.assertEqual(self.rows("SELECT is_disabled, is_not_trusted FROM sys.foreign_keys WHERE name = 'FK_Notes'"), [(False, False)])
+        self.fails("ALTER TABLE Notes NOCHECK CONSTRAINT FK_Nope", 4917)
         self.run_sql("ALTER TABLE Notes DROP CONSTRAINT FK_Notes", "INSERT INTO Notes VALUES (88)")
         # what the catalog calls and views report
         fks = [(r.pktable_name, r.pkcolumn_name, r.fktable_name, r.fkcolumn_name, r.key_seq, r.update_rule, r.delete_rule, r.fk_name, r.pk_name)

@@ -93,11 +93,17 @@ class ForeignKey:
         self.key_index_id = key_index_id
         self.system_named = system_named
         self.trusted = trusted                # False when added WITH NOCHECK
+        self.disabled = False                 # ALTER TABLE ... NOCHECK CONSTRAINT
+
+    def __setstate__(self, state):
+        self.__dict__.update(state)
+        self.__dict__.setdefault("disabled", False)
 
     def remapped(self, remap):
         fk = ForeignKey(self.name, self.object_id, [remap[p] for p in self.columns], self.ref_table_id,
                         self.ref_columns, self.on_delete, self.on_update, self.key_index_id, self.system_named,
                         self.trusted)
+        fk.disabled = self.disabled
         return fk
 
 
@@ -320,6 +326,10 @@ class Database:
         """(child table, ForeignKey) for each foreign key that references `table`."""
         return [(t, fk) for t in self.objects.values() if t.kind == "U"
                 for fk in t.foreign_keys if fk.ref_table_id == table.object_id]
+
+    def enforced_referencing(self, table):
+        """referencing() without the disabled foreign keys (NOCHECK CONSTRAINT)."""
+        return [(t, fk) for t, fk in self.referencing(table) if not fk.disabled]
 
 
 class Server:

@@ -161,7 +161,7 @@ def check_references(db, table, rows, statement="INSERT", fks=None, all_rows=Non
     referenced table. all_rows: the table's rows after the change, for a
     table that references itself."""
     for fk in (fks if fks is not None else table.foreign_keys):
-        if not fk.trusted and statement == "ALTER TABLE":
+        if fk.disabled:
             continue
         self_ref = fk.ref_table_id == table.object_id
         parent, keys = parent_keys(db, fk, (all_rows if all_rows is not None else rows) if self_ref else ())
@@ -231,7 +231,7 @@ def plan_delete(session, db, table, positions, plan, statement="DELETE"):
     if not new:
         return
     entry[1].update(new)
-    for child, fk in db.referencing(table):
+    for child, fk in db.enforced_referencing(table):
         gone = {key_of(table.rows[i], fk.ref_columns) for i in new}
         remaining = {key_of(plan.current(table, i), fk.ref_columns)
                      for i in range(len(table.rows)) if i not in entry[1]}
@@ -262,7 +262,7 @@ def plan_delete(session, db, table, positions, plan, statement="DELETE"):
 def plan_key_update(session, db, table, old_rows, new_rows, plan):
     """An UPDATE of `table` (old_rows/new_rows by position): children that
     reference a key value that no longer exists follow ON UPDATE."""
-    for child, fk in db.referencing(table):
+    for child, fk in db.enforced_referencing(table):
         before = {i: key_of(old_rows[i], fk.ref_columns) for i in new_rows}
         after = {i: key_of(new_rows[i], fk.ref_columns) for i in new_rows}
         moved = {before[i]: new_rows[i] for i in new_rows if before[i] != after[i]}

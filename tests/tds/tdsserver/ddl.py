@@ -375,6 +375,37 @@ def _add_constraints(session, db, table, items, check):
             table.columns = cols
 
 
+def AlterCheckConstraint(session, st, reply):
+    """NOCHECK CONSTRAINT turns foreign keys off (not enforced, not trusted);
+    CHECK CONSTRAINT turns them on again, WITH CHECK after checking the rows."""
+    import copy
+    from . import constraints
+    db, table = _table_for_alter(session, st.table)
+    wanted = None if st.names is None else {n.lower() for n in st.names}
+    if wanted is not None:
+        for n in st.names:
+            if not any(fk.name.lower() == n.lower() for fk in table.foreign_keys):
+                err = errors.SqlError(4917, "Constraint '%s' does not exist." % n, 16, 0)
+                err.followups = [(4916, "Could not enable or disable the constraint. See previous errors.", 16, 0)]
+                raise err
+    changed = []
+    for fk in table.foreign_keys:
+        if wanted is not None and fk.name.lower() not in wanted:
+            changed.append(fk)
+            continue
+        new = copy.copy(fk)
+        new.disabled = not st.enable
+        if not st.enable:
+            new.trusted = False
+        elif st.check:
+            constraints.check_references(db, table, table.rows, "ALTER TABLE", fks=[new],
+                                         all_rows=table.rows if new.ref_table_id == table.object_id else None)
+            new.trusted = True
+        changed.append(new)
+    session.touch_object(reply, db, table)
+    table.foreign_keys = changed
+
+
 def AlterDropConstraint(session, st, reply):
     db, table = _table_for_alter(session, st.table)
     for name in st.names:

@@ -253,7 +253,7 @@ class Session:
             self._count(reply, n, tokens.CMD_DELETE)
         elif kind in ("CreateTable", "CreateView", "CreateDatabase", "CreateSchema", "Drop", "AlterDropColumn",
                       "AlterAddColumn", "Truncate", "TransferObject", "CreateIndex", "DropIndex",
-                      "AlterAddConstraint", "AlterDropConstraint", "AlterColumn"):
+                      "AlterAddConstraint", "AlterDropConstraint", "AlterColumn", "AlterCheckConstraint"):
             getattr(ddl, kind)(self, st, reply)
             reply.done(0)
         elif kind in ("SetIdentityInsert", "CheckIdent"):

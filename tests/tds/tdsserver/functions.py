@@ -306,7 +306,7 @@ def compile_call(compiler, e):
                        "istable": False, "isview": False,
                        "cnstisdeletecascade": kind == "F" and c.on_delete == "CASCADE",
                        "cnstisupdatecascade": kind == "F" and c.on_update == "CASCADE",
-                       "cnstisdisabled": False, "cnstisnottrusted": kind == "F" and not c.trusted}
+                       "cnstisdisabled": kind == "F" and c.disabled, "cnstisnottrusted": kind == "F" and not c.trusted}
             return (1 if answers[p] else 0) if p in answers else None
         return nullsafe(objprop, INT)
     if name == "SERVERPROPERTY":

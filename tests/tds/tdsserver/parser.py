@@ -751,9 +751,21 @@ class Parser(Cursor):
         self.expect_word("TABLE")
         table = self.object_name()
         check = True
+        with_given = False
         if self.is_word("WITH") and self.peek().kind == IDENT and self.peek().value.upper() in ("CHECK", "NOCHECK"):
             self.next()
             check = self.next().value.upper() == "CHECK"
+            with_given = True
+        if self.is_word("CHECK", "NOCHECK") and self.peek().kind == IDENT and self.peek().value.upper() == "CONSTRAINT":
+            # [WITH CHECK|NOCHECK] {CHECK|NOCHECK} CONSTRAINT {ALL | name, ...}
+            enable = self.next().value.upper() == "CHECK"
+            self.next()
+            names = None
+            if not self.accept_word("ALL"):
+                names = [self.identifier()]
+                while self.accept_op(","):
+                    names.append(self.identifier())
+            return ast.AlterCheckConstraint(table=table, names=names, enable=enable, check=check and enable and with_given)
         if self.is_word("DROP") and self.peek().kind == IDENT and self.peek().value.upper() == "CONSTRAINT":
             self.next()
             self.next()

@@ -53,6 +53,7 @@ class CreateIndex(Node): pass      # name, table, unique, clustered, keys [(name
 class DropIndex(Node): pass        # items [(index name, table ObjectName)], if_exists
 class AlterColumn(Node): pass      # table, column, type, nullable
 class AlterAddConstraint(Node): pass   # table, constraints, check (False: WITH NOCHECK)
+class AlterCheckConstraint(Node): pass  # table, names (None: ALL), enable, check (WITH CHECK: existing rows too)
 class AlterDropConstraint(Node): pass  # table, names, if_exists
 class SetIdentityInsert(Node): pass    # table, on
 class CheckIdent(Node): pass       # table (expr), mode (None/RESEED/NORESEED), value, quiet

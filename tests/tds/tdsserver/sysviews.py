@@ -186,7 +186,7 @@ def _foreign_keys(session, db):
     for o in _user_objects(db, "U"):
         for fk in o.foreign_keys:
             rows.append((_n(fk.name), fk.object_id, None, db.schema_id(o.schema), o.object_id, "F ",
-                         _n("FOREIGN_KEY_CONSTRAINT"), 0, 0, 0, fk.ref_table_id, fk.key_index_id, 0, 0,
+                         _n("FOREIGN_KEY_CONSTRAINT"), 0, 0, 0, fk.ref_table_id, fk.key_index_id, 1 if fk.disabled else 0, 0,
                          0 if fk.trusted else 1, _ACTION_CODE[fk.on_delete], _n(fk.on_delete),
                          _ACTION_CODE[fk.on_update], _n(fk.on_update), 1 if fk.system_named else 0))
     return cols, rows
