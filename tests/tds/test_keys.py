@@ -94,6 +94,12 @@ class Keys(ServerCase):
 
         self.fails("ALTER TABLE Loose ADD CONSTRAINT PK_Orders PRIMARY KEY (a)", 2714)  # constraint names are object names
         self.fails("CREATE TABLE Twice (a INT PRIMARY KEY, b INT, PRIMARY KEY (b))", 8110)
+        # Access names every primary key "PrimaryKey": on SQL Server the second one clashes, index names do not
+        self.run_sql("CREATE TABLE First (a INT NOT NULL, CONSTRAINT PrimaryKey PRIMARY KEY (a))",
+                     "CREATE INDEX Code ON First (a)", "CREATE INDEX Code ON Loose (b)")
+        self.fails("CREATE TABLE Second (a INT NOT NULL, CONSTRAINT PrimaryKey PRIMARY KEY (a))", 2714,
+                   "There is already an object named 'PrimaryKey' in the database.")
+        self.fails("SELECT * FROM Second", 208)  # the whole CREATE TABLE was refused
         self.fails("CREATE CLUSTERED INDEX CX ON Orders (Code)", 1902)
         self.fails("CREATE INDEX IX ON Orders (Code, Code)", 1909)
         self.fails("CREATE INDEX IX ON Orders (Nope)", 1911)
