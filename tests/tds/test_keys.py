@@ -100,6 +100,7 @@ class Keys(ServerCase):
         self.fails("CREATE TABLE Second (a INT NOT NULL, CONSTRAINT PrimaryKey PRIMARY KEY (a))", 2714,
                    "There is already an object named 'PrimaryKey' in the database.")
         self.fails("SELECT * FROM Second", 208)  # the whole CREATE TABLE was refused
+        self.fails("CREATE TABLE PrimaryKey (a INT)", 2714)
         self.fails("CREATE CLUSTERED INDEX CX ON Orders (Code)", 1902)
         self.fails("CREATE INDEX IX ON Orders (Code, Code)", 1909)
         self.fails("CREATE INDEX IX ON Orders (Nope)", 1911)

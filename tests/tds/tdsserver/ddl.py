@@ -42,7 +42,7 @@ def _system_name(prefix, table, column, object_id):
     return "%s__%s__%s__%08X" % (prefix, table[:9], (column or "")[:5], object_id & 0xFFFFFFFF)
 
 
-def _column_position(table, name, error_number=1911):
+def _column_position(table, name):
     i = table.column_index(name)
     if i < 0:
         raise errors.SqlError(1911, "Column name '%s' does not exist in the target table or view." % name, 16, 1)
@@ -230,7 +230,7 @@ def _make_default(session, db, table, column_name, expr, text, cname, pending):
 
 def CreateTable(session, st, reply):
     db, schema = _target(session, st.name)
-    if db.find(schema, st.name.name) is not None:
+    if db.find(schema, st.name.name) is not None or db.find_constraint(schema, st.name.name) is not None:
         raise errors.object_exists(st.name.name)
     if len(st.name.name) > 128:
         raise errors.SqlError(103, "The identifier that starts with '%s' is too long. Maximum length is 128." % st.name.name[:128], 15, 4, True)
@@ -299,9 +299,10 @@ def CreateIndex(session, st, reply):
         if any(p == i for p, _ in [(table.column_index(k), d) for k, d in st.keys]):
             raise errors.SqlError(1909, "Cannot use duplicate column names in index. Column name '%s' listed more than once." % table.columns[i].name, 16, 1)
         included.append(i)
-    if st.clustered and (st.included or st.where is not None):
-        raise errors.SqlError(10601 if st.included else 10609, ("Cannot specify included columns for a clustered index." if st.included else
-                              "Filtered index '%s' cannot be created on table '%s' because the column '%s' in the filter expression is compared with a constant of higher data type or with a constant that cannot be implicitly converted to the data type of the column. Rewrite the filter expression so that it does not include this conversion." % (st.name, table.name, "")), 16, 1)
+    if st.clustered and st.included:
+        raise errors.SqlError(10601, "Cannot specify included columns for a clustered index.", 16, 1)
+    if st.clustered and st.where is not None:
+        raise errors.SqlError(10736, "Incorrect WHERE clause for filtered index '%s' on table '%s'." % (st.name, table.name), 15, 1)
     current = _clustered_index(table)
     if st.clustered and current is not None:
         raise errors.SqlError(1902, "Cannot create more than one clustered index on table '%s.%s'. Drop the existing clustered index '%s' before creating another." % (table.schema, table.name, current.name), 16, 3)
@@ -497,7 +498,7 @@ def CheckIdent(session, st, reply):
 
 def CreateView(session, st, reply):
     db, schema = _target(session, st.name)
-    if db.find(schema, st.name.name) is not None:
+    if db.find(schema, st.name.name) is not None or db.find_constraint(schema, st.name.name) is not None:
         raise errors.object_exists(st.name.name)
     sel = st.select
     if sel.order_by and sel.top is None:
