@@ -402,6 +402,25 @@ class KeyMessagesInFreeTdsTools(ServerCase):
         return subprocess.run(args + ["-S", "ferro", "-U", USER, "-P", PASSWORD], input=script, capture_output=True,
                               text=True, env=env, timeout=60)
 
+    def test_bulk_load_checks_foreign_keys_only_when_asked(self):
+        need_program("freebcp")
+        self.tool(["bsqldb", "-D", "master"], "CREATE TABLE BP (id INT PRIMARY KEY)\nINSERT INTO BP VALUES (1)\n"
+                                              "CREATE TABLE BC (pid INT CONSTRAINT FK_BC REFERENCES BP, k INT UNIQUE)\ngo\n")
+        data = os.path.join(self.server.folder, "bc.txt")
+        with open(data, "w") as f:
+            f.write("1\t1\n7\t2\n")
+        env = dict(os.environ, FREETDSCONF=self.conf, LC_ALL="C.UTF-8")
+        login = ["-S", "ferro", "-U", USER, "-P", PASSWORD]
+        checked = subprocess.run(["freebcp", "BC", "in", data, "-c", "-h", "CHECK_CONSTRAINTS"] + login,
+                                 capture_output=True, text=True, env=env, timeout=60)
+        self.assertIn("FOREIGN KEY constraint \"FK_BC\"", checked.stdout + checked.stderr)
+        loaded = subprocess.run(["freebcp", "BC", "in", data, "-c"] + login, capture_output=True, text=True, env=env, timeout=60)
+        self.assertIn("2 rows copied.", loaded.stdout, loaded.stderr)
+        out = self.tool(["bsqldb"], "SELECT COUNT(*) AS n, (SELECT is_not_trusted FROM sys.foreign_keys) AS t FROM BC\ngo\n"
+                                    "INSERT INTO BC VALUES (8, 3)\ngo\n")
+        self.assertRegex(out.stdout, r"\b2\s+1\b")
+        self.assertIn("Msg 547", out.stderr)  # a plain INSERT is still checked
+
     def test_duplicate_key_and_foreign_key_messages(self):
         out = self.tool(["tsql", "-o", "q"],
                         "CREATE TABLE K (a INT CONSTRAINT PK_K PRIMARY KEY)\nINSERT INTO K VALUES (1)\ngo\n"

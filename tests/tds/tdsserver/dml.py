@@ -151,7 +151,7 @@ def insert(session, st, reply):
     for v in explicit_identity:
         table.identity_seen(v)
     additions = constraints.check_insert_unique(session, table, new_rows)
-    if table.foreign_keys:
+    if table.foreign_keys and getattr(st, "check_references", True):
         self_ref = any(fk.ref_table_id == table.object_id for fk in table.foreign_keys)
         constraints.check_references(db, table, new_rows, "INSERT",
                                      all_rows=table.rows + new_rows if self_ref else None)
