@@ -206,6 +206,8 @@ class Keys(ServerCase):
         self.run_sql("TRUNCATE TABLE Tickets", "INSERT INTO Tickets (Note) VALUES (N'fresh')")
         self.assertEqual(self.rows("SELECT Id FROM Tickets"), [(100,)])
         self.fails("DBCC CHECKIDENT ('Plain')", 7997)
+        self.run_sql("CREATE TABLE Tiny (Id TINYINT IDENTITY(254, 1), X INT)", "INSERT INTO Tiny (X) VALUES (1), (2)")
+        self.fails("INSERT INTO Tiny (X) VALUES (3)", 8115, "Arithmetic overflow error converting IDENTITY to data type tinyint.")
 
     def test_not_null_and_defaults(self):
         self.run_sql("CREATE TABLE Items (Id INT NOT NULL, Qty INT CONSTRAINT DF_Items_Qty DEFAULT ((1)) NOT NULL,"

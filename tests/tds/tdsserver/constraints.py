@@ -148,8 +148,12 @@ def _fk_error(statement, kind, fk, db, table, columns):
         547, 'The %s statement conflicted with the %s constraint "%s". %s.' % (statement, kind, fk.name, where), 16, 0))
 
 
-def parent_keys(db, fk, extra_rows=()):
+def parent_keys(db, fk, extra_rows=(), session=None):
     parent = db.by_id(fk.ref_table_id)
+    ix = next((x for x in parent.indexes if x.index_id == fk.key_index_id), None)
+    if ix is not None and ix.positions == fk.ref_columns and ix.filter_expr is None and not extra_rows:
+        # the referenced key's own set, kept by the inserts into the parent
+        return parent, parent.keyset(ix, lambda: {key_of(r, fk.ref_columns) for r in parent.rows})
     keys = {key_of(r, fk.ref_columns) for r in parent.rows}
     for r in extra_rows:
         keys.add(key_of(r, fk.ref_columns))

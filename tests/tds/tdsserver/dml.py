@@ -99,8 +99,13 @@ def insert(session, st, reply):
         row = [None] * width
         if generate_identity:
             # given out first: a row that then fails leaves a gap, as on SQL Server
-            row[id_pos] = table.identity_next_value()
-            table.identity_last = row[id_pos]
+            value = table.identity_next_value()
+            try:
+                row[id_pos] = convert(value, id_col.type)
+            except errors.SqlError:
+                raise errors.terminated(errors.SqlError(
+                    8115, "Arithmetic overflow error converting IDENTITY to data type %s." % id_col.type.name, 16, 1))
+            table.identity_last = value
             db.dirty = True
         for i, t, e, same in zip(targets, target_types, r, exact):
             if same:
