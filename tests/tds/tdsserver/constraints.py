@@ -299,6 +299,55 @@ def plan_key_update(session, db, table, old_rows, new_rows, plan):
             centry[2][j] = tuple(row)
 
 
+# --- CHECK constraints ------------------------------------------------------------
+
+def column_refs(expr, out):
+    """Names of the columns an expression reads."""
+    from . import syntax as ast
+    if isinstance(expr, ast.ColumnRef):
+        out.append(expr.parts[-1])
+    elif isinstance(expr, ast.Node):
+        for v in expr.__dict__.values():
+            if isinstance(v, (list, tuple)):
+                for x in v:
+                    if isinstance(x, (list, tuple)):
+                        for y in x:
+                            column_refs(y, out)
+                    else:
+                        column_refs(x, out)
+            else:
+                column_refs(v, out)
+
+
+def check_function(session, table, ck):
+    scope = Scope([ScopeColumn(table.name.lower(), c.name, i, c.type, c.nullable, table.name)
+                   for i, c in enumerate(table.columns)])
+    return Compiler(scope, session).compile(ck.expr)[0]
+
+
+def check_error(statement, db, table, ck):
+    refs = []
+    column_refs(ck.expr, refs)
+    names = {r.lower() for r in refs}
+    where = 'The conflict occurred in database "%s", table "%s"' % (db.name, _plain(table))
+    if len(names) == 1:
+        i = table.column_index(refs[0])
+        where += ", column '%s'" % (table.columns[i].name if i >= 0 else refs[0])
+    return _terminated(errors.SqlError(
+        547, 'The %s statement conflicted with the CHECK constraint "%s". %s.' % (statement, ck.name, where), 16, 0))
+
+
+def check_rows(session, db, table, rows, statement):
+    """Each row must not make an enabled CHECK constraint false (NULL passes)."""
+    for ck in table.checks:
+        if ck.disabled:
+            continue
+        test = check_function(session, table, ck)
+        for row in rows:
+            if test(row) is False:
+                raise check_error(statement, db, table, ck)
+
+
 # --- defaults -------------------------------------------------------------------
 
 def default_value(session, column):
