@@ -206,6 +206,10 @@ class Keys(ServerCase):
         self.run_sql("TRUNCATE TABLE Tickets", "INSERT INTO Tickets (Note) VALUES (N'fresh')")
         self.assertEqual(self.rows("SELECT Id FROM Tickets"), [(100,)])
         self.fails("DBCC CHECKIDENT ('Plain')", 7997)
+        self.run_sql("CREATE TABLE Fresh (Id INT IDENTITY(1, 1), X INT)", "DBCC CHECKIDENT ('Fresh', RESEED, 50)")
+        self.assertEqual(self.rows("SELECT IDENT_CURRENT('Fresh')"), [(50,)])
+        self.run_sql("INSERT INTO Fresh (X) VALUES (1), (2)")  # a table without rows yet: the reseed value comes first
+        self.assertEqual(self.rows("SELECT Id FROM Fresh ORDER BY Id"), [(50,), (51,)])
         self.run_sql("CREATE TABLE Tiny (Id TINYINT IDENTITY(254, 1), X INT)", "INSERT INTO Tiny (X) VALUES (1), (2)")
         self.fails("INSERT INTO Tiny (X) VALUES (3)", 8115, "Arithmetic overflow error converting IDENTITY to data type tinyint.")
 

@@ -150,12 +150,19 @@ class Table:
         if c is None:
             return None
         last = self.__dict__.get("identity_last")
+        if last is not None and self.__dict__.get("identity_unused"):
+            return last  # reseeded before any row: the reseed value itself comes next
         return c.identity[0] if last is None else last + c.identity[1]
+
+    def identity_given(self, value):
+        self.identity_last = value
+        self.identity_unused = False
 
     def identity_seen(self, value):
         """An explicit identity value inserted: the counter moves past it."""
         _, c = self.identity_column()
         last = self.__dict__.get("identity_last")
+        self.identity_unused = False
         if last is None:
             # before any value was given out, the seed stays next unless passed
             if (c.identity[1] > 0 and value >= c.identity[0]) or (c.identity[1] < 0 and value <= c.identity[0]):

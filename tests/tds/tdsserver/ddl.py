@@ -531,8 +531,9 @@ def CheckIdent(session, st, reply):
     column_value = (max(values_) if col.identity[1] > 0 else min(values_)) if values_ else None
     if st.mode == "RESEED" and st.value is not None:
         new = int(session.scalar(st.value))
-        # the next row gets new + increment once the table has had rows, else new
-        table.identity_last = new if (current is not None or table.rows) else new - col.identity[1]
+        # the next row gets new + increment once the table has had rows, else new itself
+        table.identity_last = new
+        table.identity_unused = current is None and not table.rows
         db.dirty = True
         message = "Checking identity information: current identity value '%s'." % shown
     else:
@@ -540,7 +541,7 @@ def CheckIdent(session, st, reply):
             shown, "NULL" if column_value is None else column_value)
         if st.mode != "NORESEED" and column_value is not None and (
                 current is None or (col.identity[1] > 0 and column_value > current) or (col.identity[1] < 0 and column_value < current)):
-            table.identity_last = column_value
+            table.identity_given(column_value)
             db.dirty = True
     if not st.quiet:
         reply.info(7998, message, 1, 10)
@@ -829,7 +830,7 @@ def _add_columns(session, db, table, st, reply):
             elif cd.identity:
                 # existing rows are numbered from the seed
                 v = table.identity_next_value()
-                table.identity_last = v
+                table.identity_given(v)
                 fill.append(v)
             elif dc is not None and not nullable:
                 fill.append(constraints.default_value(session, column))
@@ -856,6 +857,7 @@ def Truncate(session, st, reply):
     obj.rows = []
     obj.forget_keysets()
     obj.identity_last = None  # the next row gets the seed again
+    obj.identity_unused = False
 
 
 def TransferObject(session, st, reply):

@@ -105,7 +105,7 @@ def insert(session, st, reply):
             except errors.SqlError:
                 raise errors.terminated(errors.SqlError(
                     8115, "Arithmetic overflow error converting IDENTITY to data type %s." % id_col.type.name, 16, 1))
-            table.identity_last = value
+            table.identity_given(value)
             db.dirty = True
         for i, t, e, same in zip(targets, target_types, r, exact):
             if same:
