@@ -170,6 +170,11 @@ class Keys(ServerCase):
         self.run_sql("INSERT INTO Tickets (Note) VALUES (N'a'), (N'b')")
         self.assertEqual(self.rows("SELECT Id FROM Tickets ORDER BY Id"), [(100,), (110,)])
         self.assertEqual(self.rows("SELECT SCOPE_IDENTITY(), @@IDENTITY, IDENT_CURRENT('Tickets')"), [(110, 110, 110)])
+        # OUTPUT INSERTED hands back the values given out
+        self.assertEqual(self.rows("INSERT INTO Tickets (Note) OUTPUT INSERTED.Id, inserted.Note AS N VALUES (N'c'), (N'd')"),
+                         [(120, "c"), (130, "d")])
+        self.assertEqual([d[0] for d in self.cur.description], ["Id", "N"])
+        self.run_sql("DELETE FROM Tickets WHERE Id >= 120")
         self.fails("INSERT INTO Tickets (Id, Note) VALUES (5, N'x')", 544,
                    "Cannot insert explicit value for identity column in table 'Tickets' when IDENTITY_INSERT is set to OFF.")
         self.fails("INSERT INTO Tickets VALUES (5, N'x')", 8101)

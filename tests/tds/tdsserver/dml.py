@@ -168,7 +168,40 @@ def insert(session, st, reply):
         existing.update(batch)
     if id_col is not None and new_rows:
         session.last_identity = new_rows[-1][id_pos]
+    if getattr(st, "output", None):
+        st.output_result = _output(session, table, st.output, new_rows)
     return len(new_rows)
+
+
+def _output(session, table, items, rows):
+    """OUTPUT INSERTED...: the stored rows as the clause names them."""
+    from .rowformat import ResultColumn
+    scope = Scope([query.ScopeColumn("inserted", c.name, i, c.type, c.nullable, table.name, bool(c.identity))
+                   for i, c in enumerate(table.columns)])
+    comp = Compiler(scope, session)
+    columns, fns = [], []
+    for expr, alias in items:
+        if isinstance(expr, ast.Star):
+            qual = expr.qualifier[-1].lower() if expr.qualifier else "inserted"
+            if qual != "inserted":
+                raise errors.SqlError(4104, 'The multi-part identifier "%s.*" could not be bound.' % ".".join(expr.qualifier), 16, 1, True)
+            for i, c in enumerate(table.columns):
+                columns.append(ResultColumn(c.name, c.type, c.nullable, updatable=False))
+                fns.append(lambda row, i=i: row[i])
+            continue
+        if isinstance(expr, ast.ColumnRef) and (len(expr.parts) < 2 or expr.parts[-2].lower() != "inserted"):
+            raise errors.SqlError(4104, 'The multi-part identifier "%s" could not be bound.' % expr.text, 16, 1, True)
+        f, t = comp.compile(expr)
+        name = alias if alias is not None else (expr.parts[-1] if isinstance(expr, ast.ColumnRef) else "")
+        if t is None:
+            t = sqltypes.SqlType("sql_variant")
+        nullable = True
+        if isinstance(expr, ast.ColumnRef):
+            c = table.columns[table.column_index(expr.parts[-1])]
+            t, nullable = c.type, c.nullable
+        columns.append(ResultColumn(name, t, nullable, updatable=False))
+        fns.append(f)
+    return columns, [tuple(f(r) for f in fns) for r in rows]
 
 
 def _written(name):

@@ -363,6 +363,22 @@ class Parser(Cursor):
             while self.accept_op(","):
                 columns.append(self.identifier(allow_keywords=True))
             self.expect_op(")")
+        return self._insert_source(table, columns)
+
+    def _insert_source(self, table, columns):
+        output = None
+        if self.accept_word("OUTPUT"):
+            # OUTPUT INSERTED.column | INSERTED.* | expression [AS alias], ...
+            output = [self.select_item()]
+            while self.accept_op(","):
+                output.append(self.select_item())
+            if self.is_word("INTO"):
+                raise self.error()
+        node = self._insert_rows(table, columns)
+        node.output = output
+        return node
+
+    def _insert_rows(self, table, columns):
         if self.accept_word("DEFAULT"):
             self.expect_word("VALUES")
             return ast.Insert(table=table, columns=columns, rows=None, select=None, default_values=True)
