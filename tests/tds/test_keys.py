@@ -215,6 +215,11 @@ class Keys(ServerCase):
         self.assertEqual(self.rows("SELECT IDENT_CURRENT('Fresh')"), [(50,)])
         self.run_sql("INSERT INTO Fresh (X) VALUES (1), (2)")  # a table without rows yet: the reseed value comes first
         self.assertEqual(self.rows("SELECT Id FROM Fresh ORDER BY Id"), [(50,), (51,)])
+        # SELECT ... INTO keeps the property of a column taken as it is from one table
+        self.run_sql("SELECT * INTO Copy FROM Tickets", "SELECT Id + 0 AS Id, Note INTO Computed FROM Tickets",
+                     "INSERT INTO Copy (Note) VALUES (N'copy')")
+        self.assertEqual(self.rows("SELECT MAX(Id), COLUMNPROPERTY(OBJECT_ID('Copy'), 'Id', 'IsIdentity'), "
+                                   "COLUMNPROPERTY(OBJECT_ID('Computed'), 'Id', 'IsIdentity') FROM Copy"), [(110, 1, 0)])
         self.run_sql("CREATE TABLE Tiny (Id TINYINT IDENTITY(254, 1), X INT)", "INSERT INTO Tiny (X) VALUES (1), (2)")
         self.fails("INSERT INTO Tiny (X) VALUES (3)", 8115, "Arithmetic overflow error converting IDENTITY to data type tinyint.")
 

@@ -883,6 +883,32 @@ def TransferObject(session, st, reply):
     db.objects[new_key] = obj
 
 
+def _inherited_identity(session, st, cols):
+    """SELECT ... INTO keeps a column's IDENTITY property, as SQL Server does,
+    when the column is selected as it is, once, from one table, without a
+    join, grouping or UNION: (position, (seed, increment)) or None."""
+    from . import syntax as ast
+    from . import query
+    source = getattr(st, "source", None)
+    if type(st).__name__ != "Select" or st.group_by or st.having is not None or not isinstance(source, ast.TableSource) \
+            or source.name is None or any(query._has_aggregate(e) for e, _ in st.items):
+        return None
+    flagged = [i for i, c in enumerate(cols) if c.identity]
+    if len(flagged) != 1:
+        return None
+    try:
+        db = session.database_for(source.name)
+    except errors.SqlError:
+        return None
+    table = session.find_object(db, source.name)
+    if table is None or table.kind != "U":
+        return None
+    _, col = table.identity_column()
+    if col is None:
+        return None
+    return flagged[0], col.identity
+
+
 def select_into(session, st, reply):
     """SELECT ... INTO new_table: a table made from the result's columns and filled with its rows."""
     db, schema = _target(session, st.into)
@@ -902,8 +928,16 @@ def select_into(session, st, reply):
             raise errors.SqlError(2705, "Column names in each table must be unique. Column name '%s' in table '%s' is specified more than once." % (c.name, into.name), 16, 3)
         seen.add(c.name.lower())
         columns.append(Column(c.name, c.type, c.nullable, None, None))
+    identity = _inherited_identity(session, st, cols)
+    if identity is not None:
+        i, spec = identity
+        columns[i] = Column(columns[i].name, columns[i].type, False, spec, None)
     table = Table(schema, into.name, columns, db.new_object_id())
     table.rows = [tuple(r) for r in rows]
+    if identity is not None:
+        for r in table.rows:
+            if r[identity[0]] is not None:
+                table.identity_seen(r[identity[0]])
     k = catalog.key(schema, into.name)
     session.touch_name(reply, db, k)
     db.objects[k] = table
