@@ -150,6 +150,8 @@ class Keys(ServerCase):
         self.assertEqual(self.rows("SELECT OBJECTPROPERTY(OBJECT_ID('Parts'), 'TableHasPrimaryKey'), "
                                    "OBJECTPROPERTY(OBJECT_ID('PK_Parts'), 'IsPrimaryKey'), OBJECT_NAME(OBJECT_ID('UQ_Parts_Sku'))"),
                          [(1, 1, "UQ_Parts_Sku")])
+        self.assertEqual(self.rows("SELECT OBJECT_ID('Parts', 'V'), OBJECT_ID('PK_Parts', 'U'), "
+                                   "CASE WHEN OBJECT_ID('PK_Parts', 'PK') = OBJECT_ID('PK_Parts') THEN 1 END"), [(None, None, 1)])
         # indexes and constraints are renamed with sp_rename
         self.run_sql("EXEC sp_rename 'dbo.Parts.IX_Parts_Name', 'IX_Parts_ByName', 'INDEX'",
                      "EXEC sp_rename 'UQ_Parts_Sku', 'UQ_Parts_Code'")

@@ -195,11 +195,15 @@ def compile_call(compiler, e):
         _argcount(e, 1, 2)
 
         def oid(v, *kind):
+            # OBJECT_ID(name, type): NULL unless the object is of that type
+            wanted = _text(kind[0]).strip().upper() if kind and kind[0] is not None else None
             obj = session.lookup_object_text(_text(v))
             if obj is not None:
-                return obj.object_id
+                return obj.object_id if wanted in (None, obj.kind) else None
             found = _constraint_named(session, _text(v))
-            return found[2].object_id if found is not None else None
+            if found is None or wanted not in (None, found[1]):
+                return None
+            return found[2].object_id
         return nullsafe(oid, INT)
     if name == "DB_NAME":
         _argcount(e, 0, 1)
