@@ -119,6 +119,10 @@ def check_rows_unique(session, table, rows, changed=None, statement_error=None):
     first repeated key is reported (with a changed row's value when one is
     involved). statement_error(table, ix, row): the error to raise instead."""
     for ix in _unique_indexes(table):
+        if changed is not None and rows is not table.rows and not any(
+                [rows[i][p] for p in ix.included + ix.positions] != [table.rows[i][p] for p in ix.included + ix.positions]
+                for i in changed) and ix.filter_expr is None:
+            continue  # no key of this index moved
         keep = _row_filter(session, table, ix)
         seen = {}
         pos = ix.positions
@@ -217,7 +221,11 @@ class Plan:
             if not deleted and not changed:
                 continue
             session.touch_object(reply, db, table)
-            table.rows = [changed.get(i, r) for i, r in enumerate(table.rows) if i not in deleted]
+            if deleted:
+                table.rows = [changed.get(i, r) for i, r in enumerate(table.rows) if i not in deleted]
+            else:
+                for i, r in changed.items():
+                    table.rows[i] = r
             table.forget_keysets()
 
 
