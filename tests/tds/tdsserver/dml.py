@@ -99,8 +99,13 @@ def insert(session, st, reply):
         row = [None] * width
         if generate_identity:
             # given out first: a row that then fails leaves a gap, as on SQL Server
-            row[id_pos] = table.identity_next_value()
-            table.identity_last = row[id_pos]
+            value = table.identity_next_value()
+            try:
+                row[id_pos] = convert(value, id_col.type)
+            except errors.SqlError:
+                raise errors.terminated(errors.SqlError(
+                    8115, "Arithmetic overflow error converting IDENTITY to data type %s." % id_col.type.name, 16, 1))
+            table.identity_last = value
             db.dirty = True
         for i, t, e, same in zip(targets, target_types, r, exact):
             if same:
@@ -150,6 +155,8 @@ def insert(session, st, reply):
                     raise errors.null_not_allowed(c.name, _table_label(db, table))
     for v in explicit_identity:
         table.identity_seen(v)
+    if table.checks and getattr(st, "check_references", True):
+        constraints.check_rows(session, db, table, new_rows, "INSERT")
     additions = constraints.check_insert_unique(session, table, new_rows)
     if table.foreign_keys and getattr(st, "check_references", True):
         self_ref = any(fk.ref_table_id == table.object_id for fk in table.foreign_keys)
@@ -174,6 +181,8 @@ def _store_update(session, reply, db, table, changed):
     if not changed:
         return
     after = [changed.get(j, r) for j, r in enumerate(table.rows)]
+    if table.checks:
+        constraints.check_rows(session, db, table, [changed[j] for j in changed], "UPDATE")
     constraints.check_rows_unique(session, table, after, changed=set(changed))
     if table.foreign_keys:
         touched = [fk for fk in table.foreign_keys

@@ -293,7 +293,8 @@ def compile_call(compiler, e):
                     "tablehasclustindex": table and any(ix.clustered for ix in obj.indexes),
                     "tablehasnonclustindex": table and any(not ix.clustered for ix in obj.indexes),
                     "tablehasdefaultcnst": table and any(c.default_constraint for c in obj.columns),
-                    "isconstraint": False, "isprimarykey": False, "isforeignkey": False,
+                    "isconstraint": False, "isprimarykey": False, "isforeignkey": False, "ischeckcnst": False,
+                    "tablehascheckcnst": table and bool(obj.checks),
                     "isuniquecnst": False, "isdefaultcnst": False,
                 }
                 return (1 if answers[p] else 0) if p in answers else None
@@ -302,11 +303,13 @@ def compile_call(compiler, e):
                 return None
             _, kind, c = found
             answers = {"isconstraint": True, "isprimarykey": kind == "PK", "isforeignkey": kind == "F",
+                       "ischeckcnst": kind == "C",
                        "isuniquecnst": kind == "UQ", "isdefaultcnst": kind == "D", "isusertable": False,
                        "istable": False, "isview": False,
                        "cnstisdeletecascade": kind == "F" and c.on_delete == "CASCADE",
                        "cnstisupdatecascade": kind == "F" and c.on_update == "CASCADE",
-                       "cnstisdisabled": kind == "F" and c.disabled, "cnstisnottrusted": kind == "F" and not c.trusted}
+                       "cnstisdisabled": kind in ("F", "C") and c.disabled,
+                       "cnstisnottrusted": kind in ("F", "C") and not c.trusted}
             return (1 if answers[p] else 0) if p in answers else None
         return nullsafe(objprop, INT)
     if name == "SERVERPROPERTY":
