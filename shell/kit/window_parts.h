@@ -16,6 +16,8 @@ class QWidget;
 
 namespace ferrolink {
 
+class TransferMonitor;  // transfer/progress.h
+
 // Where a transfer reports how far it is: percent 0..100 (ProgressBar1).
 using ProgressCallback = std::function<void(int percent)>;
 
@@ -29,6 +31,7 @@ struct WindowParts {
   bool check15 = false;          // Check15: "Send with data type customization" toward SQL Server
   bool check16 = false;          // Check16: "Send with data type customization" toward Access
   Customizer customize{};        // shows the customization dialog (windows only)
+  TransferMonitor* monitor = nullptr;  // figures, rate and cancel of a transfer; none: not watched
 };
 
 }  // namespace ferrolink
