@@ -58,7 +58,8 @@ bool RunLog::open(QString* error) {
 
 void RunLog::write(const QString& text) {
   if (!file_.isOpen()) return;
-  QString line = text;
+  // A driver's message may quote its connection string.
+  QString line = WithoutPasswords(text);
   line.replace(QStringLiteral("\r\n"), QStringLiteral(" / "))
       .replace(QLatin1Char('\r'), QStringLiteral(" / "))
       .replace(QLatin1Char('\n'), QStringLiteral(" / "));

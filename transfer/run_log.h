@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "platform/data_access.h"
+#include "platform/env.h"
 #include "shell/kit/logins.h"
 #include "transfer/transfer_summary.h"
 
@@ -70,5 +71,27 @@ class RunLog {
 // transaction, and every failure of one, written to `log` under `side`.
 // The connection string is not written (it holds the password).
 std::unique_ptr<data::Connection> LoggedConnection(std::unique_ptr<data::Connection> connection, RunLog& log);
+
+// `base` whose new connections are logged (when the log is open).
+class LoggedEnv final : public Env {
+ public:
+  LoggedEnv(Env& base, RunLog& log) : base_(base), log_(log) {}
+  Dialogs& dialogs() override { return base_.dialogs(); }
+  SettingsStore& settings() override { return base_.settings(); }
+  SystemShell& shell() override { return base_.shell(); }
+  UiEvents& events() override { return base_.events(); }
+  std::unique_ptr<data::Connection> newConnection() override {
+    auto c = base_.newConnection();
+    return log_.isOpen() ? LoggedConnection(std::move(c), log_) : std::move(c);
+  }
+  std::string accessQueryText(const std::string& file, const std::string& query) override {
+    return base_.accessQueryText(file, query);
+  }
+  QString programFolder() override { return base_.programFolder(); }
+
+ private:
+  Env& base_;
+  RunLog& log_;
+};
 
 }  // namespace ferrolink

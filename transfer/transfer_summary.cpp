@@ -54,7 +54,22 @@ const TableReport* TransferSummary::find(const QString& name) const {
 
 QStringList DeclaredTypes(const QString& create_statement, const QString& skip) {
   QStringList out;
-  const qsizetype open = create_statement.indexOf(QLatin1Char('('));
+  // The column list opens at the first parenthesis outside the quoted
+  // table name ("CREATE TABLE [A(1)](...").
+  qsizetype open = -1;
+  QChar name_quote;
+  for (qsizetype i = 0; i < create_statement.size() && open < 0; ++i) {
+    const QChar c = create_statement[i];
+    if (!name_quote.isNull()) {
+      if (c == name_quote) name_quote = QChar();
+    } else if (c == QLatin1Char('[')) {
+      name_quote = QLatin1Char(']');
+    } else if (c == QLatin1Char('`') || c == QLatin1Char('"')) {
+      name_quote = c;
+    } else if (c == QLatin1Char('(')) {
+      open = i;
+    }
+  }
   const qsizetype close = create_statement.lastIndexOf(QLatin1Char(')'));
   if (open < 0 || close <= open) return out;
   // Split at the commas outside brackets, quotes and parentheses: a type
