@@ -27,6 +27,8 @@ const OptionSpec kOptions[] = {
     {"--access-password-file", "FILE", "read the Access database password from the first line of FILE"},
     {"--access-password", "PASSWORD", "the Access database password (visible in ps, as --password)"},
     {"--overwrite", "yes|no", "answer to \"Would you like to overwrite ...?\" (default no)"},
+    {"--queries", "translate|unchanged", "queries become views translated into T-SQL, or with their Access SQL "
+                                         "unchanged (default: as the window's box was left)"},
     {"--no-verify", nullptr, "do not compare each sent table with its source afterwards"},
     {"--json", nullptr, "print the summary (or the list) as JSON on stdout"},
     {"--help", nullptr, "print this help"},
@@ -87,6 +89,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QString o = c.value("--overwrite").toLower();
     if (o != QLatin1String("yes") && o != QLatin1String("no") && c.problem.isEmpty())
       c.problem = QStringLiteral("--overwrite takes yes or no");
+  }
+  if (c.has("--queries")) {
+    const QString q = c.value("--queries").toLower();
+    if (q != QLatin1String("translate") && q != QLatin1String("unchanged") && c.problem.isEmpty())
+      c.problem = QStringLiteral("--queries takes translate or unchanged");
   }
   for (const auto& [inline_option, file_option] : {std::pair{"--password", "--password-file"},
                                                    std::pair{"--access-password", "--access-password-file"}})

@@ -112,6 +112,10 @@ void Form2::buildControls() {
   Check15 = check(Frame1, "Check15");
   PushButton1 = button(Frame1, "PushButton1", QStringLiteral("Delete Tables / Queries"), 240, 3600, 3330, 400);
   PushButton6 = button(Frame1, "PushButton6", QStringLiteral("Rename Table / Query"), 225, 4100, 3330, 400);
+  TranslateQueries = new QCheckBox(QStringLiteral("Translate queries into T-SQL views"), Frame1);
+  TranslateQueries->setObjectName(QStringLiteral("TranslateQueries"));
+  TranslateQueries->setFont(text_font);
+  PlaceTwips(TranslateQueries, 240, 4520, 3330, 270);
 
   Frame2 = frame("Frame2", QStringLiteral("MS SQL Server Tables"), 4080);
   List2 = list(Frame2, "List2");
@@ -173,6 +177,7 @@ void Form2::layOut() {
     at(left ? PushButton1 : PushButton5, 240, 3600, 3330, 400, 0, dy, grow, 0);
     at(left ? PushButton6 : PushButton7, left ? 225 : 240, 4100, 3330, 400, 0, dy, grow, 0);
   }
+  at(TranslateQueries, 240, 4520, 3330, 270, 0, dy, half, 0);
   const bool cancel = !CancelButton->isHidden();
   at(ProgressBar1, 120, 4940, 7800 - (cancel ? 1320 : 0), 405, 0, dy, dx, 0);
   at(CancelButton, 120 + 7800 - 1200, 4940, 1200, 405, dx, dy, 0, 0);
@@ -191,6 +196,9 @@ void Form2::connectHandlers() {
   connect(Check15, &QCheckBox::toggled, this, [this](bool) { Check15_Click(); });
   connect(Check16, &QCheckBox::toggled, this, [this](bool) { Check16_Click(); });
   connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+  connect(TranslateQueries, &QCheckBox::toggled, this, [this](bool ticked) {
+    SaveSetting(env_, keys::kTranslateQueries, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+  });
   const std::pair<QPushButton*, void (Form2::*)()> buttons[] = {
       {PushButton1, &Form2::PushButton1_Click},   {PushButton2, &Form2::PushButton2_Click},
       {PushButton3, &Form2::PushButton3_Click},   {PushButton4, &Form2::PushButton4_Click},
@@ -216,7 +224,7 @@ void Form2::dispatch(void (Form2::*procedure)()) {
 void Form2::setControlsEnabled(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
                                                     PushButton6, PushButton7, PushButton8, PushButton9, PushButton10,
-                                                    PushButton11, PushButton12, Check15, Check16})
+                                                    PushButton11, PushButton12, Check15, Check16, TranslateQueries})
     w->setEnabled(enabled);
 }
 
@@ -227,6 +235,7 @@ WindowParts Form2::parts() {
   parts.progress = [this](int percent) { ProgressBar1->setValue(percent); };
   parts.check15 = Check15->isChecked();
   parts.check16 = Check16->isChecked();
+  parts.translate_queries = TranslateQueries->isChecked();
   parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env_, logins_, handover); };
   return parts;
 }
@@ -242,6 +251,7 @@ void Form2::Form_Load() {
   setWindowTitle(ProgramCaption());
   Check15->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange1, QStringLiteral("0"))));
   Check16->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange2, QStringLiteral("0"))));
+  TranslateQueries->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kTranslateQueries, QStringLiteral("1"))));
   applyHeightRule();
 }
 
@@ -327,6 +337,7 @@ void Form2::runTransfer(void (*send)(const WindowParts&), const QString& directi
   p.progress = read.progress;
   p.check15 = read.check15;
   p.check16 = read.check16;
+  p.translate_queries = read.translate_queries;
   p.customize = read.customize;
 
   monitor_ = std::make_unique<TransferMonitor>();

@@ -362,6 +362,9 @@ class Run {
       parts.list1 = &list1_;
       parts.list2 = &list2_;
       parts.monitor = &monitor_;
+      parts.translate_queries =
+          c_.has("--queries") ? c_.value("--queries").toLower() == QLatin1String("translate")
+                              : StoredBoxTicked(ReadSetting(env_, keys::kTranslateQueries, QStringLiteral("1")));
       // Without a terminal, a plain line every tenth of a table.
       int last_reported = 0;
       parts.progress = [&](int percent) {
