@@ -144,7 +144,6 @@ void Form2::buildControls() {
 
   for (QListWidget* l : {List1, List2}) {
     auto* refresh = new QAction(QStringLiteral("Refresh"), l);
-    refresh->setShortcut(QKeySequence::Refresh);
     connect(refresh, &QAction::triggered, this, [this] { dispatch(&Form2::RefreshLists); });
     l->addAction(refresh);
     l->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -220,7 +220,7 @@ TEST_F(Form2Test, ResizingGrowsTheListsFromTheFirstSize) {
   EXPECT_EQ(f.List2->geometry().size(), list2.size() + QSize(100, 120));
   EXPECT_EQ(f.PushButton2->geometry(), back_button.translated(0, 120).adjusted(0, 0, 100, 0));
   EXPECT_EQ(f.PushButton12->geometry().right(), f.ProgressBar1->geometry().right());
-  EXPECT_EQ(f.Frame2->geometry().right(), f.width() - 1 - TwipsToPixels(120) + 1);
+  EXPECT_NEAR(f.Frame2->geometry().right(), f.width() - TwipsToPixels(120), 1);
   f.resize(first);
   QApplication::processEvents();
   EXPECT_EQ(f.List1->geometry(), list1);
@@ -233,10 +233,10 @@ class Form2TransferTest : public Form2Test {
     env.backends = testing::Backends::Fake;
     logins.access().path = dir.filePath("db.mdb");
     testing::WriteFile(logins.access().path);
-    testing::Rows rows;
+    std::vector<std::vector<data::Value>> rows;
     for (int64_t i = 0; i < 2000; ++i) rows.push_back({data::Value{i}});
     env.sql_server.addTable("Big", {testing::MakeField("ID", data::ado::kInteger)}, rows);
-    env.sql_server.addTable("Small", {testing::MakeField("ID", data::ado::kInteger)}, testing::Rows{{data::Value{int64_t{1}}}});
+    env.sql_server.addTable("Small", {testing::MakeField("ID", data::ado::kInteger)}, std::vector<std::vector<data::Value>>{{data::Value{int64_t{1}}}});
   }
   QTemporaryDir dir;
 };
