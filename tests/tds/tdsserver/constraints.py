@@ -3,7 +3,6 @@
 # FOREIGN KEY constraints (547, with ON DELETE/UPDATE CASCADE, SET NULL and
 # SET DEFAULT), column DEFAULTs and their stored definitions, and the checks
 # that run before a statement changes any row.
-import datetime
 import decimal
 
 from . import errors
@@ -437,7 +436,3 @@ def filter_definition(text):
             out.append(x.text)
     body = "".join(out).replace("  ", " ").strip()
     return "(" + body + ")"
-
-
-def today():
-    return datetime.date.today()

@@ -806,7 +806,6 @@ def AlterAddColumn(session, st, reply):
 
 
 def _add_columns(session, db, table, st, reply):
-    from . import sqltypes
     pending = set()
     for cd in st.columns:
         if table.column_index(cd.name) >= 0:
@@ -887,7 +886,6 @@ def _inherited_identity(session, st, cols):
     """SELECT ... INTO keeps a column's IDENTITY property, as SQL Server does,
     when the column is selected as it is, once, from one table, without a
     join, grouping or UNION: (position, (seed, increment)) or None."""
-    from . import syntax as ast
     from . import query
     source = getattr(st, "source", None)
     if type(st).__name__ != "Select" or st.group_by or st.having is not None or not isinstance(source, ast.TableSource) \
