@@ -206,6 +206,33 @@ std::vector<uint8_t> TableDefImage::encode(const FormatInfo& f) const {
 }
 
 void TableDefImage::write(PageAllocator& alloc) {
+  // Real indexes in the order of the first logical index (not a foreign
+  // key) on each, as the logical entries are kept by name: Access reads them
+  // by number whatever the order, and readers that pair the two lists in
+  // stored order (mdbtools) then see each index with its own columns.
+  std::vector<const LogicalIndexBlock*> by_name;
+  for (const auto& l : logical) by_name.push_back(&l);
+  std::stable_sort(by_name.begin(), by_name.end(), [](const LogicalIndexBlock* a, const LogicalIndexBlock* b) {
+    return AccessNameLess(a->name, b->name);
+  });
+  std::vector<uint32_t> order;
+  std::vector<bool> placed(real.size(), false);
+  for (const LogicalIndexBlock* l : by_name)
+    if (l->type != 2 && l->real_index < real.size() && !placed[l->real_index]) {
+      placed[l->real_index] = true;
+      order.push_back(l->real_index);
+    }
+  for (uint32_t r = 0; r < real.size(); ++r)
+    if (!placed[r]) order.push_back(r);
+  std::vector<uint32_t> new_number(real.size());
+  std::vector<RealIndexBlock> reordered;
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    new_number[order[i]] = i;
+    reordered.push_back(std::move(real[order[i]]));
+  }
+  real = std::move(reordered);
+  for (auto& l : logical) l.real_index = new_number[l.real_index];
+
   const FormatInfo& f = alloc.format();
   const Layout L = Layout::of(f);
   const std::vector<uint8_t> b = encode(f);
