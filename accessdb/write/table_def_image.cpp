@@ -206,18 +206,18 @@ std::vector<uint8_t> TableDefImage::encode(const FormatInfo& f) const {
 }
 
 void TableDefImage::write(PageAllocator& alloc) {
-  // Real indexes in the order of the first logical index (not a foreign
-  // key) on each, as the logical entries are kept by name: Access reads them
-  // by number whatever the order, and readers that pair the two lists in
-  // stored order (mdbtools) then see each index with its own columns.
-  std::vector<const LogicalIndexBlock*> by_name;
-  for (const auto& l : logical) by_name.push_back(&l);
-  std::stable_sort(by_name.begin(), by_name.end(), [](const LogicalIndexBlock* a, const LogicalIndexBlock* b) {
-    return AccessNameLess(a->name, b->name);
+  // Real indexes in the order of the numbers of their logical indexes (not
+  // foreign keys), as Access numbers them: Access finds them by number
+  // whatever the order, and readers that pair the two lists by position
+  // (mdbtools) then see each index with its own columns.
+  std::vector<const LogicalIndexBlock*> by_number;
+  for (const auto& l : logical) by_number.push_back(&l);
+  std::stable_sort(by_number.begin(), by_number.end(), [](const LogicalIndexBlock* a, const LogicalIndexBlock* b) {
+    return a->number < b->number;
   });
   std::vector<uint32_t> order;
   std::vector<bool> placed(real.size(), false);
-  for (const LogicalIndexBlock* l : by_name)
+  for (const LogicalIndexBlock* l : by_number)
     if (l->type != 2 && l->real_index < real.size() && !placed[l->real_index]) {
       placed[l->real_index] = true;
       order.push_back(l->real_index);
