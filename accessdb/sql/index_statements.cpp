@@ -1,5 +1,5 @@
 // Layer: SQL. The key, index and relationship statements: CREATE INDEX,
-// DROP INDEX, ALTER TABLE ... ADD CONSTRAINT, and the constraints of
+// DROP INDEX, ALTER TABLE ... ADD / DROP CONSTRAINT, and the constraints of
 // CREATE TABLE (see index_statements.h). Each runs as one Pager statement
 // through the write layer's index creator and relationship writer.
 #include "accessdb/sql/index_statements.h"
@@ -125,11 +125,22 @@ ExecuteResult Executor::run(const DropIndex& drop) {
   return result;
 }
 
-ExecuteResult Executor::run(const AlterTableAddConstraint& alter) {
+ExecuteResult Executor::run(const AlterTableConstraint& alter) {
   Statement st(db_);
   std::string table;
   const uint32_t page = TablePage(st.catalog(), db_, alter.table, &table);
-  if (alter.key) {
+  if (!alter.drop.empty()) {
+    auto& catalog = st.catalog();
+    if (catalog.findRelationship(alter.drop)) {
+      write::RemoveRelationship(st.alloc, catalog, st.indexes, alter.drop, table);
+    } else {
+      auto def = ReadTableDef(st.pager, db_.format(), page, table);
+      bool found = false;
+      for (const LogicalIndexDef& l : def->logical_indexes) found |= SameAccessName(l.name, alter.drop);
+      if (!found) throw AccessError("Can't find table or constraint.", -3371);
+      write::DropIndex(st.alloc, page, table, alter.drop);
+    }
+  } else if (alter.key) {
     IndexNames names;
     write::AddIndexes(st.alloc, page, table, {FromKey(*alter.key, names)});
   } else if (alter.foreign_key) {

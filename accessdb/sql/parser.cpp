@@ -434,11 +434,19 @@ class Parser {
   }
 
   // ALTER TABLE t ADD [CONSTRAINT name] { PRIMARY KEY | UNIQUE | FOREIGN KEY } ...
+  // ALTER TABLE t DROP CONSTRAINT name
   Statement parseAlter() {
     take();
     expectWord("TABLE", kAlterSyntax);
-    AlterTableAddConstraint alter;
+    AlterTableConstraint alter;
     alter.table = name(kAlterSyntax);
+    if (peek().is("DROP")) {
+      take();
+      expectWord("CONSTRAINT", kAlterSyntax);
+      alter.drop = name(kAlterSyntax);
+      finish(kAlterSyntax);
+      return alter;
+    }
     expectWord("ADD", kAlterSyntax);
     std::string constraint;
     if (peek().is("CONSTRAINT")) {

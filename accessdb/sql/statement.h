@@ -76,11 +76,13 @@ struct DropIndex {
   std::string table;
 };
 
-// ALTER TABLE t ADD CONSTRAINT ... (a key or a foreign key)
-struct AlterTableAddConstraint {
+// ALTER TABLE t ADD CONSTRAINT ... (a key or a foreign key), or
+// ALTER TABLE t DROP CONSTRAINT name (a key, an index or a relationship).
+struct AlterTableConstraint {
   std::string table;
   std::optional<KeyConstraint> key;
   std::optional<ForeignKeyConstraint> foreign_key;
+  std::string drop;  // the constraint to drop
 };
 
 struct DropTable {
@@ -106,6 +108,6 @@ struct SelectAll {
 };
 
 using Statement = std::variant<CreateTable, DropTable, Insert, SelectInto, SelectAll, CreateIndex, DropIndex,
-                               AlterTableAddConstraint>;
+                               AlterTableConstraint>;
 
 }  // namespace accessdb::sql

@@ -206,11 +206,13 @@ void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
   writer.finish();
 }
 
-bool CatalogWriter::relationshipExists(const std::string& name) {
+std::optional<StoredRow> CatalogWriter::findRelationship(const std::string& name) {
   const int name_col = ColumnIndex(*objects_, "Name"), type_col = ColumnIndex(*objects_, "Type");
-  return !FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
-            return IntAt(v, type_col) == object_type::kRelationship && SameAccessName(v[size_t(name_col)].text, name);
-          }).empty();
+  auto rows = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    return IntAt(v, type_col) == object_type::kRelationship && SameAccessName(v[size_t(name_col)].text, name);
+  });
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
 }
 
 void CatalogWriter::addRelationship(const std::string& name) {

@@ -286,7 +286,7 @@ std::vector<uint32_t> AddIndexes(PageAllocator& alloc, uint32_t tdef_page, const
 }
 
 void DropIndex(PageAllocator& alloc, uint32_t tdef_page, const std::string& table_name,
-               const std::string& index_name) {
+               const std::string& index_name, bool for_relationship) {
   TableDefImage image(alloc, tdef_page);
   const int at = FindLogical(image, index_name);
   if (at < 0)
@@ -299,7 +299,7 @@ void DropIndex(PageAllocator& alloc, uint32_t tdef_page, const std::string& tabl
       if (l.real_index == dropped.real_index && l.type == 2) return true;
     return false;
   };
-  if (in_relationship())
+  if (!for_relationship && in_relationship())
     throw AccessError("Cannot delete this index or table. It is either the current index or it is used in a "
                       "relationship.", -3303);
   image.logical.erase(image.logical.begin() + at);

@@ -64,9 +64,10 @@ std::vector<uint32_t> AddIndexes(PageAllocator& alloc, uint32_t tdef_page, const
                                  const std::vector<NewIndex>& indexes);
 
 // Removes the logical index `index_name`, and its real index and pages when
-// no other logical index uses them. An index a relationship uses is refused.
+// no other logical index uses them. An index a relationship uses is refused,
+// unless the relationship itself is being removed (`for_relationship`).
 void DropIndex(PageAllocator& alloc, uint32_t tdef_page, const std::string& table_name,
-               const std::string& index_name);
+               const std::string& index_name, bool for_relationship = false);
 
 // The first name of the form base, base1, base2 ... (or, for the referenced
 // side of a relationship, ".rC", ".rD" ...) that no index of the table has.

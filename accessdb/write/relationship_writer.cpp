@@ -74,7 +74,7 @@ void AddRelationship(PageAllocator& alloc, CatalogWriter& catalog, IndexMaintain
   for (size_t i = 0; i < from_cols.size(); ++i)
     if (!SameKind(*from_cols[i], *to_cols[i]))
       throw AccessError("Relationship must be on the same number of fields with the same data types.", -3368);
-  if (catalog.relationshipExists(rel.name)) throw AccessError("Object '" + rel.name + "' already exists.", -3012);
+  if (catalog.findRelationship(rel.name)) throw AccessError("Object '" + rel.name + "' already exists.", -3012);
 
   // The referenced side: a unique index on its columns, in their order.
   const RealIndexDef* unique = nullptr;
@@ -170,6 +170,58 @@ void AddRelationship(PageAllocator& alloc, CatalogWriter& catalog, IndexMaintain
     writer.finish();
   }
   catalog.addRelationship(rel.name);
+}
+
+void RemoveRelationship(PageAllocator& alloc, CatalogWriter& catalog, IndexMaintainer& indexes,
+                        const std::string& name, const std::string& table) {
+  const FormatInfo& f = alloc.format();
+  auto object = catalog.findRelationship(name);
+  auto rels = catalog.systemTable("MSysRelationships");
+  std::vector<StoredRow> rows;
+  if (rels) {
+    const int name_col = ColumnIndex(*rels, "szRelationship");
+    rows = FindRows(alloc, rels, [&](const TableDef&, const std::vector<Value>& v) {
+      return name_col >= 0 && SameAccessName(v[size_t(name_col)].text, name);
+    });
+  }
+  const int obj_col = rels ? ColumnIndex(*rels, "szObject") : -1;
+  const int ref_col = rels ? ColumnIndex(*rels, "szReferencedObject") : -1;
+  const int col_col = rels ? ColumnIndex(*rels, "szColumn") : -1;
+  if (!object || rows.empty() || obj_col < 0 || ref_col < 0 || col_col < 0 ||
+      !SameAccessName(rows[0].values[size_t(obj_col)].text, table))
+    throw AccessError("Can't find table or constraint.", -3371);
+  const std::string from_name = rows[0].values[size_t(obj_col)].text;
+  const std::string to_name = rows[0].values[size_t(ref_col)].text;
+  auto from_row = catalog.findObject(from_name);
+  auto to_row = catalog.findObject(to_name);
+  if (from_row && to_row) {
+    const uint32_t from_page = uint32_t(catalog.idOf(*from_row)) & 0x00FFFFFFu;
+    const uint32_t to_page = uint32_t(catalog.idOf(*to_row)) & 0x00FFFFFFu;
+    auto from = ReadTableDef(alloc.pager(), f, from_page, from_name);
+    std::set<uint16_t> columns;
+    for (const auto& r : rows)
+      if (const ColumnDef* c = from->findColumn(r.values[size_t(col_col)].text)) columns.insert(c->number);
+    // The referencing side's index over exactly these columns, and the one it names.
+    for (const LogicalIndexDef& l : from->logical_indexes) {
+      if (l.type != 2 || l.rel_table_type != 2 || l.rel_table_page != to_page ||
+          l.real_index >= from->real_indexes.size())
+        continue;
+      std::set<uint16_t> mine;
+      for (const IndexColumn& c : from->real_indexes[l.real_index].columns) mine.insert(c.column_number);
+      if (mine != columns) continue;
+      const std::string referencing_index = l.name;
+      const int32_t other_number = l.rel_index;
+      std::string referenced_index;
+      auto to = ReadTableDef(alloc.pager(), f, to_page, to_name);
+      for (const LogicalIndexDef& m : to->logical_indexes)
+        if (int32_t(m.number) == other_number && m.type == 2) referenced_index = m.name;
+      DropIndex(alloc, from_page, from_name, referencing_index, true);
+      if (!referenced_index.empty()) DropIndex(alloc, to_page, to_name, referenced_index, true);
+      break;
+    }
+  }
+  for (const auto& r : rows) DeleteStoredRow(alloc, indexes, *rels, r);
+  catalog.removeObject(*object);
 }
 
 }  // namespace accessdb::write

@@ -48,4 +48,10 @@ struct NewRelationship {
 void AddRelationship(PageAllocator& alloc, CatalogWriter& catalog, IndexMaintainer& indexes,
                      const NewRelationship& relationship, uint32_t table_page, uint32_t referenced_page);
 
+// Removes the relationship `name` of the referencing table `table`: its
+// rows, its catalog row and the foreign-key indexes on both sides (with
+// their real indexes when nothing else uses them).
+void RemoveRelationship(PageAllocator& alloc, CatalogWriter& catalog, IndexMaintainer& indexes,
+                        const std::string& name, const std::string& table);
+
 }  // namespace accessdb::write

@@ -8,6 +8,8 @@
 // byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "accessdb/error.h"
 #include "accessdb/index/relationship_check.h"
 #include "access_file_fixture.h"
@@ -53,6 +55,12 @@ class KeysOnEveryVersion : public ::testing::TestWithParam<std::string> {};
 TEST_P(KeysOnEveryVersion, ShopWithKeysChecksReadsBackAndRebuildsFromItsSchema) {
   AccessCopy file(GetParam());
   ASSERT_EQ(file.run(kShop), "");
+  // Rows that keep the relationships (the key compared as Access compares
+  // text, without regard to case; a row without a customer) go in.
+  ASSERT_EQ(file.run({"INSERT INTO [Orders] ([CustomerID], [OrderDate]) VALUES ('äRGER', #2024-02-02#)",
+                      "INSERT INTO [Orders] ([CustomerID], [OrderDate]) VALUES (NULL, #2024-02-03#)",
+                      "INSERT INTO [Order Details] VALUES (4, 7, 2)"}),
+            "");
   EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
 
   auto db = file.openForRead();
@@ -115,6 +123,9 @@ TEST(KeyRefusals, LeaveTheFileByteForByteAsItWas) {
       {"CREATE INDEX [X] ON [Nowhere] ([City])", "Nowhere"},
       {"INSERT INTO [Customers] VALUES ('alfki', 'Twice', NULL, NULL)", "duplicate values in the index"},
       {"INSERT INTO [Order Details] VALUES (1, 7, 99)", "duplicate values in the index"},
+      {"INSERT INTO [Orders] ([CustomerID], [OrderDate]) VALUES ('NOONE', #2024-02-02#)",
+       "a related record is required in table 'Customers'"},
+      {"INSERT INTO [Order Details] VALUES (99, 7, 1)", "a related record is required in table 'Orders'"},
       {"DROP INDEX [CustomersOrders] ON [Orders]", "used in a relationship"},
       {"DROP INDEX [PK_Customers] ON [Customers]", "used in a relationship"},
       {"DROP INDEX [Missing] ON [Customers]", "isn't an index in this table"},
@@ -187,6 +198,33 @@ TEST(IndexLifecycle, CreateAndDropOnAFilledWideTableKeepsTheFileSoundAndFreesThe
   }
   EXPECT_EQ(index_pages, 0u);
   EXPECT_EQ(file.rows("Wide").size(), 2000u);
+}
+
+// ALTER TABLE ... DROP CONSTRAINT takes a relationship away with its two
+// indexes (the referenced side keeps its primary key), and a key with its
+// index; then the tables can go.
+TEST(DropConstraint, RelationshipsAndKeysGoWithTheirIndexes) {
+  AccessCopy file("templates/empty2007.accdb");
+  ASSERT_EQ(file.run(kShop), "");
+  EXPECT_NE(file.run({"ALTER TABLE [Customers] DROP CONSTRAINT [CustomersOrders]"}).find(
+                "Can't find table or constraint."), std::string::npos);
+  ASSERT_EQ(file.run({"ALTER TABLE [Orders] DROP CONSTRAINT [CustomersOrders]",
+                      "ALTER TABLE [Customers] DROP CONSTRAINT [Code]"}),
+            "");
+  EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
+  auto db = file.openForRead();
+  std::vector<std::string> names;
+  for (const auto& l : db->table("Customers")->logical_indexes) names.push_back(l.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"City", "PK_Customers"}));
+  EXPECT_EQ(db->table("Orders")->logical_indexes.size(), 3u);  // PrimaryKey, DayAndCustomer, .rC
+  ASSERT_EQ(ReadRelationships(*db).size(), 1u);
+  db.reset();
+  ASSERT_EQ(file.run({"DROP TABLE [Customers]", "ALTER TABLE [Order Details] DROP CONSTRAINT [OrdersOrder Details]",
+                      "DROP TABLE [Orders]"}),
+            "");
+  EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
+  EXPECT_TRUE(ReadRelationships(*file.openForRead()).empty());
 }
 
 // Access 97 files take keys and relationships too (their index blocks are

@@ -42,7 +42,7 @@ struct DropTable;
 struct SelectInto;
 struct CreateIndex;
 struct DropIndex;
-struct AlterTableAddConstraint;
+struct AlterTableConstraint;
 struct ForeignKeyConstraint;
 
 struct ExecuteResult {
@@ -116,7 +116,7 @@ class Executor {
   // Keys, indexes and relationships (sql/index_statements.cpp).
   ExecuteResult run(const CreateIndex& create);
   ExecuteResult run(const DropIndex& drop);
-  ExecuteResult run(const AlterTableAddConstraint& alter);
+  ExecuteResult run(const AlterTableConstraint& alter);
   // Stores a relationship from `table` inside the statement `st`.
   void addForeignKey(Statement& st, const std::string& table, const ForeignKeyConstraint& fk);
   // After a change of the schema: the cached definitions here and the
