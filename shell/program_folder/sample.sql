@@ -56,6 +56,5 @@ INSERT INTO [Order Details] VALUES (1, 3, 2, 0.05);
 INSERT INTO [Order Details] VALUES (2, 2, 10, 0.1);
 INSERT INTO [Order Details] VALUES (3, 3, 4, 0);
 CREATE INDEX [OrderDate] ON [Orders] ([OrderDate]);
-ALTER TABLE [Orders] ADD CONSTRAINT [CustomersOrders] FOREIGN KEY ([CustomerID]) REFERENCES [Customers] ([CustomerID]);
 ALTER TABLE [Order Details] ADD CONSTRAINT [OrdersOrder Details] FOREIGN KEY ([OrderID]) REFERENCES [Orders] ([OrderID]) ON DELETE CASCADE;
 ALTER TABLE [Order Details] ADD CONSTRAINT [ProductsOrder Details] FOREIGN KEY ([ProductID]) REFERENCES [Products] ([ProductID]);
