@@ -1,6 +1,7 @@
 // Layer: tables and catalog, write side (see catalog_writer.h).
 #include "accessdb/write/catalog_writer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -203,6 +204,46 @@ void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
     writer.insert(ace);
   }
   writer.finish();
+}
+
+std::optional<StoredRow> CatalogWriter::findRelationship(const std::string& name) {
+  const int name_col = ColumnIndex(*objects_, "Name"), type_col = ColumnIndex(*objects_, "Type");
+  auto rows = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    return IntAt(v, type_col) == object_type::kRelationship && SameAccessName(v[size_t(name_col)].text, name);
+  });
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+void CatalogWriter::addRelationship(const std::string& name) {
+  CheckNameFitsFile(alloc_.format(), name);
+  const int id_col = ColumnIndex(*objects_, "Id"), parent_col = ColumnIndex(*objects_, "ParentId");
+  const int name_col = ColumnIndex(*objects_, "Name");
+  int32_t container = 0;
+  uint32_t last_synthetic = 0;
+  FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    const int32_t id = int32_t(IntAt(v, id_col));
+    if (IntAt(v, parent_col) == kDatabaseParent && SameAccessName(v[size_t(name_col)].text, "Relationships"))
+      container = id;
+    if (id < 0) last_synthetic = std::max(last_synthetic, uint32_t(id) & 0x00FFFFFFu);
+    return false;
+  });
+  if (container == 0) ThrowCorrupt(alloc_.pager().path(), "no Relationships container");
+  std::vector<Value> row(objects_->columns.size());
+  const double now = NowAsOleDate();
+  auto set = [&](const char* col, auto&& fill) {
+    int i = ColumnIndex(*objects_, col);
+    if (i >= 0) fill(row[size_t(i)]);
+  };
+  set("Id", [&](Value& v) { v.setInt(int32_t(0x80000000u | (last_synthetic + 1))); });
+  set("ParentId", [&](Value& v) { v.setInt(container); });
+  set("Name", [&](Value& v) { v.setText() = name; });
+  set("Type", [&](Value& v) { v.setInt(object_type::kRelationship); });
+  set("DateCreate", [&](Value& v) { v.setDate(now); });
+  set("DateUpdate", [&](Value& v) { v.setDate(now); });
+  set("Flags", [&](Value& v) { v.setInt(0); });
+  set("Owner", [&](Value& v) { v.setBytes() = owner_; });
+  insertRow(objects_, std::move(row));
 }
 
 void CatalogWriter::rename(const StoredRow& row, const std::string& new_name) {

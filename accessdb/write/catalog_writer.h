@@ -63,6 +63,12 @@ class CatalogWriter {
 
   // Adds the catalog row and the access-control entries of a new table.
   void addTable(const std::string& name, uint32_t tdef_page);
+  // Adds the catalog row of a relationship: in the Relationships container,
+  // numbered after the other objects that have no table of their own, as
+  // Access numbers them. Relationships get no access-control entries.
+  void addRelationship(const std::string& name);
+  // The catalog row of the relationship of this name (ignoring case).
+  std::optional<StoredRow> findRelationship(const std::string& name);
   // Gives an object a new name, keeping everything else of its row.
   void rename(const StoredRow& row, const std::string& new_name);
   // Removes the object's catalog row, its access-control entries and, for a

@@ -1,7 +1,8 @@
 // The engine's statements, part of its public surface (defined in the SQL
 // layer, sql/executor.cpp). Runs the statements the
 // program sends to an Access file (CREATE TABLE, DROP TABLE, INSERT INTO,
-// SELECT ... INTO, SELECT [TOP n] *) and the engine operations around them
+// SELECT ... INTO, SELECT [TOP n] *, CREATE INDEX, DROP INDEX, ALTER TABLE
+// ... ADD CONSTRAINT) and the engine operations around them
 // (renaming a table or query in place, the bulk append of the transfers).
 //
 // Every statement is atomic: it runs inside one Pager statement and either
@@ -39,6 +40,10 @@ struct Insert;
 struct CreateTable;
 struct DropTable;
 struct SelectInto;
+struct CreateIndex;
+struct DropIndex;
+struct AlterTableConstraint;
+struct ForeignKeyConstraint;
 
 struct ExecuteResult {
   bool returns_rows = false;             // SELECT [TOP n] * FROM ...
@@ -108,6 +113,12 @@ class Executor {
   ExecuteResult run(const CreateTable& create);
   ExecuteResult run(const DropTable& drop);
   ExecuteResult run(const SelectInto& copy);
+  // Keys, indexes and relationships (sql/index_statements.cpp).
+  ExecuteResult run(const CreateIndex& create);
+  ExecuteResult run(const DropIndex& drop);
+  ExecuteResult run(const AlterTableConstraint& alter);
+  // Stores a relationship from `table` inside the statement `st`.
+  void addForeignKey(Statement& st, const std::string& table, const ForeignKeyConstraint& fk);
   // After a change of the schema: the cached definitions here and the
   // Database's catalog are read afresh.
   void schemaChanged();
