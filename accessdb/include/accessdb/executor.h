@@ -88,8 +88,9 @@ class Executor {
   };
 
   // Gives a table or stored query a new name in place, keeping its
-  // definition, rows and id. Fails with "Table '<new>' already exists." when
-  // another object has that name.
+  // definition (keys, indexes, AutoNumber, Required), rows, id and the
+  // relationships that name it. Fails with "Table '<new>' already exists."
+  // when another object has that name.
   void rename(const std::string& old_name, const std::string& new_name);
 
   // True when a table (not a query) of this name exists, ignoring case.
