@@ -93,6 +93,15 @@ class Executor {
   // when another object has that name.
   void rename(const std::string& old_name, const std::string& new_name);
 
+  // In one atomic step: drops the table `target` (when there is one) and
+  // gives the table `source` its name, so that a reader, a failure or a
+  // kill finds either the old `target` or the new one, never neither. The
+  // drop is refused as DROP TABLE refuses it (a relationship uses the
+  // table, a system table), and then nothing changes. A `target` that is
+  // a query is refused with "Table '<target>' already exists.". The name
+  // keeps the letter case of the dropped table.
+  void replaceTable(const std::string& source, const std::string& target);
+
   // True when a table (not a query) of this name exists, ignoring case.
   bool tableExists(const std::string& name);
 
@@ -109,6 +118,7 @@ class Executor {
   ExecuteResult run(const CreateTable& create);
   ExecuteResult run(const DropTable& drop);
   ExecuteResult run(const SelectInto& copy);
+  void dropObject(Statement& st, const std::string& name);
   // After a change of the schema: the cached definitions here and the
   // Database's catalog are read afresh.
   void schemaChanged();
