@@ -166,12 +166,14 @@ ExecuteResult Executor::run(const CreateTable& create) {
   return result;
 }
 
-ExecuteResult Executor::run(const DropTable& drop) {
+// Drops the table or query called `name` inside statement `st`: a table's
+// storage goes with it, unless a relationship still uses the table or it
+// is a system table.
+void Executor::dropObject(Statement& st, const std::string& name) {
   const FormatInfo& format = db_.format();
-  Statement st(db_);
   auto& catalog = st.catalog();
-  auto row = catalog.findObject(drop.name);
-  if (!row) throw AccessError("Table '" + drop.name + "' does not exist.", -1305);
+  auto row = catalog.findObject(name);
+  if (!row) throw AccessError("Table '" + name + "' does not exist.", -1305);
   const int flags_col = write::ColumnIndex(*catalog.objects(), "Flags");
   uint32_t flags = flags_col >= 0 ? uint32_t(row->values[size_t(flags_col)].integer) : 0;
   if (flags & (object_flag::kSystem | object_flag::kAccessSystem))
@@ -196,6 +198,11 @@ ExecuteResult Executor::run(const DropTable& drop) {
     write::FreeTableStorage(st.alloc, *def);
   }
   catalog.removeObject(*row);
+}
+
+ExecuteResult Executor::run(const DropTable& drop) {
+  Statement st(db_);
+  dropObject(st, drop.name);
   st.finish();
   schemaChanged();
   ExecuteResult result;
@@ -326,6 +333,28 @@ void Executor::BulkAppend::commit() {
     throw;
   }
   state_.reset();
+}
+
+void Executor::replaceTable(const std::string& source, const std::string& target) {
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  auto from = catalog.findObject(source);
+  if (!from || catalog.typeOf(*from) != object_type::kTable)
+    throw AccessError(db_.missingObjectMessage(source), -1305);
+  std::string name = target;
+  if (auto to = catalog.findObject(target)) {
+    if (catalog.idOf(*to) == catalog.idOf(*from) || catalog.typeOf(*to) != object_type::kTable)
+      AlreadyExists(target);
+    name = catalog.nameOf(*to);
+    dropObject(st, name);
+    // The source's catalog row is read again: the drop rewrote the catalog.
+    from = catalog.findObject(source);
+    if (!from) throw AccessError(db_.missingObjectMessage(source), -1305);
+  }
+  CheckObjectName(name);
+  catalog.rename(*from, name);
+  st.finish();
+  schemaChanged();
 }
 
 void Executor::rename(const std::string& old_name, const std::string& new_name) {

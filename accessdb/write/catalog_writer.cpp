@@ -248,12 +248,43 @@ void CatalogWriter::addRelationship(const std::string& name) {
 
 void CatalogWriter::rename(const StoredRow& row, const std::string& new_name) {
   CheckNameFitsFile(alloc_.format(), new_name);
+  const std::string old_name = nameOf(row);
+  const bool table = typeOf(row) == object_type::kTable;
   std::vector<Value> values = row.values;
   values[size_t(ColumnIndex(*objects_, "Name"))].setText() = new_name;
   int upd = ColumnIndex(*objects_, "DateUpdate");
   if (upd >= 0) values[size_t(upd)].setDate(NowAsOleDate());
   DeleteStoredRow(alloc_, indexes_, *objects_, row);
   insertRow(objects_, std::move(values));
+  if (table) renameInRelationships(old_name, new_name);
+}
+
+void CatalogWriter::renameInRelationships(const std::string& old_name, const std::string& new_name) {
+  // A relationship names its two tables in MSysRelationships (szObject, the
+  // table holding the foreign key; szReferencedObject, the one it points
+  // to). Left with the old name, it would tie nothing and Access would drop
+  // it; the foreign-key indexes in the table definitions name tables by
+  // page and need no change.
+  auto rels = systemTable("MSysRelationships");
+  if (!rels) return;
+  const int from = ColumnIndex(*rels, "szObject"), to = ColumnIndex(*rels, "szReferencedObject");
+  auto names = [&](const std::vector<Value>& v, int col) {
+    return col >= 0 && v[size_t(col)].kind == ValueKind::Text && SameAccessName(v[size_t(col)].text, old_name);
+  };
+  auto rows = FindRows(alloc_, rels, [&](const TableDef&, const std::vector<Value>& v) {
+    return names(v, from) || names(v, to);
+  });
+  if (rows.empty()) return;
+  for (const auto& r : rows) DeleteStoredRow(alloc_, indexes_, *rels, r);
+  rels = systemTable("MSysRelationships");
+  TableWriter writer(alloc_, rels, &indexes_);
+  for (auto& r : rows) {
+    std::vector<Value> values = r.values;
+    for (int col : {from, to})
+      if (names(values, col)) values[size_t(col)].setText() = new_name;
+    writer.insert(values);
+  }
+  writer.finish();
 }
 
 void CatalogWriter::removeObject(const StoredRow& row) {

@@ -69,7 +69,8 @@ class CatalogWriter {
   void addRelationship(const std::string& name);
   // The catalog row of the relationship of this name (ignoring case).
   std::optional<StoredRow> findRelationship(const std::string& name);
-  // Gives an object a new name, keeping everything else of its row.
+  // Gives an object a new name, keeping everything else of its row; a
+  // table's relationships (MSysRelationships) follow it to the new name.
   void rename(const StoredRow& row, const std::string& new_name);
   // Removes the object's catalog row, its access-control entries and, for a
   // query, its MSysQueries rows.
@@ -84,6 +85,7 @@ class CatalogWriter {
 
  private:
   void insertRow(std::shared_ptr<const TableDef> table, std::vector<Value> values);
+  void renameInRelationships(const std::string& old_name, const std::string& new_name);
 
   PageAllocator& alloc_;
   IndexMaintainer& indexes_;

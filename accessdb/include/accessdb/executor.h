@@ -93,9 +93,19 @@ class Executor {
   };
 
   // Gives a table or stored query a new name in place, keeping its
-  // definition, rows and id. Fails with "Table '<new>' already exists." when
-  // another object has that name.
+  // definition (keys, indexes, AutoNumber, Required), rows, id and the
+  // relationships that name it. Fails with "Table '<new>' already exists."
+  // when another object has that name.
   void rename(const std::string& old_name, const std::string& new_name);
+
+  // In one atomic step: drops the table `target` (when there is one) and
+  // gives the table `source` its name, so that a reader, a failure or a
+  // kill finds either the old `target` or the new one, never neither. The
+  // drop is refused as DROP TABLE refuses it (a relationship uses the
+  // table, a system table), and then nothing changes. A `target` that is
+  // a query is refused with "Table '<target>' already exists.". The name
+  // keeps the letter case of the dropped table.
+  void replaceTable(const std::string& source, const std::string& target);
 
   // True when a table (not a query) of this name exists, ignoring case.
   bool tableExists(const std::string& name);
@@ -119,6 +129,7 @@ class Executor {
   ExecuteResult run(const AlterTableConstraint& alter);
   // Stores a relationship from `table` inside the statement `st`.
   void addForeignKey(Statement& st, const std::string& table, const ForeignKeyConstraint& fk);
+  void dropObject(Statement& st, const std::string& name);
   // After a change of the schema: the cached definitions here and the
   // Database's catalog are read afresh.
   void schemaChanged();
