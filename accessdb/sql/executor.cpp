@@ -10,6 +10,8 @@
 #include "accessdb/index/index_maintenance.h"
 #include "accessdb/name_compare.h"
 #include "accessdb/page/usage_map.h"
+#include "accessdb/sql/executor_statement.h"
+#include "accessdb/sql/index_statements.h"
 #include "accessdb/sql/literal_convert.h"
 #include "accessdb/sql/parser.h"
 #include "accessdb/sql/type_words.h"
@@ -48,36 +50,6 @@ void CheckObjectName(const std::string& name) {
     throw AccessError("'" + name + "' is not a valid name. Make sure that it does not include invalid "
                       "characters or punctuation and that it is not too long.", -1055);
 }
-
-// One Pager statement with the page allocator and index maintenance it
-// needs; commits in finish(), rolls back if destroyed before.
-struct Executor::Statement {
-  explicit Statement(Database& db)
-      : pager(db.pager()), alloc(pager, db.format()), indexes(db.format(), pager, alloc) {
-    pager.begin();
-  }
-  ~Statement() {
-    if (!done) {
-      indexes.discard();
-      pager.rollback();
-    }
-  }
-  write::CatalogWriter& catalog() {
-    if (!catalog_writer) catalog_writer = std::make_unique<write::CatalogWriter>(alloc, indexes);
-    return *catalog_writer;
-  }
-  void finish() {
-    indexes.flush();
-    pager.commit();
-    done = true;
-  }
-
-  Pager& pager;
-  write::PageAllocator alloc;
-  IndexMaintainer indexes;
-  std::unique_ptr<write::CatalogWriter> catalog_writer;
-  bool done = false;
-};
 
 Executor::Executor(Database& db) : db_(db) {}
 Executor::~Executor() = default;
@@ -176,16 +148,17 @@ ExecuteResult Executor::run(const CreateTable& create) {
     CheckObjectName(column_def.name);
     if (!seen.insert(FoldAccessName(column_def.name)).second)
       throw AccessError("Field '" + column_def.name + "' already exists in table '" + create.table + "'.", -1510);
-    if (column_def.primary_key || column_def.unique)
-      throw AccessError("Operation is not supported for this type of object.", -3251);
     columns.push_back(ResolveColumn(column_def, db_.format()));
   }
+  const std::vector<write::NewIndex> keys = KeyIndexesOf(create);
   Statement st(db_);
   auto& catalog = st.catalog();
   if (catalog.findObject(create.table)) AlreadyExists(create.table);
   write::TextCollation collation{catalog.textSortOrder(), catalog.textSortVersion()};
   uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
   catalog.addTable(create.table, tdef);
+  if (!keys.empty()) write::AddIndexes(st.alloc, tdef, create.table, keys);
+  for (const ForeignKeyConstraint& fk : create.foreign_keys) addForeignKey(st, create.table, fk);
   st.finish();
   schemaChanged();
   ExecuteResult result;
@@ -193,12 +166,14 @@ ExecuteResult Executor::run(const CreateTable& create) {
   return result;
 }
 
-ExecuteResult Executor::run(const DropTable& drop) {
+// Drops the table or query called `name` inside statement `st`: a table's
+// storage goes with it, unless a relationship still uses the table or it
+// is a system table.
+void Executor::dropObject(Statement& st, const std::string& name) {
   const FormatInfo& format = db_.format();
-  Statement st(db_);
   auto& catalog = st.catalog();
-  auto row = catalog.findObject(drop.name);
-  if (!row) throw AccessError("Table '" + drop.name + "' does not exist.", -1305);
+  auto row = catalog.findObject(name);
+  if (!row) throw AccessError("Table '" + name + "' does not exist.", -1305);
   const int flags_col = write::ColumnIndex(*catalog.objects(), "Flags");
   uint32_t flags = flags_col >= 0 ? uint32_t(row->values[size_t(flags_col)].integer) : 0;
   if (flags & (object_flag::kSystem | object_flag::kAccessSystem))
@@ -223,6 +198,11 @@ ExecuteResult Executor::run(const DropTable& drop) {
     write::FreeTableStorage(st.alloc, *def);
   }
   catalog.removeObject(*row);
+}
+
+ExecuteResult Executor::run(const DropTable& drop) {
+  Statement st(db_);
+  dropObject(st, drop.name);
   st.finish();
   schemaChanged();
   ExecuteResult result;
@@ -353,6 +333,28 @@ void Executor::BulkAppend::commit() {
     throw;
   }
   state_.reset();
+}
+
+void Executor::replaceTable(const std::string& source, const std::string& target) {
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  auto from = catalog.findObject(source);
+  if (!from || catalog.typeOf(*from) != object_type::kTable)
+    throw AccessError(db_.missingObjectMessage(source), -1305);
+  std::string name = target;
+  if (auto to = catalog.findObject(target)) {
+    if (catalog.idOf(*to) == catalog.idOf(*from) || catalog.typeOf(*to) != object_type::kTable)
+      AlreadyExists(target);
+    name = catalog.nameOf(*to);
+    dropObject(st, name);
+    // The source's catalog row is read again: the drop rewrote the catalog.
+    from = catalog.findObject(source);
+    if (!from) throw AccessError(db_.missingObjectMessage(source), -1305);
+  }
+  CheckObjectName(name);
+  catalog.rename(*from, name);
+  st.finish();
+  schemaChanged();
 }
 
 void Executor::rename(const std::string& old_name, const std::string& new_name) {

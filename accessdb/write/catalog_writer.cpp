@@ -1,6 +1,7 @@
 // Layer: tables and catalog, write side (see catalog_writer.h).
 #include "accessdb/write/catalog_writer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -205,14 +206,85 @@ void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
   writer.finish();
 }
 
+std::optional<StoredRow> CatalogWriter::findRelationship(const std::string& name) {
+  const int name_col = ColumnIndex(*objects_, "Name"), type_col = ColumnIndex(*objects_, "Type");
+  auto rows = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    return IntAt(v, type_col) == object_type::kRelationship && SameAccessName(v[size_t(name_col)].text, name);
+  });
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+void CatalogWriter::addRelationship(const std::string& name) {
+  CheckNameFitsFile(alloc_.format(), name);
+  const int id_col = ColumnIndex(*objects_, "Id"), parent_col = ColumnIndex(*objects_, "ParentId");
+  const int name_col = ColumnIndex(*objects_, "Name");
+  int32_t container = 0;
+  uint32_t last_synthetic = 0;
+  FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    const int32_t id = int32_t(IntAt(v, id_col));
+    if (IntAt(v, parent_col) == kDatabaseParent && SameAccessName(v[size_t(name_col)].text, "Relationships"))
+      container = id;
+    if (id < 0) last_synthetic = std::max(last_synthetic, uint32_t(id) & 0x00FFFFFFu);
+    return false;
+  });
+  if (container == 0) ThrowCorrupt(alloc_.pager().path(), "no Relationships container");
+  std::vector<Value> row(objects_->columns.size());
+  const double now = NowAsOleDate();
+  auto set = [&](const char* col, auto&& fill) {
+    int i = ColumnIndex(*objects_, col);
+    if (i >= 0) fill(row[size_t(i)]);
+  };
+  set("Id", [&](Value& v) { v.setInt(int32_t(0x80000000u | (last_synthetic + 1))); });
+  set("ParentId", [&](Value& v) { v.setInt(container); });
+  set("Name", [&](Value& v) { v.setText() = name; });
+  set("Type", [&](Value& v) { v.setInt(object_type::kRelationship); });
+  set("DateCreate", [&](Value& v) { v.setDate(now); });
+  set("DateUpdate", [&](Value& v) { v.setDate(now); });
+  set("Flags", [&](Value& v) { v.setInt(0); });
+  set("Owner", [&](Value& v) { v.setBytes() = owner_; });
+  insertRow(objects_, std::move(row));
+}
+
 void CatalogWriter::rename(const StoredRow& row, const std::string& new_name) {
   CheckNameFitsFile(alloc_.format(), new_name);
+  const std::string old_name = nameOf(row);
+  const bool table = typeOf(row) == object_type::kTable;
   std::vector<Value> values = row.values;
   values[size_t(ColumnIndex(*objects_, "Name"))].setText() = new_name;
   int upd = ColumnIndex(*objects_, "DateUpdate");
   if (upd >= 0) values[size_t(upd)].setDate(NowAsOleDate());
   DeleteStoredRow(alloc_, indexes_, *objects_, row);
   insertRow(objects_, std::move(values));
+  if (table) renameInRelationships(old_name, new_name);
+}
+
+void CatalogWriter::renameInRelationships(const std::string& old_name, const std::string& new_name) {
+  // A relationship names its two tables in MSysRelationships (szObject, the
+  // table holding the foreign key; szReferencedObject, the one it points
+  // to). Left with the old name, it would tie nothing and Access would drop
+  // it; the foreign-key indexes in the table definitions name tables by
+  // page and need no change.
+  auto rels = systemTable("MSysRelationships");
+  if (!rels) return;
+  const int from = ColumnIndex(*rels, "szObject"), to = ColumnIndex(*rels, "szReferencedObject");
+  auto names = [&](const std::vector<Value>& v, int col) {
+    return col >= 0 && v[size_t(col)].kind == ValueKind::Text && SameAccessName(v[size_t(col)].text, old_name);
+  };
+  auto rows = FindRows(alloc_, rels, [&](const TableDef&, const std::vector<Value>& v) {
+    return names(v, from) || names(v, to);
+  });
+  if (rows.empty()) return;
+  for (const auto& r : rows) DeleteStoredRow(alloc_, indexes_, *rels, r);
+  rels = systemTable("MSysRelationships");
+  TableWriter writer(alloc_, rels, &indexes_);
+  for (auto& r : rows) {
+    std::vector<Value> values = r.values;
+    for (int col : {from, to})
+      if (names(values, col)) values[size_t(col)].setText() = new_name;
+    writer.insert(values);
+  }
+  writer.finish();
 }
 
 void CatalogWriter::removeObject(const StoredRow& row) {

@@ -63,7 +63,14 @@ class CatalogWriter {
 
   // Adds the catalog row and the access-control entries of a new table.
   void addTable(const std::string& name, uint32_t tdef_page);
-  // Gives an object a new name, keeping everything else of its row.
+  // Adds the catalog row of a relationship: in the Relationships container,
+  // numbered after the other objects that have no table of their own, as
+  // Access numbers them. Relationships get no access-control entries.
+  void addRelationship(const std::string& name);
+  // The catalog row of the relationship of this name (ignoring case).
+  std::optional<StoredRow> findRelationship(const std::string& name);
+  // Gives an object a new name, keeping everything else of its row; a
+  // table's relationships (MSysRelationships) follow it to the new name.
   void rename(const StoredRow& row, const std::string& new_name);
   // Removes the object's catalog row, its access-control entries and, for a
   // query, its MSysQueries rows.
@@ -78,6 +85,7 @@ class CatalogWriter {
 
  private:
   void insertRow(std::shared_ptr<const TableDef> table, std::vector<Value> values);
+  void renameInRelationships(const std::string& old_name, const std::string& new_name);
 
   PageAllocator& alloc_;
   IndexMaintainer& indexes_;

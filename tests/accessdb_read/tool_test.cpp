@@ -18,7 +18,7 @@ TEST(AccessdbReadTool, HelpListsTheReadCommands) {
   int status = 0;
   const std::string out = Tool("--help", &status);
   EXPECT_EQ(status, 0);
-  for (const char* c : {"tables FILE [--all]", "schema FILE TABLE", "export FILE TABLE", "check FILE", "--password P"})
+  for (const char* c : {"tables FILE [--all]", "schema FILE [TABLE]", "export FILE TABLE", "check FILE", "--password P"})
     EXPECT_NE(out.find(c), std::string::npos) << c;
 }
 
