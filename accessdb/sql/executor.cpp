@@ -13,11 +13,13 @@
 #include "accessdb/sql/literal_convert.h"
 #include "accessdb/sql/parser.h"
 #include "accessdb/sql/type_words.h"
+#include "accessdb/sql/view_definition.h"
 #include "accessdb/table/table_cursor.h"
 #include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/write/catalog_writer.h"
 #include "accessdb/write/page_allocator.h"
+#include "accessdb/write/query_writer.h"
 #include "accessdb/write/table_creator.h"
 #include "accessdb/write/table_dropper.h"
 #include "accessdb/write/table_writer.h"
@@ -222,6 +224,40 @@ ExecuteResult Executor::run(const DropTable& drop) {
     CheckTableDefChainIsItsOwn(db_, page);
     write::FreeTableStorage(st.alloc, *def);
   }
+  catalog.removeObject(*row);
+  st.finish();
+  schemaChanged();
+  ExecuteResult result;
+  result.schema_changed = true;
+  return result;
+}
+
+ExecuteResult Executor::run(const CreateView& view) {
+  CheckObjectName(view.name);
+  StoredSelect definition = DefineStoredSelect(view.select, view.columns);
+  for (const std::string& column : view.columns) CheckObjectName(column);
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  if (catalog.findObject(view.name)) AlreadyExists(view.name);
+  auto queries = catalog.systemTable("MSysQueries");
+  if (!queries) throw AccessError("The database has no MSysQueries table.");
+  const int32_t id = catalog.addQuery(view.name, definition.object_flags);
+  write::WriteQueryRows(st.alloc, st.indexes, queries, id, definition.rows);
+  st.finish();
+  schemaChanged();
+  ExecuteResult result;
+  result.schema_changed = true;
+  return result;
+}
+
+ExecuteResult Executor::run(const DropView& drop) {
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  auto row = catalog.findObject(drop.name);
+  if (!row) throw AccessError("Query '" + drop.name + "' does not exist.", -1305);
+  // A view statement never takes a table with it.
+  if (catalog.typeOf(*row) != object_type::kQuery)
+    throw AccessError("'" + catalog.nameOf(*row) + "' is a table, not a query; DROP VIEW removes queries only.", -3251);
   catalog.removeObject(*row);
   st.finish();
   schemaChanged();

@@ -21,6 +21,7 @@ constexpr const char* kInsertSyntax = "Syntax error in INSERT INTO statement.";
 constexpr const char* kFromSyntax = "Syntax error in FROM clause.";
 constexpr const char* kSelectSyntax = "Syntax error in query expression.";
 constexpr const char* kTrailing = "Characters found after end of SQL statement.";
+constexpr const char* kViewSyntax = "Syntax error in CREATE VIEW statement.";
 
 // Jet error numbers (as negative native codes) of the messages above.
 long NumberOf(const char* message) {
@@ -31,6 +32,7 @@ long NumberOf(const char* message) {
   if (message == kInsertSyntax) return -3134;
   if (message == kFromSyntax) return -3131;
   if (message == kTrailing) return -3142;
+  if (message == kViewSyntax) return -3290;
   return -3075;
 }
 
@@ -107,6 +109,7 @@ class Parser {
 
   Statement parseCreate() {
     take();
+    if (peek().is("VIEW")) return parseCreateView();
     expectWord("TABLE", kCreateSyntax);
     CreateTable create;
     create.table = name(kCreateSyntax);
@@ -180,8 +183,33 @@ class Parser {
     return col;
   }
 
+  // CREATE VIEW name [(column, ...)] AS <select>: the select is checked and
+  // split by the executor (sql/view_definition.h).
+  Statement parseCreateView() {
+    take();
+    CreateView view;
+    view.name = name(kViewSyntax);
+    if (acceptSymbol('(')) {
+      do {
+        view.columns.push_back(name(kViewSyntax));
+      } while (acceptSymbol(','));
+      expectSymbol(')', kViewSyntax);
+    }
+    expectWord("AS", kViewSyntax);
+    if (peek().kind == TokenKind::End) fail(kViewSyntax);
+    view.select = text_.substr(peek().position);
+    return view;
+  }
+
   Statement parseDrop() {
     take();
+    if (peek().is("VIEW")) {
+      take();
+      DropView drop;
+      drop.name = name(kDropSyntax);
+      finish(kDropSyntax);
+      return drop;
+    }
     expectWord("TABLE", kDropSyntax);
     DropTable drop;
     drop.name = name(kDropSyntax);

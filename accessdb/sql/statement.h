@@ -52,6 +52,18 @@ struct SelectAll {
   std::optional<int64_t> top;
 };
 
-using Statement = std::variant<CreateTable, DropTable, Insert, SelectInto, SelectAll>;
+// CREATE VIEW name [(column, ...)] AS SELECT ...: a stored select query.
+struct CreateView {
+  std::string name;
+  std::vector<std::string> columns;  // the optional column list
+  std::string select;                // the text after AS, as typed
+};
+
+// DROP VIEW name: removes a stored query.
+struct DropView {
+  std::string name;
+};
+
+using Statement = std::variant<CreateTable, DropTable, Insert, SelectInto, SelectAll, CreateView, DropView>;
 
 }  // namespace accessdb::sql

@@ -63,6 +63,11 @@ class CatalogWriter {
 
   // Adds the catalog row and the access-control entries of a new table.
   void addTable(const std::string& name, uint32_t tdef_page);
+  // Adds the catalog row of a new stored query (its kind in `flags`, under
+  // the Tables container as Access files queries) with the next free query
+  // id, and its access-control entries; returns the id. The MSysQueries
+  // rows are the query writer's business.
+  int32_t addQuery(const std::string& name, uint32_t flags);
   // Gives an object a new name, keeping everything else of its row.
   void rename(const StoredRow& row, const std::string& new_name);
   // Removes the object's catalog row, its access-control entries and, for a
@@ -78,6 +83,10 @@ class CatalogWriter {
 
  private:
   void insertRow(std::shared_ptr<const TableDef> table, std::vector<Value> values);
+  // The catalog row of a new object in the Tables container.
+  void insertObjectRow(int32_t id, const std::string& name, int16_t type, uint32_t flags);
+  // One access-control entry per account the Tables container lists.
+  void grantAccess(int32_t id, int32_t rights);
 
   PageAllocator& alloc_;
   IndexMaintainer& indexes_;

@@ -1,7 +1,7 @@
 // The engine's statements, part of its public surface (defined in the SQL
 // layer, sql/executor.cpp). Runs the statements the
 // program sends to an Access file (CREATE TABLE, DROP TABLE, INSERT INTO,
-// SELECT ... INTO, SELECT [TOP n] *) and the engine operations around them
+// SELECT ... INTO, SELECT [TOP n] *, CREATE VIEW, DROP VIEW) and the engine operations around them
 // (renaming a table or query in place, the bulk append of the transfers).
 //
 // Every statement is atomic: it runs inside one Pager statement and either
@@ -39,6 +39,8 @@ struct Insert;
 struct CreateTable;
 struct DropTable;
 struct SelectInto;
+struct CreateView;
+struct DropView;
 
 struct ExecuteResult {
   bool returns_rows = false;             // SELECT [TOP n] * FROM ...
@@ -108,6 +110,8 @@ class Executor {
   ExecuteResult run(const CreateTable& create);
   ExecuteResult run(const DropTable& drop);
   ExecuteResult run(const SelectInto& copy);
+  ExecuteResult run(const CreateView& view);
+  ExecuteResult run(const DropView& drop);
   // After a change of the schema: the cached definitions here and the
   // Database's catalog are read afresh.
   void schemaChanged();
