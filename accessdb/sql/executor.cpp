@@ -10,15 +10,18 @@
 #include "accessdb/index/index_maintenance.h"
 #include "accessdb/name_compare.h"
 #include "accessdb/page/usage_map.h"
+#include "accessdb/sql/column_default.h"
 #include "accessdb/sql/literal_convert.h"
 #include "accessdb/sql/parser.h"
 #include "accessdb/sql/type_words.h"
 #include "accessdb/sql/view_definition.h"
+#include "accessdb/table/column_properties.h"
 #include "accessdb/table/table_cursor.h"
 #include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/write/catalog_writer.h"
 #include "accessdb/write/page_allocator.h"
+#include "accessdb/write/property_writer.h"
 #include "accessdb/write/query_writer.h"
 #include "accessdb/write/table_creator.h"
 #include "accessdb/write/table_dropper.h"
@@ -38,6 +41,36 @@ void RefuseCalculatedColumns(const TableDef& def) {
 
 [[noreturn]] void AlreadyExists(const std::string& name) {
   throw AccessError("Table '" + name + "' already exists.", -1303);
+}
+
+// The LvProp block holding the columns' DEFAULTs. A default must suit its
+// column's type now, not at the first INSERT that needs it.
+std::vector<uint8_t> DefaultsOf(const CreateTable& create, const std::vector<write::NewColumn>& columns,
+                                const FormatInfo& format) {
+  std::vector<std::pair<std::string, std::string>> defaults;
+  for (size_t i = 0; i < create.columns.size(); ++i) {
+    const ColumnSpec& spec = create.columns[i];
+    if (spec.default_text.empty()) continue;
+    ColumnDef probe;
+    probe.name = spec.name;
+    probe.type = columns[i].type;
+    probe.length = columns[i].length;
+    probe.precision = columns[i].precision;
+    probe.scale = columns[i].scale;
+    probe.flags = column_flag::kNullable;
+    probe.default_value = spec.default_text;
+    if (columns[i].type == ColumnType::Ole || columns[i].type == ColumnType::Binary ||
+        columns[i].type == ColumnType::Complex || columns[i].autonumber)
+      throw AccessError("Syntax error in field definition.", -3292);
+    Value value;
+    if (spec.default_value) {
+      ConvertLiteral(*spec.default_value, probe, format.isJet3(), value);
+    } else if (probe.type != ColumnType::DateTime) {
+      throw AccessError("Data type mismatch in criteria expression.", -3464);
+    }
+    defaults.push_back({spec.name, spec.default_text});
+  }
+  return write::ColumnDefaultsBlock(format, defaults);
 }
 
 }  // namespace
@@ -105,7 +138,16 @@ std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
     if (v[size_t(type_col)].kind != ValueKind::Int || v[size_t(type_col)].integer != object_type::kTable) continue;
     if (FoldAccessName(v[size_t(name_col)].text) != wanted) continue;
     uint32_t page = uint32_t(v[size_t(id_col)].integer) & 0x00FFFFFFu;
-    auto def = std::shared_ptr<const TableDef>(ReadTableDef(pager, db_.format(), page, v[size_t(name_col)].text));
+    auto read = ReadTableDef(pager, db_.format(), page, v[size_t(name_col)].text);
+    // Column defaults live in the table's properties.
+    const int props_col = write::ColumnIndex(*objects, "LvProp");
+    if (props_col >= 0 && v[size_t(props_col)].kind == ValueKind::Bytes) {
+      ObjectProperties props;
+      const auto& bytes = v[size_t(props_col)].bytes;
+      ParseObjectProperties(bytes.data(), bytes.size(), db_.format(), &props);
+      ApplyDefaultValues(*read, props, db_.format());
+    }
+    auto def = std::shared_ptr<const TableDef>(std::move(read));
     tables_[wanted] = def;
     return def;
   }
@@ -159,6 +201,7 @@ ExecuteResult Executor::run(const Insert& insert) {
   rows[0].resize(def->columns.size());
   for (size_t i = 0; i < def->columns.size(); ++i) {
     if (target[i] < 0) {
+      if (EvaluateDefault(def->columns[i], db_.format().isJet3(), rows[0][i])) continue;
       if (def->columns[i].type == ColumnType::Boolean) rows[0][i].setBool(false);
       continue;
     }
@@ -182,12 +225,13 @@ ExecuteResult Executor::run(const CreateTable& create) {
       throw AccessError("Operation is not supported for this type of object.", -3251);
     columns.push_back(ResolveColumn(column_def, db_.format()));
   }
+  const std::vector<uint8_t> properties = DefaultsOf(create, columns, db_.format());
   Statement st(db_);
   auto& catalog = st.catalog();
   if (catalog.findObject(create.table)) AlreadyExists(create.table);
   write::TextCollation collation{catalog.textSortOrder(), catalog.textSortVersion()};
   uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
-  catalog.addTable(create.table, tdef);
+  catalog.addTable(create.table, tdef, properties);
   st.finish();
   schemaChanged();
   ExecuteResult result;

@@ -153,6 +153,20 @@ class Parser {
       } else if (t.is("UNIQUE")) {
         take();
         col.unique = true;
+      } else if (t.is("DEFAULT")) {
+        take();
+        const size_t from = peek().position;
+        if ((peek().is("NOW") || peek().is("DATE") || peek().is("TIME")) && peek(1).isSymbol('(') &&
+            peek(2).isSymbol(')')) {
+          take();  // a clock function: the executor evaluates it for each new row
+          take();
+          take();
+        } else {
+          col.default_value = literal(kFieldSyntax);
+        }
+        col.default_text = text_.substr(from, peek().position - from);
+        while (!col.default_text.empty() && std::isspace(static_cast<unsigned char>(col.default_text.back())))
+          col.default_text.pop_back();
       } else if (t.is("WITH")) {
         take();
         if (!peek().is("COMPRESSION") && !peek().is("COMP")) fail(kFieldSyntax);
@@ -217,7 +231,7 @@ class Parser {
     return drop;
   }
 
-  Literal literal() {
+  Literal literal(const char* message = kInsertSyntax) {
     Literal lit;
     const Token& t = peek();
     lit.position = t.position;
@@ -245,7 +259,7 @@ class Parser {
       take();
       lit.kind = Literal::Kind::Boolean;
     } else {
-      fail(kInsertSyntax);
+      fail(message);
     }
     return lit;
   }

@@ -23,6 +23,8 @@ struct ColumnSpec {
   bool primary_key = false;
   bool unique = false;
   bool compressed = false;          // WITH COMPRESSION / WITH COMP
+  std::optional<Literal> default_value;  // DEFAULT <literal>
+  std::string default_text;              // ... as typed: the DefaultValue property Access keeps
 };
 
 struct CreateTable {

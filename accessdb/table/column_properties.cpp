@@ -111,4 +111,18 @@ void ApplyResultTypes(TableDef& table, const ObjectProperties& properties) {
   }
 }
 
+void ApplyDefaultValues(TableDef& table, const ObjectProperties& properties, const FormatInfo& format) {
+  for (ColumnDef& c : table.columns) {
+    auto column = properties.columns.find(Upper(c.name));
+    if (column == properties.columns.end()) continue;
+    auto value = column->second.find("DEFAULTVALUE");
+    if (value == column->second.end()) continue;
+    const StoredProperty& p = value->second;
+    if (p.type != uint8_t(ColumnType::Text) && p.type != uint8_t(ColumnType::Memo)) continue;
+    c.default_value.clear();
+    if (format.isJet3()) AppendCodePageText(p.bytes.data(), p.bytes.size(), format.code_page, c.default_value);
+    else AppendUcs2Text(p.bytes.data(), p.bytes.size(), c.default_value);
+  }
+}
+
 }  // namespace accessdb

@@ -49,4 +49,8 @@ bool ParseObjectProperties(const uint8_t* data, size_t size, const FormatInfo& f
 // the property keep their stored type.
 void ApplyResultTypes(TableDef& table, const ObjectProperties& properties);
 
+// Gives each column of `table` the text of its DefaultValue property (kept
+// as Text or Memo), if it has one.
+void ApplyDefaultValues(TableDef& table, const ObjectProperties& properties, const FormatInfo& format);
+
 }  // namespace accessdb

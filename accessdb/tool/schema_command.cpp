@@ -1,5 +1,6 @@
 // ferrolink-access schema FILE TABLE: one line per column — name, Access
-// type, size, ADO type code — tab-separated.
+// type, size, ADO type code, and "DEFAULT <text>" for a column that has a
+// default — tab-separated.
 #include <cstdio>
 
 #include "accessdb/database.h"
@@ -14,14 +15,16 @@ int RunSchema(const std::vector<std::string>& args, const ToolOptions& options) 
   auto db = Database::open(args[0], {options.password});
   auto table = db->table(args[1]);
   for (const auto& c : table->columns) {
-    std::printf("%s\t%s\t%u\t%d\n", c.name.c_str(), AccessTypeName(c).c_str(),
-                ColumnSize(c, db->version()), int(AdoTypeOf(c)));
+    std::printf("%s\t%s\t%u\t%d", c.name.c_str(), AccessTypeName(c).c_str(), ColumnSize(c, db->version()),
+                int(AdoTypeOf(c)));
+    if (!c.default_value.empty()) std::printf("\tDEFAULT %s", c.default_value.c_str());
+    std::printf("\n");
   }
   return 0;
 }
 
 const CommandRegistration kSchema({"schema", "schema FILE TABLE",
-                                   "lists the columns: name, type, size, ADO type code", RunSchema});
+                                   "lists the columns: name, type, size, ADO type code, default", RunSchema});
 
 }  // namespace
 }  // namespace accessdb::tool

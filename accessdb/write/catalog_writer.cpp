@@ -162,8 +162,8 @@ void CatalogWriter::insertRow(std::shared_ptr<const TableDef> table, std::vector
   writer.finish();
 }
 
-void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
-  insertObjectRow(int32_t(tdef_page), name, object_type::kTable, 0);
+void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page, const std::vector<uint8_t>& properties) {
+  insertObjectRow(int32_t(tdef_page), name, object_type::kTable, 0, properties);
   grantAccess(int32_t(tdef_page), kFullAccess);
 }
 
@@ -191,12 +191,13 @@ int32_t CatalogWriter::addQuery(const std::string& name, uint32_t flags) {
   }
   if (highest == 0xFFFFFFFFu) throw AccessError("The database has no free object id left for a new query.", -3047);
   const int32_t id = int32_t(highest + 1);
-  insertObjectRow(id, name, object_type::kQuery, flags);
+  insertObjectRow(id, name, object_type::kQuery, flags, {});
   grantAccess(id, kQueryAccess);
   return id;
 }
 
-void CatalogWriter::insertObjectRow(int32_t id, const std::string& name, int16_t type, uint32_t flags) {
+void CatalogWriter::insertObjectRow(int32_t id, const std::string& name, int16_t type, uint32_t flags,
+                                    const std::vector<uint8_t>& properties) {
   CheckNameFitsFile(alloc_.format(), name);
   std::vector<Value> row(objects_->columns.size());
   const double now = NowAsOleDate();
@@ -212,6 +213,7 @@ void CatalogWriter::insertObjectRow(int32_t id, const std::string& name, int16_t
   set("DateUpdate", [&](Value& v) { v.setDate(now); });
   set("Flags", [&](Value& v) { v.setInt(int32_t(flags)); });
   set("Owner", [&](Value& v) { v.setBytes() = owner_; });
+  if (!properties.empty()) set("LvProp", [&](Value& v) { v.setBytes() = properties; });
   insertRow(objects_, std::move(row));
 }
 

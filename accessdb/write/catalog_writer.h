@@ -61,8 +61,9 @@ class CatalogWriter {
   int16_t typeOf(const StoredRow& row) const;
   std::string nameOf(const StoredRow& row) const;
 
-  // Adds the catalog row and the access-control entries of a new table.
-  void addTable(const std::string& name, uint32_t tdef_page);
+  // Adds the catalog row and the access-control entries of a new table;
+  // `properties` (an LvProp block, property_writer.h) may be empty.
+  void addTable(const std::string& name, uint32_t tdef_page, const std::vector<uint8_t>& properties = {});
   // Adds the catalog row of a new stored query (its kind in `flags`, under
   // the Tables container as Access files queries) with the next free query
   // id, and its access-control entries; returns the id. The MSysQueries
@@ -84,7 +85,8 @@ class CatalogWriter {
  private:
   void insertRow(std::shared_ptr<const TableDef> table, std::vector<Value> values);
   // The catalog row of a new object in the Tables container.
-  void insertObjectRow(int32_t id, const std::string& name, int16_t type, uint32_t flags);
+  void insertObjectRow(int32_t id, const std::string& name, int16_t type, uint32_t flags,
+                       const std::vector<uint8_t>& properties);
   // One access-control entry per account the Tables container lists.
   void grantAccess(int32_t id, int32_t rights);
 

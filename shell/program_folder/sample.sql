@@ -54,3 +54,22 @@ INSERT INTO [Order Details] VALUES (1, 1, 40, 0);
 INSERT INTO [Order Details] VALUES (1, 3, 2, 0.05);
 INSERT INTO [Order Details] VALUES (2, 2, 10, 0.1);
 INSERT INTO [Order Details] VALUES (3, 3, 4, 0);
+CREATE VIEW [Orders With Customers] AS
+SELECT Orders.OrderID, Customers.CompanyName, Customers.City, Orders.OrderDate, Orders.Freight
+FROM Customers INNER JOIN Orders ON Customers.CustomerID = Orders.CustomerID;
+CREATE VIEW [Recent Orders] AS
+SELECT Orders.OrderID, [CompanyName] & " (" & [City] & ")" AS Customer,
+  IIf([ShippedDate] Is Null, "open", "shipped") AS State
+FROM Customers INNER JOIN Orders ON Customers.CustomerID = Orders.CustomerID
+WHERE (((Orders.OrderDate)>=#6/4/2024#) AND ((Customers.CompanyName) Like "*a*"));
+CREATE VIEW [Sales By Product] AS
+SELECT Products.ProductName, Sum([Order Details].Quantity) AS Units,
+  Sum([Quantity]*[UnitPrice]*(1-[Discount])) AS Revenue
+FROM Products INNER JOIN [Order Details] ON Products.ProductID = [Order Details].ProductID
+GROUP BY Products.ProductName
+ORDER BY Sum([Quantity]*[UnitPrice]*(1-[Discount])) DESC;
+CREATE VIEW [Top Customers] AS
+SELECT TOP 2 [Orders With Customers].CompanyName, Sum([Orders With Customers].Freight) AS TotalFreight
+FROM [Orders With Customers]
+GROUP BY [Orders With Customers].CompanyName
+ORDER BY Sum([Orders With Customers].Freight) DESC;
