@@ -74,9 +74,9 @@ double NowAsAccessDate() {
 
 bool IsEvaluableDefault(const std::string& text) { return Parse(text).has_value(); }
 
-bool EvaluateDefault(const ColumnDef& column, bool jet3, Value& out) {
-  if (column.default_value.empty()) return false;
-  std::optional<Parsed> p = Parse(column.default_value);
+bool EvaluateDefault(const ColumnDef& column, const std::string& text, bool jet3, Value& out) {
+  if (text.empty()) return false;
+  std::optional<Parsed> p = Parse(text);
   if (!p) return false;
   if (p->literal) {
     ConvertLiteral(*p->literal, column, jet3, out);

@@ -14,9 +14,10 @@
 
 namespace accessdb::sql {
 
-// True when `column.default_value` gave `out` a value; conversion errors are
-// AccessError with Access's texts, as for an INSERT value.
-bool EvaluateDefault(const ColumnDef& column, bool jet3, Value& out);
+// True when `text` (the column's DefaultValue, "" for none) gave `out` a
+// value; conversion errors are AccessError with Access's texts, as for an
+// INSERT value.
+bool EvaluateDefault(const ColumnDef& column, const std::string& text, bool jet3, Value& out);
 
 // True when `text` is a default this engine evaluates.
 bool IsEvaluableDefault(const std::string& text);

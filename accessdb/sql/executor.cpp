@@ -58,7 +58,6 @@ std::vector<uint8_t> DefaultsOf(const CreateTable& create, const std::vector<wri
     probe.precision = columns[i].precision;
     probe.scale = columns[i].scale;
     probe.flags = column_flag::kNullable;
-    probe.default_value = spec.default_text;
     if (columns[i].type == ColumnType::Ole || columns[i].type == ColumnType::Binary ||
         columns[i].type == ColumnType::Complex || columns[i].autonumber)
       throw AccessError("Syntax error in field definition.", -3292);
@@ -117,7 +116,10 @@ struct Executor::Statement {
 Executor::Executor(Database& db) : db_(db) {}
 Executor::~Executor() = default;
 
-void Executor::forget() { tables_.clear(); }
+void Executor::forget() {
+  tables_.clear();
+  defaults_.clear();
+}
 
 std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
   auto it = tables_.find(FoldAccessName(name));
@@ -140,13 +142,13 @@ std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
     uint32_t page = uint32_t(v[size_t(id_col)].integer) & 0x00FFFFFFu;
     auto read = ReadTableDef(pager, db_.format(), page, v[size_t(name_col)].text);
     // Column defaults live in the table's properties.
+    ObjectProperties props;
     const int props_col = write::ColumnIndex(*objects, "LvProp");
     if (props_col >= 0 && v[size_t(props_col)].kind == ValueKind::Bytes) {
-      ObjectProperties props;
       const auto& bytes = v[size_t(props_col)].bytes;
       ParseObjectProperties(bytes.data(), bytes.size(), db_.format(), &props);
-      ApplyDefaultValues(*read, props, db_.format());
     }
+    defaults_[wanted] = ColumnDefaultValues(*read, props, db_.format());
     auto def = std::shared_ptr<const TableDef>(std::move(read));
     tables_[wanted] = def;
     return def;
@@ -197,11 +199,13 @@ ExecuteResult Executor::run(const Insert& insert) {
       target[size_t(c - def->columns.data())] = int(k);
     }
   }
+  const std::vector<std::string> defaults = defaults_[FoldAccessName(def->name)];
   std::vector<std::vector<Value>> rows(1);
   rows[0].resize(def->columns.size());
   for (size_t i = 0; i < def->columns.size(); ++i) {
     if (target[i] < 0) {
-      if (EvaluateDefault(def->columns[i], db_.format().isJet3(), rows[0][i])) continue;
+      if (i < defaults.size() && EvaluateDefault(def->columns[i], defaults[i], db_.format().isJet3(), rows[0][i]))
+        continue;
       if (def->columns[i].type == ColumnType::Boolean) rows[0][i].setBool(false);
       continue;
     }

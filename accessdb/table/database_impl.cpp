@@ -71,8 +71,7 @@ class DatabaseImpl final : public Database {
       e.database = TextOf(Col(*def, row, "Database"));
       e.foreign_name = TextOf(Col(*def, row, "ForeignName"));
       e.connect = TextOf(Col(*def, row, "Connect"));
-      // A table's properties are kept for its calculated columns' types and
-      // its columns' defaults.
+      // A table's properties are kept for its calculated columns' types.
       const Value* props = Col(*def, row, "LvProp");
       if (e.isTable() && props && props->kind == ValueKind::Bytes && !props->bytes.empty())
         properties_[e.tdefPage()] = props->bytes;
@@ -160,18 +159,18 @@ class DatabaseImpl final : public Database {
   }
 
  private:
-  // Calculated columns take the type their ResultType property names, and
-  // columns their DefaultValue; a table whose properties cannot be read
-  // keeps its stored types.
+  // Calculated columns take the type their ResultType property names; a
+  // table whose properties cannot be read keeps its stored types.
   void applyProperties(TableDef& def) {
+    bool calculated = false;
+    for (const auto& c : def.columns) calculated = calculated || c.isCalculated();
     // The catalog's own definition is read before the properties are.
-    if (!catalog_loaded_) return;
+    if (!calculated || !catalog_loaded_) return;
     auto it = properties_.find(def.tdef_page);
     if (it == properties_.end()) return;
     ObjectProperties props;
     ParseObjectProperties(it->second.data(), it->second.size(), format_, &props);
     ApplyResultTypes(def, props);
-    ApplyDefaultValues(def, props, format_);
   }
 
   std::vector<uint32_t> pagesOf(const TableDef& t) {

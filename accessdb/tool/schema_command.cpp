@@ -5,6 +5,7 @@
 
 #include "accessdb/database.h"
 #include "accessdb/column_types.h"
+#include "accessdb/table/column_properties.h"
 #include "accessdb/tool/command.h"
 
 namespace accessdb::tool {
@@ -14,10 +15,12 @@ int RunSchema(const std::vector<std::string>& args, const ToolOptions& options) 
   if (args.size() != 2) return Fail("usage: schema FILE TABLE");
   auto db = Database::open(args[0], {options.password});
   auto table = db->table(args[1]);
-  for (const auto& c : table->columns) {
+  const std::vector<std::string> defaults = ReadColumnDefaults(*db, *table);
+  for (size_t i = 0; i < table->columns.size(); ++i) {
+    const ColumnDef& c = table->columns[i];
     std::printf("%s\t%s\t%u\t%d", c.name.c_str(), AccessTypeName(c).c_str(), ColumnSize(c, db->version()),
                 int(AdoTypeOf(c)));
-    if (!c.default_value.empty()) std::printf("\tDEFAULT %s", c.default_value.c_str());
+    if (!defaults[i].empty()) std::printf("\tDEFAULT %s", defaults[i].c_str());
     std::printf("\n");
   }
   return 0;

@@ -7,7 +7,10 @@
 #include <iterator>
 
 #include "accessdb/database.h"
+#include "accessdb/query/query_sql.h"
+#include "accessdb/table/column_properties.h"
 #include "tests/accessdb_write/access_file_fixture.h"
+#include "tests/accessdb_write/jet3_file_fixture.h"
 
 namespace accessdb {
 namespace {
@@ -20,7 +23,8 @@ std::string Tool(const std::string& args, int* status = nullptr) {
 }
 
 std::string DefaultOf(Database& db, const std::string& table, const std::string& column) {
-  return db.table(table)->findColumn(column)->default_value;
+  auto def = db.table(table);
+  return ReadColumnDefaults(db, *def)[size_t(def->findColumn(column) - def->columns.data())];
 }
 
 class ColumnDefaults : public ::testing::TestWithParam<const char*> {};
@@ -115,6 +119,25 @@ TEST(ColumnDefault, AccessOwnDefaultsReadBack) {
   EXPECT_EQ(DefaultOf(*db, "Table1", "A"), "");
   auto accdb = Database::open(testing::SharedFile("V2010/testV2010.accdb"));
   EXPECT_EQ(DefaultOf(*accdb, "Table4", "data"), "GenGUID()");
+}
+
+// An Access 97 file keeps names, properties and query text in its code page.
+TEST(ColumnDefault, AndViewsInAnAccess97FileUseItsCodePage) {
+  testing::Jet3File file(1252);
+  ASSERT_EQ(file.run({"CREATE TABLE [Größe] (n LONG, c TEXT(10) DEFAULT 'é', d DATETIME DEFAULT Date())",
+                      "INSERT INTO [Größe] (n) VALUES (1)",
+                      "CREATE VIEW [Übersicht] AS SELECT [Größe].c AS Maß FROM [Größe] WHERE c = 'é'"}),
+            "");
+  auto db = file.openForRead();
+  EXPECT_EQ(DefaultOf(*db, "Größe", "c"), "'é'");
+  EXPECT_EQ(StoredQuerySql(*db, "Übersicht"), "SELECT [Größe].c AS Maß\r\nFROM Größe\r\nWHERE c = 'é';");
+  std::vector<std::string> rows = file.rows("Größe");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].substr(0, 5), "1|é|");
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 8), "00:00:00");
+  EXPECT_EQ(file.storageProblems(), std::vector<std::string>{});
+  // A default the code page cannot hold is refused.
+  EXPECT_NE(file.run({"CREATE TABLE t (c TEXT(10) DEFAULT '\u4e2d')"}), "");
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ class Executor {
 
   Database& db_;
   std::map<std::string, std::shared_ptr<const TableDef>> tables_;  // folded name (FoldAccessName) -> definition
+  std::map<std::string, std::vector<std::string>> defaults_;        // folded name -> each column's DefaultValue
 };
 
 // One statement on a Database, without keeping an Executor.

@@ -68,7 +68,6 @@ struct ColumnDef {
   uint16_t sort_order = 0;   // Text/Memo collation (Jet4+), 0x409 = General
   uint16_t code_page = 0;    // Text/Memo code page (Jet3)
   uint32_t complex_id = 0;   // Complex: the ComplexID in MSysComplexColumns
-  std::string default_value; // the DefaultValue property as stored (an expression's text), "" for none
 
   bool isFixed() const { return flags & column_flag::kFixed; }
   bool isNullable() const { return flags & column_flag::kNullable; }
