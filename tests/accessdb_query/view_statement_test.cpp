@@ -11,6 +11,7 @@
 #include <set>
 #include <tuple>
 
+#include "accessdb/catalog.h"
 #include "accessdb/database.h"
 #include "accessdb/query/query_sql.h"
 #include "tests/accessdb_write/access_file_fixture.h"
@@ -267,6 +268,22 @@ TEST(CreateView, ManyViewsInOneFileStaySound) {
                   "ORDER BY t.b;"}));
   EXPECT_EQ(db->findObject("view 3"), nullptr);
   EXPECT_EQ(file.storageProblems(), std::vector<std::string>{});
+}
+
+// The build's sample database keeps queries over tables and over a query.
+TEST(SampleDatabase, HoldsStoredSelectQueries) {
+  auto db = Database::open(std::string(FERROLINK_BINARY_DIR) + "/Samples/sample.mdb");
+  std::vector<std::string> views;
+  for (const SchemaTableRow& row : SchemaTables(*db))
+    if (row.type == "VIEW") views.push_back(row.name);
+  EXPECT_EQ(views, (std::vector<std::string>{"Orders With Customers", "Recent Orders", "Sales By Product",
+                                             "Top Customers"}));
+  EXPECT_EQ(StoredQuerySql(*db, "Top Customers"),
+            Crlf({"SELECT TOP 2 [Orders With Customers].CompanyName, Sum([Orders With Customers].Freight) AS "
+                  "TotalFreight",
+                  "FROM [Orders With Customers]", "GROUP BY [Orders With Customers].CompanyName",
+                  "ORDER BY Sum([Orders With Customers].Freight) DESC;"}));
+  EXPECT_NE(StoredQuerySql(*db, "Recent Orders").find("Like \"*a*\""), std::string::npos);
 }
 
 }  // namespace
