@@ -21,7 +21,8 @@ namespace {
 const char* const kUsage =
     "usage: ferrolink --to-sqlserver|--to-access NAME... [--server S] [--port P] [--user U]\n"
     "                 [--password W] [--database D] [--local] [--access-file F]\n"
-    "                 [--access-password W] [--overwrite yes|no]\n";
+    "                 [--access-password W] [--overwrite yes|no]\n"
+    "                 [--queries translate|unchanged]\n";
 
 QString OneLine(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -98,7 +99,7 @@ struct CommandLine {
 
 CommandLine Parse(const QStringList& arguments) {
   static const QStringList with_value{"--server",      "--port",        "--user",      "--password", "--database",
-                                      "--access-file", "--access-password", "--overwrite"};
+                                      "--access-file", "--access-password", "--overwrite", "--queries"};
   CommandLine c;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
@@ -125,6 +126,11 @@ CommandLine Parse(const QStringList& arguments) {
     const QString o = c.values["--overwrite"].toLower();
     if (o != QLatin1String("yes") && o != QLatin1String("no")) c.problem = QStringLiteral("--overwrite takes yes or no");
     c.overwrite = o == QLatin1String("yes");
+  }
+  if (c.values.contains("--queries")) {
+    const QString q = c.values["--queries"].toLower();
+    if (q != QLatin1String("translate") && q != QLatin1String("unchanged"))
+      c.problem = QStringLiteral("--queries takes translate or unchanged");
   }
   if (c.problem.isEmpty() && c.direction == CommandLine::None) c.problem = QStringLiteral("no direction given");
   if (c.problem.isEmpty() && c.names.isEmpty()) c.problem = QStringLiteral("no table named");
@@ -204,6 +210,10 @@ int RunHeadless(const QStringList& arguments, Env& base, QTextStream& err) {
     parts.list1 = &list1;
     parts.list2 = &list2;
     parts.progress = progress;
+    parts.translate_queries =
+        c.values.contains("--queries")
+            ? c.values["--queries"].toLower() == QLatin1String("translate")
+            : StoredBoxTicked(ReadSetting(env, keys::kTranslateQueries, QStringLiteral("1")));
     if (to_sql) SendTablesToSqlServer(parts);
     else SendTablesToAccess(parts);
     failures += env.headlessDialogs().errors - before;
