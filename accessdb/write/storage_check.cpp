@@ -8,6 +8,7 @@
 #include "accessdb/format/bytes.h"
 #include "accessdb/page/data_page.h"
 #include "accessdb/page/usage_map.h"
+#include "accessdb/page/usage_map_extent.h"
 #include "accessdb/table/table_def_check.h"
 #include "accessdb/write/layout.h"
 
@@ -62,12 +63,16 @@ StorageCheckResult CheckStorage(Database& db) {
     auto checkMap = [&](RowPointer map, const char* what, auto&& belongs) {
       if (map.isNull()) return std::vector<uint32_t>{};
       std::vector<uint32_t> pages;
+      uint32_t beyond = 0;
       try {
-        pages = ReadUsageMap(pager, f, map);
+        pages = ReadUsageMap(pager, f, map, &beyond);
       } catch (const std::exception& ex) {
         r.problems.push_back(who + ": unreadable " + what + " usage map (" + ex.what() + ")");
         return pages;
       }
+      if (beyond)
+        r.problems.push_back(who + ": its " + what + " usage map marks page " + std::to_string(beyond) +
+                             ", beyond the end of the file");
       for (uint32_t p : pages) {
         ++r.pages_checked;
         const uint8_t* bytes = pager.page(p);

@@ -35,9 +35,12 @@ std::string Seed(const char* relative) { return std::string(FERROLINK_SHARED_DAT
 int main(int argc, char** argv) {
   const long mutants = argc > 1 ? std::atol(argv[1]) : 10000;
   std::mt19937 rng(argc > 2 ? unsigned(std::atol(argv[2])) : 1u);
+  // Small files of every kind: overflow rows, deleted rows, compound and
+  // plain indexes, long values, stored queries, Jet 4 and ACE.
   const std::vector<std::string> seeds = {
-      Seed("V2000/testV2000.mdb"),          Seed("V2010/test2V2010.accdb"), Seed("V2000/overflowTestV2000.mdb"),
-      Seed("V2007/indexTestV2007.accdb"),   Seed("V2003/testV2003.mdb"),    Seed("V2000/queryTestV2000.mdb")};
+      Seed("V2000/overflowTestV2000.mdb"), Seed("V2000/delTestV2000.mdb"),      Seed("V2000/compIndexTestV2000.mdb"),
+      Seed("V2000/test2V2000.mdb"),        Seed("V2010/test2V2010.accdb"),      Seed("V2000/queryTestV2000.mdb"),
+      Seed("V2000/fixedNumericTestV2000.mdb"), Seed("V2007/indexTestV2007.accdb")};
   std::vector<std::vector<uint8_t>> originals;
   for (const auto& s : seeds) originals.push_back(accessdb_fuzz::ReadBytes(s));
 
@@ -98,7 +101,12 @@ int main(int argc, char** argv) {
   std::printf("hangs (over %d s): %ld\n", kHangSeconds, hangs);
   std::printf("non-engine errors: %ld\n", unexpected);
   std::printf("sound files damaged by a statement: %ld\n", damaged);
-  std::printf("time: %.0f s (%.1f mutants/s); failing mutants kept in %s\n", seconds, double(tried) / seconds,
-              dir.string().c_str());
+  std::printf("time: %.0f s (%.1f mutants/s)\n", seconds, double(tried) / seconds);
+  std::filesystem::remove(file);
+  std::filesystem::remove(journal);
+  if (std::filesystem::is_empty(dir))
+    std::filesystem::remove(dir);
+  else
+    std::printf("failing mutants kept in %s\n", dir.string().c_str());
   return crashes || hangs ? 1 : 0;
 }

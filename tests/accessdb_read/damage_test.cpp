@@ -208,3 +208,32 @@ TEST(AccessdbReadDamage, DamagedStructuresAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(f.bytes(), b);
   }
 }
+
+// A usage map that marks a page past the end of the file would hand that
+// page to its table as soon as the file grows to it: the check reports it.
+TEST(AccessdbReadDamage, UsageMapMarkingPagesBeyondTheFileIsAProblem) {
+  TwoTables f;
+  RowPointer map;
+  {
+    auto db = Database::open(f.file);
+    map = db->table("A")->owned_pages;
+  }
+  auto b = f.bytes();
+  const uint8_t* page = &b[size_t(map.page) * 4096];
+  const uint16_t start = uint16_t((page[14 + 2 * map.row] | (page[15 + 2 * map.row] << 8)) & 0x1FFF);
+  const uint16_t end = map.row ? uint16_t((page[12 + 2 * map.row] | (page[13 + 2 * map.row] << 8)) & 0x1FFF) : 4096;
+  const size_t row = size_t(map.page) * 4096 + start;
+  if (b[row] == 0x00) {  // an inline map: its bits follow the start page
+    b[row + (end - start) - 1] |= 0x80;
+  } else {  // a map of map pages: the last bit of its first page
+    ASSERT_EQ(b[row], 0x01);
+    const uint32_t map_page = b[row + 1] | (b[row + 2] << 8) | (b[row + 3] << 16) | (uint32_t(b[row + 4]) << 24);
+    ASSERT_NE(map_page, 0u);
+    b[size_t(map_page) * 4096 + 4095] |= 0x80;
+  }
+  WriteFile(f.file, b);
+  auto db = Database::open(f.file);
+  const auto problems = write::CheckStorage(*db).problems;
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("beyond the end of the file"), std::string::npos) << problems[0];
+}
