@@ -6,6 +6,8 @@
 // non-engine errors and sound files damaged by a statement.
 //
 // Run: build/bench_accessdb_fuzz [mutants=10000] [seed=1]
+// Replay one kept mutant (checked after each statement, in this process):
+//      build/bench_accessdb_fuzz --replay failed-N.mdb
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,9 +32,26 @@ constexpr int kUnexpected = 3, kDamaged = 4;
 
 std::string Seed(const char* relative) { return std::string(FERROLINK_SHARED_DATA) + "/" + relative; }
 
+// Runs one kept mutant on a copy and says which statement, if any, broke it.
+int Replay(const std::string& mutant) {
+  const std::string copy = (std::filesystem::temp_directory_path() /
+                            ("ferrolink-fuzz-replay-" + std::to_string(getpid()) + ".mdb"))
+                               .string();
+  std::filesystem::remove(copy + "-journal");
+  accessdb_fuzz::WriteBytes(copy, accessdb_fuzz::ReadBytes(mutant));
+  const accessdb_fuzz::Outcome o = accessdb_fuzz::Exercise(copy, true);
+  std::printf("opened: %s; statements done: %d, refused: %d\n", o.opened ? "yes" : "no", o.statements_done,
+              o.statements_refused);
+  if (!o.unexpected.empty()) std::printf("non-engine error: %s\n", o.unexpected.c_str());
+  if (!o.damaged.empty()) std::printf("sound file damaged by %s\n", o.damaged.c_str());
+  std::printf("file after the statements: %s\n", copy.c_str());
+  return o.unexpected.empty() && o.damaged.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--replay") return Replay(argv[2]);
   const long mutants = argc > 1 ? std::atol(argv[1]) : 10000;
   std::mt19937 rng(argc > 2 ? unsigned(std::atol(argv[2])) : 1u);
   // Small files of every kind: overflow rows, deleted rows, compound and
