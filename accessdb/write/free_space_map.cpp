@@ -100,9 +100,11 @@ bool FreeSpaceMap::grow(Row* row, uint32_t need_bytes, uint32_t want_bytes) {
 uint32_t FreeSpaceMap::mapPage(const Row& row, uint32_t slot) {
   if (slot >= row.slots()) return 0;
   const uint32_t n = Le32(pager_.page(1) + row.start + 1 + 4 * slot);
-  // A pointer to page 0-2, past the end or to a page of another kind is
-  // damage: such a slot records nothing.
-  if (n < kFirstReusable || n >= pager_.pageCount() || pager_.page(n)[0] != page_type::kUsageMap) return 0;
+  if (n == 0) return 0;
+  // A pointer to page 1 or 2, past the end or to a page of another kind is
+  // damage: writing bits there would change another structure's page.
+  if (n < kFirstReusable || n >= pager_.pageCount() || pager_.page(n)[0] != page_type::kUsageMap)
+    ThrowCorrupt(pager_.path(), "free-space map page");
   return n;
 }
 
@@ -167,7 +169,6 @@ bool FreeSpaceMap::setFree(const Row& row, uint32_t page) {
     if (!row.reference) return false;
     const uint32_t slot = page / pagesPerMapPage();
     if (slot >= row.slots()) return false;
-    if (Le32(pager_.page(1) + row.start + 1 + 4 * slot) != 0) return false;  // a damaged pointer stays as it is
     newMapPage(row, slot);
     if (!find(row, page, &bit)) return false;
   }

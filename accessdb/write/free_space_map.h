@@ -37,7 +37,9 @@ class FreeSpaceMap {
 
   // Records `page` as free (growing the map, or turning it into a reference
   // map, when it does not reach the page yet); false when the map cannot
-  // hold it (a damaged or unknown map, or no room left on page 1).
+  // hold it (an unknown map, or no room left on page 1). A reference map
+  // that points at anything but a usage-map page is damage: every call
+  // that reaches it throws the corrupt-database error.
   bool markFree(uint32_t page);
   // Records `page` as in use (a no-op when the map does not cover it).
   void markUsed(uint32_t page);
@@ -67,7 +69,8 @@ class FreeSpaceMap {
   bool grow(Row* row, uint32_t need_bytes, uint32_t want_bytes);
   // The bit recording `page`, when the map has one.
   bool find(const Row& row, uint32_t page, Bit* bit);
-  // Reference maps: the usage-map page of `slot` (0 when none or damaged).
+  // Reference maps: the usage-map page of `slot` (0 when none); a pointer
+  // to anything but a usage-map page is refused as damage.
   uint32_t mapPage(const Row& row, uint32_t slot);
   uint32_t newMapPage(const Row& row, uint32_t slot);
   bool toReference(Row* row);

@@ -207,6 +207,23 @@ TEST(AccessdbReadDamage, DamagedStructuresAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(WriteError(f.file, [](sql::Executor& ex) { ex.execute("DROP TABLE `A`"); }), Unrecognized(f.file));
     EXPECT_EQ(f.bytes(), b);
   }
+  {  // the free-space map, a reference map, keeps its bits on table A's data page
+    TwoTables f;
+    auto b = f.bytes();
+    const size_t row0 = 4096 + ((b[4096 + 14] | (b[4096 + 15] << 8)) & 0x1FFF);
+    b[row0] = 0x01;
+    std::fill(b.begin() + long(row0) + 1, b.begin() + 2 * 4096, uint8_t(0));
+    for (int k = 0; k < 4; ++k) b[row0 + 1 + size_t(k)] = uint8_t(f.a_data >> (8 * k));
+    WriteFile(f.file, b);
+    {
+      auto db = Database::open(f.file);
+      const auto problems = write::CheckStorage(*db).problems;
+      ASSERT_FALSE(problems.empty());
+      EXPECT_NE(problems[0].find("claimed by the free-space map and by table 'A'"), std::string::npos) << problems[0];
+    }
+    EXPECT_EQ(WriteError(f.file, [](sql::Executor& ex) { ex.execute("DROP TABLE `B`"); }), Unrecognized(f.file));
+    EXPECT_EQ(f.bytes(), b);
+  }
 }
 
 namespace {
