@@ -345,6 +345,7 @@ ExecuteResult Executor::run(const SelectInto& copy) {
 void Executor::checkRow(const TableDef& def, const std::vector<Value>& row) const {
   if (row.size() != def.columns.size())
     throw AccessError("Number of query values and destination fields are not the same.", -3520);
+  const bool jet3 = db_.format().isJet3();
   for (size_t i = 0; i < row.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     if (row[i].isNull() && !c.isNullable() && !c.isAutoNumber() && c.type != ColumnType::Boolean)
@@ -353,11 +354,12 @@ void Executor::checkRow(const TableDef& def, const std::vector<Value>& row) cons
                             "set to True. Enter a value in this field.",
                         -3314);
     if (c.type == ColumnType::Text && row[i].kind == ValueKind::Text &&
-        Utf16Length(row[i].text) > c.sizeInUnits(db_.format().isJet3()))
+        row[i].text.size() > c.sizeInUnits(jet3) &&  // never more units than bytes
+        Utf16Length(row[i].text) > c.sizeInUnits(jet3))
       throw AccessError(kFieldTooSmall, -1605);
     // An Access 97 file keeps text in its code page: a character it lacks
     // is refused here, before the row touches a page.
-    if (db_.format().isJet3() && (c.type == ColumnType::Text || c.type == ColumnType::Memo) &&
+    if (jet3 && (c.type == ColumnType::Text || c.type == ColumnType::Memo) &&
         row[i].kind == ValueKind::Text) {
       std::vector<uint8_t> scratch;
       write::EncodeCodePageValue(row[i].text, c.code_page ? c.code_page : db_.format().code_page, c.name, scratch);
