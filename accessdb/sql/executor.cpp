@@ -12,14 +12,19 @@
 #include "accessdb/page/usage_map.h"
 #include "accessdb/sql/executor_statement.h"
 #include "accessdb/sql/index_statements.h"
+#include "accessdb/sql/column_default.h"
 #include "accessdb/sql/literal_convert.h"
 #include "accessdb/sql/parser.h"
 #include "accessdb/sql/type_words.h"
+#include "accessdb/sql/view_definition.h"
+#include "accessdb/table/column_properties.h"
 #include "accessdb/table/table_cursor.h"
 #include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/write/catalog_writer.h"
 #include "accessdb/write/page_allocator.h"
+#include "accessdb/write/property_writer.h"
+#include "accessdb/write/query_writer.h"
 #include "accessdb/write/table_creator.h"
 #include "accessdb/write/table_dropper.h"
 #include "accessdb/write/table_writer.h"
@@ -40,6 +45,35 @@ void RefuseCalculatedColumns(const TableDef& def) {
   throw AccessError("Table '" + name + "' already exists.", -1303);
 }
 
+// The LvProp block holding the columns' DEFAULTs. A default must suit its
+// column's type now, not at the first INSERT that needs it.
+std::vector<uint8_t> DefaultsOf(const CreateTable& create, const std::vector<write::NewColumn>& columns,
+                                const FormatInfo& format) {
+  std::vector<std::pair<std::string, std::string>> defaults;
+  for (size_t i = 0; i < create.columns.size(); ++i) {
+    const ColumnSpec& spec = create.columns[i];
+    if (spec.default_text.empty()) continue;
+    ColumnDef probe;
+    probe.name = spec.name;
+    probe.type = columns[i].type;
+    probe.length = columns[i].length;
+    probe.precision = columns[i].precision;
+    probe.scale = columns[i].scale;
+    probe.flags = column_flag::kNullable;
+    if (columns[i].type == ColumnType::Ole || columns[i].type == ColumnType::Binary ||
+        columns[i].type == ColumnType::Complex || columns[i].autonumber)
+      throw AccessError("Syntax error in field definition.", -3292);
+    Value value;
+    if (spec.default_value) {
+      ConvertLiteral(*spec.default_value, probe, format.isJet3(), value);
+    } else if (probe.type != ColumnType::DateTime) {
+      throw AccessError("Data type mismatch in criteria expression.", -3464);
+    }
+    defaults.push_back({spec.name, spec.default_text});
+  }
+  return write::ColumnDefaultsBlock(format, defaults);
+}
+
 }  // namespace
 
 void CheckObjectName(const std::string& name) {
@@ -54,7 +88,10 @@ void CheckObjectName(const std::string& name) {
 Executor::Executor(Database& db) : db_(db) {}
 Executor::~Executor() = default;
 
-void Executor::forget() { tables_.clear(); }
+void Executor::forget() {
+  tables_.clear();
+  defaults_.clear();
+}
 
 std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
   auto it = tables_.find(FoldAccessName(name));
@@ -75,7 +112,16 @@ std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
     if (v[size_t(type_col)].kind != ValueKind::Int || v[size_t(type_col)].integer != object_type::kTable) continue;
     if (FoldAccessName(v[size_t(name_col)].text) != wanted) continue;
     uint32_t page = uint32_t(v[size_t(id_col)].integer) & 0x00FFFFFFu;
-    auto def = std::shared_ptr<const TableDef>(ReadTableDef(pager, db_.format(), page, v[size_t(name_col)].text));
+    auto read = ReadTableDef(pager, db_.format(), page, v[size_t(name_col)].text);
+    // Column defaults live in the table's properties.
+    ObjectProperties props;
+    const int props_col = write::ColumnIndex(*objects, "LvProp");
+    if (props_col >= 0 && v[size_t(props_col)].kind == ValueKind::Bytes) {
+      const auto& bytes = v[size_t(props_col)].bytes;
+      ParseObjectProperties(bytes.data(), bytes.size(), db_.format(), &props);
+    }
+    defaults_[wanted] = ColumnDefaultValues(*read, props, db_.format());
+    auto def = std::shared_ptr<const TableDef>(std::move(read));
     tables_[wanted] = def;
     return def;
   }
@@ -125,10 +171,13 @@ ExecuteResult Executor::run(const Insert& insert) {
       target[size_t(c - def->columns.data())] = int(k);
     }
   }
+  const std::vector<std::string> defaults = defaults_[FoldAccessName(def->name)];
   std::vector<std::vector<Value>> rows(1);
   rows[0].resize(def->columns.size());
   for (size_t i = 0; i < def->columns.size(); ++i) {
     if (target[i] < 0) {
+      if (i < defaults.size() && EvaluateDefault(def->columns[i], defaults[i], db_.format().isJet3(), rows[0][i]))
+        continue;
       if (def->columns[i].type == ColumnType::Boolean) rows[0][i].setBool(false);
       continue;
     }
@@ -151,12 +200,13 @@ ExecuteResult Executor::run(const CreateTable& create) {
     columns.push_back(ResolveColumn(column_def, db_.format()));
   }
   const std::vector<write::NewIndex> keys = KeyIndexesOf(create);
+  const std::vector<uint8_t> properties = DefaultsOf(create, columns, db_.format());
   Statement st(db_);
   auto& catalog = st.catalog();
   if (catalog.findObject(create.table)) AlreadyExists(create.table);
   write::TextCollation collation{catalog.textSortOrder(), catalog.textSortVersion()};
   uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
-  catalog.addTable(create.table, tdef);
+  catalog.addTable(create.table, tdef, properties);
   if (!keys.empty()) write::AddIndexes(st.alloc, tdef, create.table, keys);
   for (const ForeignKeyConstraint& fk : create.foreign_keys) addForeignKey(st, create.table, fk);
   st.finish();
@@ -203,6 +253,40 @@ void Executor::dropObject(Statement& st, const std::string& name) {
 ExecuteResult Executor::run(const DropTable& drop) {
   Statement st(db_);
   dropObject(st, drop.name);
+  st.finish();
+  schemaChanged();
+  ExecuteResult result;
+  result.schema_changed = true;
+  return result;
+}
+
+ExecuteResult Executor::run(const CreateView& view) {
+  CheckObjectName(view.name);
+  StoredSelect definition = DefineStoredSelect(view.select, view.columns);
+  for (const std::string& column : view.columns) CheckObjectName(column);
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  if (catalog.findObject(view.name)) AlreadyExists(view.name);
+  auto queries = catalog.systemTable("MSysQueries");
+  if (!queries) throw AccessError("The database has no MSysQueries table.");
+  const int32_t id = catalog.addQuery(view.name, definition.object_flags);
+  write::WriteQueryRows(st.alloc, st.indexes, queries, id, definition.rows);
+  st.finish();
+  schemaChanged();
+  ExecuteResult result;
+  result.schema_changed = true;
+  return result;
+}
+
+ExecuteResult Executor::run(const DropView& drop) {
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  auto row = catalog.findObject(drop.name);
+  if (!row) throw AccessError("Query '" + drop.name + "' does not exist.", -1305);
+  // A view statement never takes a table with it.
+  if (catalog.typeOf(*row) != object_type::kQuery)
+    throw AccessError("'" + catalog.nameOf(*row) + "' is a table, not a query; DROP VIEW removes queries only.", -3251);
+  catalog.removeObject(*row);
   st.finish();
   schemaChanged();
   ExecuteResult result;
@@ -261,6 +345,7 @@ ExecuteResult Executor::run(const SelectInto& copy) {
 void Executor::checkRow(const TableDef& def, const std::vector<Value>& row) const {
   if (row.size() != def.columns.size())
     throw AccessError("Number of query values and destination fields are not the same.", -3520);
+  const bool jet3 = db_.format().isJet3();
   for (size_t i = 0; i < row.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     if (row[i].isNull() && !c.isNullable() && !c.isAutoNumber() && c.type != ColumnType::Boolean)
@@ -269,11 +354,12 @@ void Executor::checkRow(const TableDef& def, const std::vector<Value>& row) cons
                             "set to True. Enter a value in this field.",
                         -3314);
     if (c.type == ColumnType::Text && row[i].kind == ValueKind::Text &&
-        Utf16Length(row[i].text) > c.sizeInUnits(db_.format().isJet3()))
+        row[i].text.size() > c.sizeInUnits(jet3) &&  // never more units than bytes
+        Utf16Length(row[i].text) > c.sizeInUnits(jet3))
       throw AccessError(kFieldTooSmall, -1605);
     // An Access 97 file keeps text in its code page: a character it lacks
     // is refused here, before the row touches a page.
-    if (db_.format().isJet3() && (c.type == ColumnType::Text || c.type == ColumnType::Memo) &&
+    if (jet3 && (c.type == ColumnType::Text || c.type == ColumnType::Memo) &&
         row[i].kind == ValueKind::Text) {
       std::vector<uint8_t> scratch;
       write::EncodeCodePageValue(row[i].text, c.code_page ? c.code_page : db_.format().code_page, c.name, scratch);

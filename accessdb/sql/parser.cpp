@@ -24,6 +24,7 @@ constexpr const char* kTrailing = "Characters found after end of SQL statement."
 constexpr const char* kIndexSyntax = "Syntax error in CREATE INDEX statement.";
 constexpr const char* kAlterSyntax = "Syntax error in ALTER TABLE statement.";
 constexpr const char* kConstraintSyntax = "Syntax error in CONSTRAINT clause.";
+constexpr const char* kViewSyntax = "Syntax error in CREATE VIEW statement.";
 
 // Jet error numbers (as negative native codes) of the messages above.
 long NumberOf(const char* message) {
@@ -37,6 +38,7 @@ long NumberOf(const char* message) {
   if (message == kIndexSyntax) return -3291;
   if (message == kAlterSyntax) return -3293;
   if (message == kConstraintSyntax) return -3289;
+  if (message == kViewSyntax) return -3290;
   return -3075;
 }
 
@@ -115,6 +117,7 @@ class Parser {
   Statement parseCreate() {
     take();
     if (peek().is("INDEX") || peek().is("UNIQUE")) return parseCreateIndex();
+    if (peek().is("VIEW")) return parseCreateView();
     expectWord("TABLE", kCreateSyntax);
     CreateTable create;
     create.table = name(kCreateSyntax);
@@ -158,6 +161,20 @@ class Parser {
       } else if (t.is("UNIQUE")) {
         take();
         col.unique = true;
+      } else if (t.is("DEFAULT")) {
+        take();
+        const size_t from = peek().position;
+        if ((peek().is("NOW") || peek().is("DATE") || peek().is("TIME")) && peek(1).isSymbol('(') &&
+            peek(2).isSymbol(')')) {
+          take();  // a clock function: the executor evaluates it for each new row
+          take();
+          take();
+        } else {
+          col.default_value = literal(kFieldSyntax);
+        }
+        col.default_text = text_.substr(from, peek().position - from);
+        while (!col.default_text.empty() && std::isspace(static_cast<unsigned char>(col.default_text.back())))
+          col.default_text.pop_back();
       } else if (t.is("WITH")) {
         take();
         if (!peek().is("COMPRESSION") && !peek().is("COMP")) fail(kFieldSyntax);
@@ -188,6 +205,24 @@ class Parser {
     return col;
   }
 
+  // CREATE VIEW name [(column, ...)] AS <select>: the select is checked and
+  // split by the executor (sql/view_definition.h).
+  Statement parseCreateView() {
+    take();
+    CreateView view;
+    view.name = name(kViewSyntax);
+    if (acceptSymbol('(')) {
+      do {
+        view.columns.push_back(name(kViewSyntax));
+      } while (acceptSymbol(','));
+      expectSymbol(')', kViewSyntax);
+    }
+    expectWord("AS", kViewSyntax);
+    if (peek().kind == TokenKind::End) fail(kViewSyntax);
+    view.select = text_.substr(peek().position);
+    return view;
+  }
+
   Statement parseDrop() {
     take();
     if (peek().is("INDEX")) {
@@ -199,6 +234,13 @@ class Parser {
       finish(kDropSyntax);
       return drop;
     }
+    if (peek().is("VIEW")) {
+      take();
+      DropView drop;
+      drop.name = name(kDropSyntax);
+      finish(kDropSyntax);
+      return drop;
+    }
     expectWord("TABLE", kDropSyntax);
     DropTable drop;
     drop.name = name(kDropSyntax);
@@ -206,7 +248,7 @@ class Parser {
     return drop;
   }
 
-  Literal literal() {
+  Literal literal(const char* message = kInsertSyntax) {
     Literal lit;
     const Token& t = peek();
     lit.position = t.position;
@@ -234,7 +276,7 @@ class Parser {
       take();
       lit.kind = Literal::Kind::Boolean;
     } else {
-      fail(kInsertSyntax);
+      fail(message);
     }
     return lit;
   }

@@ -24,6 +24,8 @@ struct ColumnSpec {
   bool unique = false;
   bool compressed = false;          // WITH COMPRESSION / WITH COMP
   std::string constraint_name;      // CONSTRAINT name PRIMARY KEY / UNIQUE
+  std::optional<Literal> default_value;  // DEFAULT <literal>
+  std::string default_text;              // ... as typed: the DefaultValue property Access keeps
 };
 
 // One column of an index: [name] [ASC|DESC].
@@ -107,7 +109,19 @@ struct SelectAll {
   std::optional<int64_t> top;
 };
 
+// CREATE VIEW name [(column, ...)] AS SELECT ...: a stored select query.
+struct CreateView {
+  std::string name;
+  std::vector<std::string> columns;  // the optional column list
+  std::string select;                // the text after AS, as typed
+};
+
+// DROP VIEW name: removes a stored query.
+struct DropView {
+  std::string name;
+};
+
 using Statement = std::variant<CreateTable, DropTable, Insert, SelectInto, SelectAll, CreateIndex, DropIndex,
-                               AlterTableConstraint>;
+                               AlterTableConstraint, CreateView, DropView>;
 
 }  // namespace accessdb::sql

@@ -1,6 +1,7 @@
 // ferrolink-access schema FILE [TABLE].
 //   With a table: one line per column — name, Access type, size, ADO type
-//   code — tab-separated.
+//   code, and "DEFAULT <text>" for a column that has a default —
+//   tab-separated.
 //   Without: the whole schema as Access SQL that our engine runs again —
 //   CREATE TABLE with NOT NULL and the primary key, CREATE INDEX for the
 //   other indexes, ALTER TABLE ... ADD CONSTRAINT ... FOREIGN KEY for the
@@ -11,6 +12,7 @@
 #include "accessdb/column_types.h"
 #include "accessdb/database.h"
 #include "accessdb/index/relationship_check.h"
+#include "accessdb/table/column_properties.h"
 #include "accessdb/tool/command.h"
 
 namespace accessdb::tool {
@@ -115,16 +117,20 @@ int RunSchema(const std::vector<std::string>& args, const ToolOptions& options) 
   auto db = Database::open(args[0], {options.password});
   if (args.size() == 1) return PrintSchema(*db);
   auto table = db->table(args[1]);
-  for (const auto& c : table->columns) {
-    std::printf("%s\t%s\t%u\t%d\n", c.name.c_str(), AccessTypeName(c).c_str(),
-                ColumnSize(c, db->version()), int(AdoTypeOf(c)));
+  const std::vector<std::string> defaults = ReadColumnDefaults(*db, *table);
+  for (size_t i = 0; i < table->columns.size(); ++i) {
+    const ColumnDef& c = table->columns[i];
+    std::printf("%s\t%s\t%u\t%d", c.name.c_str(), AccessTypeName(c).c_str(), ColumnSize(c, db->version()),
+                int(AdoTypeOf(c)));
+    if (!defaults[i].empty()) std::printf("\tDEFAULT %s", defaults[i].c_str());
+    std::printf("\n");
   }
   return 0;
 }
 
 const CommandRegistration kSchema({"schema", "schema FILE [TABLE]",
                                    "without TABLE: tables, keys, indexes and relationships as Access SQL; "
-                                   "with TABLE: its columns (name, type, size, ADO type code)",
+                                   "with TABLE: its columns (name, type, size, ADO type code, default)",
                                    RunSchema});
 
 }  // namespace

@@ -58,3 +58,22 @@ INSERT INTO [Order Details] VALUES (3, 3, 4, 0);
 CREATE INDEX [OrderDate] ON [Orders] ([OrderDate]);
 ALTER TABLE [Order Details] ADD CONSTRAINT [OrdersOrder Details] FOREIGN KEY ([OrderID]) REFERENCES [Orders] ([OrderID]) ON DELETE CASCADE;
 ALTER TABLE [Order Details] ADD CONSTRAINT [ProductsOrder Details] FOREIGN KEY ([ProductID]) REFERENCES [Products] ([ProductID]);
+CREATE VIEW [Orders With Customers] AS
+SELECT Orders.OrderID, Customers.CompanyName, Customers.City, Orders.OrderDate, Orders.Freight
+FROM Customers INNER JOIN Orders ON Customers.CustomerID = Orders.CustomerID;
+CREATE VIEW [Recent Orders] AS
+SELECT Orders.OrderID, [CompanyName] & " (" & [City] & ")" AS Customer,
+  IIf([ShippedDate] Is Null, "open", "shipped") AS State
+FROM Customers INNER JOIN Orders ON Customers.CustomerID = Orders.CustomerID
+WHERE (((Orders.OrderDate)>=#6/4/2024#) AND ((Customers.CompanyName) Like "*a*"));
+CREATE VIEW [Sales By Product] AS
+SELECT Products.ProductName, Sum([Order Details].Quantity) AS Units,
+  Sum([Quantity]*[UnitPrice]*(1-[Discount])) AS Revenue
+FROM Products INNER JOIN [Order Details] ON Products.ProductID = [Order Details].ProductID
+GROUP BY Products.ProductName
+ORDER BY Sum([Quantity]*[UnitPrice]*(1-[Discount])) DESC;
+CREATE VIEW [Top Customers] AS
+SELECT TOP 2 [Orders With Customers].CompanyName, Sum([Orders With Customers].Freight) AS TotalFreight
+FROM [Orders With Customers]
+GROUP BY [Orders With Customers].CompanyName
+ORDER BY Sum([Orders With Customers].Freight) DESC;

@@ -2,7 +2,7 @@
 // layer, sql/executor.cpp). Runs the statements the
 // program sends to an Access file (CREATE TABLE, DROP TABLE, INSERT INTO,
 // SELECT ... INTO, SELECT [TOP n] *, CREATE INDEX, DROP INDEX, ALTER TABLE
-// ... ADD CONSTRAINT) and the engine operations around them
+// ... ADD CONSTRAINT, CREATE VIEW, DROP VIEW) and the engine operations around them
 // (renaming a table or query in place, the bulk append of the transfers).
 //
 // Every statement is atomic: it runs inside one Pager statement and either
@@ -44,6 +44,8 @@ struct CreateIndex;
 struct DropIndex;
 struct AlterTableConstraint;
 struct ForeignKeyConstraint;
+struct CreateView;
+struct DropView;
 
 struct ExecuteResult {
   bool returns_rows = false;             // SELECT [TOP n] * FROM ...
@@ -130,6 +132,8 @@ class Executor {
   // Stores a relationship from `table` inside the statement `st`.
   void addForeignKey(Statement& st, const std::string& table, const ForeignKeyConstraint& fk);
   void dropObject(Statement& st, const std::string& name);
+  ExecuteResult run(const CreateView& view);
+  ExecuteResult run(const DropView& drop);
   // After a change of the schema: the cached definitions here and the
   // Database's catalog are read afresh.
   void schemaChanged();
@@ -138,6 +142,7 @@ class Executor {
 
   Database& db_;
   std::map<std::string, std::shared_ptr<const TableDef>> tables_;  // folded name (FoldAccessName) -> definition
+  std::map<std::string, std::vector<std::string>> defaults_;        // folded name -> each column's DefaultValue
 };
 
 // One statement on a Database, without keeping an Executor.
