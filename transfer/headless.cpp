@@ -132,11 +132,16 @@ CommandLine Parse(const QStringList& arguments) {
 }
 
 // Selects the entry named `name` (exactly, else ignoring case); false when
-// the list has none.
+// the list has none. A SQL Server object is named as the list shows it
+// ("sales.Orders", "Orders") or with its schema written out ("dbo.Orders").
 bool SelectEntry(ObjectList& list, const QString& name) {
+  auto names = [&](const QString& text, bool exact) {
+    return exact ? text == name : SameAccessName(text, name);
+  };
   for (bool exact : {true, false})
     for (int i = 0; i < list.count(); ++i)
-      if (exact ? list.text(i) == name : SameAccessName(list.text(i), name)) {
+      if (names(list.text(i), exact) ||
+          (!list.at(i).schema.isEmpty() && names(list.at(i).schema + QLatin1Char('.') + list.at(i).name, exact))) {
         list.setSelected(i, true);
         list.setCurrentRow(i);
         return true;
@@ -193,8 +198,11 @@ int RunHeadless(const QStringList& arguments, Env& base, QTextStream& err) {
       ++failures;
       continue;
     }
-    found << source.text(source.currentRow());
-    if (ListContains(&target, name)) already_there << name;
+    // The name the object takes on the other side: an Access table takes a
+    // SQL Server object's own name, without its schema.
+    const QString sent_as = to_sql ? source.text(source.currentRow()) : source.at(source.currentRow()).name;
+    found << sent_as;
+    if (ListContains(&target, sent_as)) already_there << sent_as;
   }
   err << (to_sql ? "Sending to SQL Server: " : "Sending to Access: ") << found.join(QStringLiteral(", ")) << '\n';
   err.flush();

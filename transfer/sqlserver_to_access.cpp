@@ -57,7 +57,7 @@ class Transfer {
     const int count = w_.list2 ? w_.list2->count() : 0;
     for (int i = count - 1; i >= 0; --i) {
       if (!trap_.test(112, [&] { return i < w_.list2->count() && w_.list2->isSelected(i); })) continue;
-      if (!sendTable(w_.list2->text(i))) return;
+      if (!sendTable(w_.list2->at(i))) return;
     }
     trap_.step(144, [&] {
       env_.events().setBusy(w_.window, false);
@@ -82,7 +82,10 @@ class Transfer {
   }
 
   // False when the customization dialog was cancelled (the click ends).
-  bool sendTable(const QString& name) {
+  // The Access table takes the object's own name; an object outside dbo is
+  // read with its schema ("SELECT * FROM [sales].[Orders]").
+  bool sendTable(const ObjectEntry entry) {
+    const QString name = entry.name;
     table_ = name;
     bool overwrite = false;
     if (trap_.test(114, [&] { return ListContains(w_.list1, name); })) {
@@ -95,7 +98,12 @@ class Transfer {
       overwrite = true;
     }
     source_.reset();
-    trap_.step(118, [&] { source_ = live(sql_).openRecordset(Utf8(SelectAllStatement(name))); });
+    trap_.step(118, [&] {
+      const QString select = entry.inDefaultSchema()
+                                 ? SelectAllStatement(name)
+                                 : QStringLiteral("SELECT * FROM ") + SqlServerObjectName(entry);
+      source_ = live(sql_).openRecordset(Utf8(select));
+    });
     // Without its rows there is nothing to create the table from.
     if (!source_) return true;
 
@@ -107,7 +115,8 @@ class Transfer {
       QStringList dialog_new_names;
       trap_.step(124, [&] {
         const CustomizationHandOver form3 =
-            RunCustomization(w_.customize, QStringLiteral("ACCESS"), name, statement_);
+            RunCustomization(w_.customize, QStringLiteral("ACCESS"), name, statement_,
+                             entry.inDefaultSchema() ? QString() : entry.schema);
         dialog_sql_ = form3.mSQL;
         dialog_new_names = form3.mNewFieldNames;
       });
