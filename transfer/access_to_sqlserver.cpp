@@ -11,9 +11,11 @@
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
+#include "transfer/progress.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
+#include "transfer/view_plan.h"
 
 namespace ferrolink {
 namespace {
@@ -76,7 +78,7 @@ std::unique_ptr<RowSink> OpenSink(data::Connection& target, const QString& table
 
 class Transfer {
  public:
-  explicit Transfer(const WindowParts& parts) : w_(parts), env_(parts.env) {}
+  explicit Transfer(const WindowParts& parts) : w_(parts), env_(parts.env), monitor_(MonitorOf(parts)) {}
 
   // The whole click after the selection check. A failing table or query
   // is rolled back and the rest still go; at the end the failures are
@@ -91,30 +93,53 @@ class Transfer {
     access_->setMode(data::kModeReadWrite);
     access_->open(AccessConnectionText(w_.logins));
 
+    QStringList views;  // translated queries go after the tables, in an order of their own
     for (int i = w_.list1->count() - 1; i >= 0; --i) {
       env_.events().processPendingEvents();
       if (!w_.list1->isSelected(i)) continue;
       const QString name = w_.list1->text(i);
+      // After a cancel the entries not yet begun are only listed.
+      if (monitor_.cancelRequested()) {
+        monitor_.notStarted(name, EntryKind(w_.list1, i) == kKindView ? kKindView : kKindTable);
+        continue;
+      }
       try {
         if (EntryKind(w_.list1, i) == kKindView) {
-          sendQuery(name);
+          if (w_.translate_queries) views << name;
+          else sendQuery(name);
         } else if (!sendTable(name)) {
           closeConnections();
           return;  // customization cancelled: the click ends quietly
         }
+      } catch (const TransferCancelled&) {
+        // Stopped by the user: the table's transaction is undone like a
+        // failure's, but it is not one.
+        const QString undo_failure = rollBack();
+        if (w_.progress) w_.progress(0);
+        monitor_.endTable(TableOutcome::Cancelled,
+                          QStringLiteral("cancelled; its changes on the server were undone") + undo_failure);
       } catch (...) {
         const std::exception_ptr error = std::current_exception();
         const QString undo_failure = rollBack();
         if (w_.progress) w_.progress(0);
         if (!first_failure_) first_failure_ = error;
         failures_ << name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
+        monitor_.endTable(TableOutcome::Failed, DescribeException(error) + undo_failure);
       }
     }
+    if (!views.isEmpty()) sendViews(views);
     closeConnections();
-    if (failures_.isEmpty()) return;
+    if (failures_.isEmpty()) {
+      if (!notes_.isEmpty())
+        env_.dialogs().message(QStringLiteral("Sent: ") + sent_.join(QStringLiteral(", ")) + QStringLiteral("\r\nNotes:\r\n") +
+                                   notes_.join(QStringLiteral("\r\n")),
+                               kTitle, MessageIcon::Information);
+      return;
+    }
     if (failures_.size() == 1 && sent_.isEmpty()) std::rethrow_exception(first_failure_);
     QString summary = QStringLiteral("Not sent:\r\n") + failures_.join(QStringLiteral("\r\n"));
     if (!sent_.isEmpty()) summary += QStringLiteral("\r\nSent: ") + sent_.join(QStringLiteral(", "));
+    if (!notes_.isEmpty()) summary += QStringLiteral("\r\nNotes:\r\n") + notes_.join(QStringLiteral("\r\n"));
     throw data::DataError(Utf8(summary));
   }
 
@@ -140,26 +165,95 @@ class Transfer {
     return true;
   }
 
+  // The fields of an Access table, for naming a view's columns; none when
+  // the name is not a table the engine can read.
+  QStringList fieldNames(const QString& table) {
+    QStringList out;
+    try {
+      auto rs = access_->openRecordset(Utf8(QStringLiteral("SELECT TOP 1 * FROM ") + QuoteName(table)),
+                                       data::kCursorStatic, data::kLockReadOnly);
+      for (int k = 0; k < rs->fieldCount(); ++k) out << FromUtf8(rs->field(k).name);
+      rs->close();
+    } catch (const std::exception&) {
+      out.clear();
+    }
+    return out;
+  }
+
+  QString queryText(const QString& name) {
+    return FromUtf8(env_.accessQueryText(Utf8(w_.logins.accessSource().path), Utf8(name))).trimmed();
+  }
+
+  // The selected queries as views translated into T-SQL: every text is
+  // read and translated first, and the views are created so that each one
+  // follows the views it reads. One that cannot be translated or ordered
+  // is not sent; the end of the click names it with the reason.
+  void sendViews(const QStringList& names) {
+    QuerySource file;
+    file.text = [this](const QString& query) { return queryText(query); };
+    file.fields = [this](const QString& table) { return fieldNames(table); };
+    const ViewPlan plan = PlanViews(names, file, *w_.list1, *w_.list2);
+    for (const RefusedView& refused : plan.refused) {
+      if (!first_failure_)
+        first_failure_ = refused.error ? refused.error : std::make_exception_ptr(data::DataError(Utf8(refused.reason)));
+      failures_ << refused.name + QStringLiteral(": ") + refused.reason;
+      monitor_.beginTable(refused.name, kKindView);
+      monitor_.endTable(TableOutcome::Failed, refused.reason);
+    }
+    for (const PlannedView& view : plan.views) {
+      env_.events().processPendingEvents();
+      if (monitor_.cancelRequested()) {
+        monitor_.notStarted(view.name, kKindView);
+        continue;
+      }
+      try {
+        sendView(view.name, view.select);
+        for (const QString& note : view.notes) notes_ << view.name + QStringLiteral(": ") + note;
+      } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        const QString undo_failure = rollBack();
+        if (!first_failure_) first_failure_ = error;
+        failures_ << view.name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
+        monitor_.endTable(TableOutcome::Failed, DescribeException(error) + undo_failure);
+      }
+    }
+  }
+
   void sendQuery(const QString& name) {
+    monitor_.beginTable(name, kKindView);
     const std::optional<bool> overwrite = overwriteAnswer(name);
-    if (!overwrite) return;
+    if (!overwrite) return monitor_.endTable(TableOutcome::NotOverwritten);
     // The text is read before anything is dropped, so a query that cannot
     // be read leaves the existing view alone.
-    const QString text =
-        FromUtf8(env_.accessQueryText(Utf8(w_.logins.accessSource().path), Utf8(name))).trimmed();
+    createView(name, queryText(name), *overwrite);
+  }
+
+  void sendView(const QString& name, const QString& select) {
+    monitor_.beginTable(name, kKindView);
+    const std::optional<bool> overwrite = overwriteAnswer(name);
+    if (!overwrite) return monitor_.endTable(TableOutcome::NotOverwritten);
+    createView(name, select, *overwrite);
+  }
+
+  void createView(const QString& name, const QString& text, bool overwrite) {
     begin();
-    if (*overwrite) sql_->execute(Utf8(DropViewStatement(name)));
+    if (overwrite) sql_->execute(Utf8(DropViewStatement(name)));
     sql_->execute(Utf8(CreateViewStatement(name, text)));
     commit();
-    if (*overwrite) ListRemove(w_.list2, name);
+    if (overwrite) ListRemove(w_.list2, name);
     AppendEntry(w_.list2, name, kKindView);
     sent_ << name;
+    monitor_.endTable(TableOutcome::Sent);
   }
 
   // False when the customization dialog was cancelled.
   bool sendTable(const QString& name) {
+    monitor_.beginTable(name, kKindTable);
     const std::optional<bool> overwrite = overwriteAnswer(name);
-    if (!overwrite) return true;
+    if (!overwrite) {
+      monitor_.endTable(TableOutcome::NotOverwritten);
+      return true;
+    }
 
     auto source = access_->openRecordset(Utf8(SelectAllStatement(name)), data::kCursorStatic, data::kLockOptimistic);
     QStringList field_names;
@@ -171,7 +265,10 @@ class Transfer {
 
     if (w_.check15) {
       const CustomizationHandOver form3 = RunCustomization(w_.customize, QStringLiteral("MSSQL"), name, statement);
-      if (CustomizationCancelled) return false;
+      if (CustomizationCancelled) {
+        monitor_.endTable(TableOutcome::Cancelled, QStringLiteral("the customization dialog was cancelled"));
+        return false;
+      }
       statement = form3.mSQL;
       old_names = form3.mOldFieldNames;
       new_names = form3.mNewFieldNames;
@@ -187,6 +284,7 @@ class Transfer {
     for (const QString& f : field_names)
       columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
 
+    monitor_.tableDefinition(statement, key);
     begin();
     if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
     ExecuteSql(*sql_, statement);
@@ -199,6 +297,7 @@ class Transfer {
     source->close();
     AppendEntry(w_.list2, name, kKindTable);
     sent_ << name;
+    monitor_.endTable(TableOutcome::Sent);
     return true;
   }
 
@@ -225,7 +324,7 @@ class Transfer {
   void copyRows(data::Recordset& source, const QString& name, const QString& key,
                 const std::vector<std::string>& columns) {
     const int64_t n = source.recordCount();
-    ProgressMeter meter(env_, w_.progress, n);
+    ProgressMeter meter(env_, w_.progress, n, w_.monitor);
     auto sink = OpenSink(*sql_, name, key, columns);
     for (int64_t r = 0; !source.eof(); ++r) {
       meter.beforeRow(r);
@@ -251,9 +350,10 @@ class Transfer {
 
   const WindowParts& w_;
   Env& env_;
+  TransferMonitor& monitor_;
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
-  QStringList sent_, failures_;
+  QStringList sent_, failures_, notes_;
   std::exception_ptr first_failure_;
 };
 

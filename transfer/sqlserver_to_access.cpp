@@ -13,6 +13,7 @@
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
+#include "transfer/progress.h"
 #include "transfer/reject_file.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
@@ -26,7 +27,7 @@ const QString kTitle = QStringLiteral("Ferrolink");
 class Transfer {
  public:
   explicit Transfer(const WindowParts& parts)
-      : w_(parts), env_(parts.env), trap_(parts.env, QStringLiteral("Form2.PushButton4_Click")) {
+      : w_(parts), env_(parts.env), monitor_(MonitorOf(parts)), trap_(parts.env, QStringLiteral("Form2.PushButton4_Click")) {
     trap_.setSqlSource([this] { return statementText(); });
   }
 
@@ -57,6 +58,11 @@ class Transfer {
     const int count = w_.list2 ? w_.list2->count() : 0;
     for (int i = count - 1; i >= 0; --i) {
       if (!trap_.test(112, [&] { return i < w_.list2->count() && w_.list2->isSelected(i); })) continue;
+      // After a cancel the entries not yet begun are only listed.
+      if (monitor_.cancelRequested()) {
+        monitor_.notStarted(w_.list2->text(i), kKindTable);
+        continue;
+      }
       if (!sendTable(w_.list2->at(i))) return;
     }
     trap_.step(144, [&] {
@@ -87,6 +93,8 @@ class Transfer {
   bool sendTable(const ObjectEntry entry) {
     const QString name = entry.name;
     table_ = name;
+    monitor_.beginTable(name, kKindTable);
+    const int reports_before = trap_.reportCount();
     bool overwrite = false;
     if (trap_.test(114, [&] { return ListContains(w_.list1, name); })) {
       bool yes = false;
@@ -94,7 +102,10 @@ class Transfer {
         yes = env_.dialogs().askYesNo(QStringLiteral("Would you like to overwrite ") + name + QLatin1Char('?'),
                                       QStringLiteral("Overwrite?"), MessageIcon::None);
       });
-      if (!yes) return true;
+      if (!yes) {
+        monitor_.endTable(TableOutcome::NotOverwritten);
+        return true;
+      }
       overwrite = true;
     }
     source_.reset();
@@ -105,7 +116,10 @@ class Transfer {
       source_ = live(sql_).openRecordset(Utf8(select));
     });
     // Without its rows there is nothing to create the table from.
-    if (!source_) return true;
+    if (!source_) {
+      monitor_.endTable(TableOutcome::Failed, QStringLiteral("its rows could not be read"));
+      return true;
+    }
 
     const QString opening = AccessCreateOpening(name);
     trap_.step(120, [&] { statement_ = opening; });
@@ -125,6 +139,7 @@ class Transfer {
           closeConnections();
           env_.events().setBusy(w_.window, false);
         });
+        monitor_.endTable(TableOutcome::Cancelled, QStringLiteral("the customization dialog was cancelled"));
         return false;
       }
       trap_.step(128, [&] {
@@ -145,6 +160,7 @@ class Transfer {
       });
     }
     bool created = false;
+    monitor_.tableDefinition(statement_);
     trap_.step(138, [&] {
       ExecuteSql(live(access_), statement_);
       created = true;
@@ -156,9 +172,16 @@ class Transfer {
         if (w_.progress) w_.progress(0);
         source().close();
       });
+      monitor_.endTable(TableOutcome::Failed, QStringLiteral("the table could not be created"));
       return true;
     }
-    const bool whole = copyRows(name, target, new_names);
+    bool whole = false;
+    try {
+      whole = copyRows(name, target, new_names);
+    } catch (const TransferCancelled&) {
+      cancelTable(target);
+      return true;  // the entries left are listed as not started
+    }
     if (overwrite) {
       bool replaced = false;
       if (whole)
@@ -173,6 +196,7 @@ class Transfer {
           source().close();
           live(access_).execute(Utf8(DropTableStatement(target)));
         });
+        monitor_.endTable(TableOutcome::Failed, QStringLiteral("the table was not replaced; the old one stays"));
         return true;
       }
       trap_.step(136, [&] { ListRemove(w_.list1, name); });
@@ -182,6 +206,8 @@ class Transfer {
       source().close();
       AppendEntry(w_.list1, name, kKindTable);
     });
+    monitor_.endTable(trap_.reportCount() == reports_before ? TableOutcome::Sent : TableOutcome::Failed,
+                      trap_.reportCount() == reports_before ? QString() : QStringLiteral("errors were reported"));
     return true;
   }
 
@@ -198,6 +224,22 @@ class Transfer {
     }
     rs->close();
     if (leftover) live(access_).execute(Utf8(DropTableStatement(staging)));
+  }
+
+  // Stopped by the user in the middle of the copy: the table being built
+  // goes (rows stored so far included); the tables sent before stay.
+  void cancelTable(const QString& name) {
+    QString undo_failure;
+    try {
+      live(access_).execute(Utf8(DropTableStatement(name)));
+    } catch (...) {
+      undo_failure = QStringLiteral("; it could not be removed: ") + DescribeException(std::current_exception());
+    }
+    if (w_.progress) w_.progress(0);
+    source_.reset();
+    monitor_.endTable(TableOutcome::Cancelled,
+                      (undo_failure.isEmpty() ? QStringLiteral("cancelled; the table being built was removed")
+                                              : QStringLiteral("cancelled")) + undo_failure);
   }
 
   AccessTarget accessTarget() const {
@@ -259,7 +301,7 @@ class Transfer {
     QStringList column_names;
     for (const std::string& c : columns) column_names << FromUtf8(c);
     RejectFile rejects(RefusedRowsPath(w_.logins.accessSource().path, name), column_names);
-    ProgressMeter meter(env_, w_.progress, n);
+    ProgressMeter meter(env_, w_.progress, n, w_.monitor);
     int64_t r = 0, in_portion = 0;
     while (trap_.loopTest(140, [&] { return !source().eof(); })) {
       meter.beforeRow(r++);
@@ -321,6 +363,7 @@ class Transfer {
       }
     }
     if (bulk) store();
+    monitor_.rowsRefused(rejects.count(), rejects.path());
     if (rejects.count() > 0)
       trap_.step(140, [&] {
         env_.dialogs().message(RefusedRowsMessage(name, rejects.count(), r, rejects.path()), kTitle,
@@ -336,6 +379,7 @@ class Transfer {
 
   const WindowParts& w_;
   Env& env_;
+  TransferMonitor& monitor_;
   ErrorTrap trap_;
   std::unique_ptr<data::Connection> sql_, access_;
   std::unique_ptr<data::Recordset> source_;

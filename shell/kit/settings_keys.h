@@ -1,5 +1,5 @@
 // The program's settings: application "Quarnel", section "Ferrolink", and the
-// eleven keys with the defaults their readers use.
+// keys with the defaults their readers use.
 #pragma once
 
 #include <QString>
@@ -23,6 +23,9 @@ inline const QString kAccessPassword = QStringLiteral("AccessPassword");
 inline const QString kShowAgain = QStringLiteral("ShowAgain");
 inline const QString kDataTypeChange1 = QStringLiteral("With Data Type Change 1");
 inline const QString kDataTypeChange2 = QStringLiteral("With Data Type Change 2");
+// Queries become views translated into T-SQL ("1", the default) or with
+// their Access SQL unchanged ("0").
+inline const QString kTranslateQueries = QStringLiteral("Translate Queries");
 }  // namespace keys
 
 inline QString ReadSetting(Env& env, const QString& key, const QString& fallback) {

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace ferrolink {
 
+class TransferMonitor;  // transfer/progress.h
+
 // Where a transfer reports how far it is: percent 0..100 (ProgressBar1).
 using ProgressCallback = std::function<void(int percent)>;
 
@@ -28,7 +30,11 @@ struct WindowParts {
   ProgressCallback progress{};   // ProgressBar1
   bool check15 = false;          // Check15: "Send with data type customization" toward SQL Server
   bool check16 = false;          // Check16: "Send with data type customization" toward Access
+  // Queries go to SQL Server as views translated from Access SQL into
+  // T-SQL; off, their Access SQL is sent unchanged.
+  bool translate_queries = true;
   Customizer customize{};        // shows the customization dialog (windows only)
+  TransferMonitor* monitor = nullptr;  // figures, rate and cancel of a transfer; none: not watched
 };
 
 }  // namespace ferrolink
