@@ -138,7 +138,7 @@ TEST_F(MssqlProcedures, AServerThatNeverAnswersEndsInTheUsualFailureAfterTheLogi
   EXPECT_FALSE(env.test_events().isBusy(nullptr));
 }
 
-TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemObjects) {
+TEST_F(MssqlProcedures, CatalogListsEverySchemaWithKindsAndNoSystemObjects) {
   const std::string db = freshDatabase("catalog_db");
   auto c = connect(db);
   c->execute("CREATE TABLE Orders (id INT)");
@@ -151,10 +151,11 @@ TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemOb
   AddTablesToMSSQLListbox(env, Fields(db), &list);
   EXPECT_TRUE(env.script().shown.empty()) << env.script().messages().join("\n").toStdString();
   QStringList entries = testing::Entries(&list);
-  // Both Orders (dbo and sales) appear, bare; sys and INFORMATION_SCHEMA
-  // views never do.
-  EXPECT_EQ(entries.count("Orders:TABLE"), 2);
-  EXPECT_TRUE(entries.contains("Regions:TABLE"));
+  // Both Orders appear, the one outside dbo with its schema; sys and
+  // INFORMATION_SCHEMA views never do.
+  EXPECT_EQ(entries.count("Orders:TABLE"), 1);
+  EXPECT_EQ(entries.count("sales.Orders:TABLE"), 1);
+  EXPECT_TRUE(entries.contains("sales.Regions:TABLE"));
   EXPECT_TRUE(entries.contains("Totals:VIEW"));
   EXPECT_EQ(entries.size(), 4) << entries.join(", ").toStdString();
   // Window events ran before every table row, never before view rows.
