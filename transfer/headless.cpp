@@ -21,7 +21,10 @@ namespace {
 const char* const kUsage =
     "usage: ferrolink --to-sqlserver|--to-access NAME... [--server S] [--port P] [--user U]\n"
     "                 [--password W] [--database D] [--local] [--access-file F]\n"
-    "                 [--access-password W] [--overwrite yes|no]\n";
+    "                 [--access-password W] [--overwrite yes|no]\n"
+    "                 [--encrypt off|request|require [--trust-server-certificate]]\n"
+    "  With --encrypt the server's certificate is checked unless --trust-server-certificate\n"
+    "  is given; without it both come from the connection window's saved settings.\n";
 
 QString OneLine(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -98,7 +101,7 @@ struct CommandLine {
 
 CommandLine Parse(const QStringList& arguments) {
   static const QStringList with_value{"--server",      "--port",        "--user",      "--password", "--database",
-                                      "--access-file", "--access-password", "--overwrite"};
+                                      "--access-file", "--access-password", "--overwrite", "--encrypt"};
   CommandLine c;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
@@ -108,6 +111,8 @@ CommandLine Parse(const QStringList& arguments) {
       c.direction = d;
     } else if (a == QLatin1String("--local")) {
       c.local = true;
+      c.values[a] = QStringLiteral("1");
+    } else if (a == QLatin1String("--trust-server-certificate")) {
       c.values[a] = QStringLiteral("1");
     } else if (with_value.contains(a)) {
       if (i + 1 >= arguments.size()) {
@@ -126,6 +131,8 @@ CommandLine Parse(const QStringList& arguments) {
     if (o != QLatin1String("yes") && o != QLatin1String("no")) c.problem = QStringLiteral("--overwrite takes yes or no");
     c.overwrite = o == QLatin1String("yes");
   }
+  if (c.values.contains("--encrypt") && StoredEncryption(c.values["--encrypt"]) != c.values["--encrypt"].toLower())
+    c.problem = QStringLiteral("--encrypt takes off, request or require");
   if (c.problem.isEmpty() && c.direction == CommandLine::None) c.problem = QStringLiteral("no direction given");
   if (c.problem.isEmpty() && c.names.isEmpty()) c.problem = QStringLiteral("no table named");
   return c;
@@ -162,6 +169,14 @@ int RunHeadless(const QStringList& arguments, Env& base, QTextStream& err) {
                      option("--database", keys::kDatabase), false};
   sql.local = c.values.contains("--local") ? c.local
                                            : StoredBoxTicked(ReadSetting(env, keys::kLocalConnection, "0"));
+  if (c.values.contains("--encrypt")) {
+    sql.encrypt = c.values["--encrypt"].toLower();
+    sql.trust_server_certificate = c.values.contains("--trust-server-certificate");
+  } else {
+    sql.encrypt = StoredEncryption(ReadSetting(env, keys::kEncrypt, QStringLiteral("request")));
+    sql.trust_server_certificate = c.values.contains("--trust-server-certificate") ||
+                                   StoredBoxTicked(ReadSetting(env, keys::kTrustServerCertificate, "1"));
+  }
   const AccessSource access{option("--access-file", keys::kAccessFile),
                             option("--access-password", keys::kAccessPassword)};
   const FixedLoginFields logins(sql, access);

@@ -80,6 +80,7 @@ void TdsTestServer::start() {
     if (!options_.instance.empty()) {
       args.insert(args.end(), {"--instance", options_.instance});
     }
+    if (!options_.tls.empty()) args.insert(args.end(), {"--tls", options_.tls});
     if (options_.require_login) {
       args.insert(args.end(), {"--user", options_.user, "--password", options_.password});
     }

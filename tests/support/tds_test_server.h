@@ -21,6 +21,10 @@ class TdsTestServer {
     // so "127.0.0.1\\NAME" without a port reaches it. The constructor
     // throws when that port is taken (one such server at a time).
     std::string instance;
+    // "offer" or "require": the server offers TLS in its pre-login answer
+    // (require: refuses a client that will not encrypt), with a self-signed
+    // certificate it makes in its data folder (certificatePath()).
+    std::string tls;
   };
 
   // Starts the server; throws std::runtime_error when it does not come up.
@@ -36,6 +40,8 @@ class TdsTestServer {
   const std::string& password() const { return options_.password; }
   const std::string& dataDir() const { return data_dir_; }
   const std::string& logPath() const { return log_path_; }
+  std::string certificatePath() const { return data_dir_ + "/tls/cert.pem"; }
+  int pid() const { return pid_; }  // the server process, for its CPU time in benchmarks
 
   // A DSN-less ODBC connection string for FreeTDS (TDS 7.4, UTF-8); a value
   // holding ';' is braced (FreeTDS cannot take a '}' inside braces).
