@@ -19,6 +19,7 @@
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
+#include "transfer/view_plan.h"
 
 namespace ferrolink {
 namespace {
@@ -96,13 +97,15 @@ class Transfer {
     access_->setMode(data::kModeReadWrite);
     access_->open(AccessConnectionText(w_.logins));
 
+    QStringList views;  // translated queries go after the tables, in an order of their own
     for (int i = w_.list1->count() - 1; i >= 0; --i) {
       env_.events().processPendingEvents();
       if (!w_.list1->isSelected(i)) continue;
       const QString name = w_.list1->text(i);
       try {
         if (EntryKind(w_.list1, i) == kKindView) {
-          sendQuery(name);
+          if (w_.translate_queries) views << name;
+          else sendQuery(name);
         } else if (!sendTable(name)) {
           closeConnections();
           return;  // customization cancelled: the click ends quietly
@@ -115,11 +118,19 @@ class Transfer {
         failures_ << name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
       }
     }
+    if (!views.isEmpty()) sendViews(views);
     closeConnections();
-    if (failures_.isEmpty()) return;
+    if (failures_.isEmpty()) {
+      if (!notes_.isEmpty())
+        env_.dialogs().message(QStringLiteral("Sent: ") + sent_.join(QStringLiteral(", ")) + QStringLiteral("\r\nNotes:\r\n") +
+                                   notes_.join(QStringLiteral("\r\n")),
+                               kTitle, MessageIcon::Information);
+      return;
+    }
     if (failures_.size() == 1 && sent_.isEmpty()) std::rethrow_exception(first_failure_);
     QString summary = QStringLiteral("Not sent:\r\n") + failures_.join(QStringLiteral("\r\n"));
     if (!sent_.isEmpty()) summary += QStringLiteral("\r\nSent: ") + sent_.join(QStringLiteral(", "));
+    if (!notes_.isEmpty()) summary += QStringLiteral("\r\nNotes:\r\n") + notes_.join(QStringLiteral("\r\n"));
     throw data::DataError(Utf8(summary));
   }
 
@@ -146,18 +157,73 @@ class Transfer {
     return true;
   }
 
+  // The fields of an Access table, for naming a view's columns; none when
+  // the name is not a table the engine can read.
+  QStringList fieldNames(const QString& table) {
+    QStringList out;
+    try {
+      auto rs = access_->openRecordset(Utf8(QStringLiteral("SELECT TOP 1 * FROM ") + QuoteName(table)),
+                                       data::kCursorStatic, data::kLockReadOnly);
+      for (int k = 0; k < rs->fieldCount(); ++k) out << FromUtf8(rs->field(k).name);
+      rs->close();
+    } catch (const std::exception&) {
+      out.clear();
+    }
+    return out;
+  }
+
+  QString queryText(const QString& name) {
+    return FromUtf8(env_.accessQueryText(Utf8(w_.logins.accessSource().path), Utf8(name))).trimmed();
+  }
+
+  // The selected queries as views translated into T-SQL: every text is
+  // read and translated first, and the views are created so that each one
+  // follows the views it reads. One that cannot be translated or ordered
+  // is not sent; the end of the click names it with the reason.
+  void sendViews(const QStringList& names) {
+    QuerySource file;
+    file.text = [this](const QString& query) { return queryText(query); };
+    file.fields = [this](const QString& table) { return fieldNames(table); };
+    const ViewPlan plan = PlanViews(names, file, *w_.list1, *w_.list2);
+    for (const RefusedView& refused : plan.refused) {
+      if (!first_failure_)
+        first_failure_ = refused.error ? refused.error : std::make_exception_ptr(data::DataError(Utf8(refused.reason)));
+      failures_ << refused.name + QStringLiteral(": ") + refused.reason;
+    }
+    for (const PlannedView& view : plan.views) {
+      env_.events().processPendingEvents();
+      try {
+        sendView(view.name, view.select);
+        for (const QString& note : view.notes) notes_ << view.name + QStringLiteral(": ") + note;
+      } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        const QString undo_failure = rollBack();
+        if (!first_failure_) first_failure_ = error;
+        failures_ << view.name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
+      }
+    }
+  }
+
   void sendQuery(const QString& name) {
     const std::optional<bool> overwrite = overwriteAnswer(name);
     if (!overwrite) return;
     // The text is read before anything is dropped, so a query that cannot
     // be read leaves the existing view alone.
-    const QString text =
-        FromUtf8(env_.accessQueryText(Utf8(w_.logins.accessSource().path), Utf8(name))).trimmed();
+    createView(name, queryText(name), *overwrite);
+  }
+
+  void sendView(const QString& name, const QString& select) {
+    const std::optional<bool> overwrite = overwriteAnswer(name);
+    if (!overwrite) return;
+    createView(name, select, *overwrite);
+  }
+
+  void createView(const QString& name, const QString& text, bool overwrite) {
     begin();
-    if (*overwrite) sql_->execute(Utf8(DropViewStatement(name)));
+    if (overwrite) sql_->execute(Utf8(DropViewStatement(name)));
     sql_->execute(Utf8(CreateViewStatement(name, text)));
     commit();
-    if (*overwrite) ListRemove(w_.list2, name);
+    if (overwrite) ListRemove(w_.list2, name);
     AppendEntry(w_.list2, name, kKindView);
     sent_ << name;
   }
@@ -299,7 +365,7 @@ class Transfer {
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
   QString staging_failure_;  // what undoing a failed staged load could not undo
-  QStringList sent_, failures_;
+  QStringList sent_, failures_, notes_;
   std::exception_ptr first_failure_;
 };
 

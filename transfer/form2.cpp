@@ -106,6 +106,10 @@ void Form2::buildControls() {
   Check15 = check(Frame1, "Check15");
   PushButton1 = button(Frame1, "PushButton1", QStringLiteral("Delete Tables / Queries"), 240, 3600, 3330, 400);
   PushButton6 = button(Frame1, "PushButton6", QStringLiteral("Rename Table / Query"), 225, 4100, 3330, 400);
+  TranslateQueries = new QCheckBox(QStringLiteral("Translate queries into T-SQL views"), Frame1);
+  TranslateQueries->setObjectName(QStringLiteral("TranslateQueries"));
+  TranslateQueries->setFont(text_font);
+  PlaceTwips(TranslateQueries, 240, 4520, 3330, 270);
 
   Frame2 = frame("Frame2", QStringLiteral("MS SQL Server Tables"), 4080);
   List2 = list(Frame2, "List2");
@@ -132,6 +136,9 @@ void Form2::connectHandlers() {
   // load sets them, as a click would.
   connect(Check15, &QCheckBox::toggled, this, [this](bool) { Check15_Click(); });
   connect(Check16, &QCheckBox::toggled, this, [this](bool) { Check16_Click(); });
+  connect(TranslateQueries, &QCheckBox::toggled, this, [this](bool ticked) {
+    SaveSetting(env_, keys::kTranslateQueries, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+  });
   const std::pair<QPushButton*, void (Form2::*)()> buttons[] = {
       {PushButton1, &Form2::PushButton1_Click},   {PushButton2, &Form2::PushButton2_Click},
       {PushButton3, &Form2::PushButton3_Click},   {PushButton4, &Form2::PushButton4_Click},
@@ -154,6 +161,7 @@ WindowParts Form2::parts() {
   parts.progress = [this](int percent) { ProgressBar1->setValue(percent); };
   parts.check15 = Check15->isChecked();
   parts.check16 = Check16->isChecked();
+  parts.translate_queries = TranslateQueries->isChecked();
   parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env_, logins_, handover); };
   return parts;
 }
@@ -169,6 +177,7 @@ void Form2::Form_Load() {
   setWindowTitle(ProgramCaption());
   Check15->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange1, QStringLiteral("0"))));
   Check16->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange2, QStringLiteral("0"))));
+  TranslateQueries->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kTranslateQueries, QStringLiteral("1"))));
   applyHeightRule();
 }
 

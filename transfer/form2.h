@@ -70,6 +70,9 @@ class Form2 final : public QWidget {
   QCheckBox* Check15;
   QPushButton* PushButton1;
   QPushButton* PushButton6;
+  // Below the Access side's buttons: queries become views in T-SQL
+  // (ticked, the default) or keep their Access SQL.
+  QCheckBox* TranslateQueries;
   QGroupBox* Frame2;
   QListWidget* List2;
   QPushButton* PushButton8;

@@ -22,6 +22,7 @@ const char* const kUsage =
     "usage: ferrolink --to-sqlserver|--to-access NAME... [--server S] [--port P] [--user U]\n"
     "                 [--password W] [--database D] [--local] [--access-file F]\n"
     "                 [--access-password W] [--overwrite yes|no]\n"
+    "                 [--queries translate|unchanged]\n"
     "                 [--encrypt off|request|require [--trust-server-certificate]]\n"
     "  With --encrypt the server's certificate is checked unless --trust-server-certificate\n"
     "  is given; without it both come from the connection window's saved settings.\n";
@@ -101,7 +102,8 @@ struct CommandLine {
 
 CommandLine Parse(const QStringList& arguments) {
   static const QStringList with_value{"--server",      "--port",        "--user",      "--password", "--database",
-                                      "--access-file", "--access-password", "--overwrite", "--encrypt"};
+                                      "--access-file", "--access-password", "--overwrite", "--queries",
+                                      "--encrypt"};
   CommandLine c;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
@@ -130,6 +132,11 @@ CommandLine Parse(const QStringList& arguments) {
     const QString o = c.values["--overwrite"].toLower();
     if (o != QLatin1String("yes") && o != QLatin1String("no")) c.problem = QStringLiteral("--overwrite takes yes or no");
     c.overwrite = o == QLatin1String("yes");
+  }
+  if (c.values.contains("--queries")) {
+    const QString q = c.values["--queries"].toLower();
+    if (q != QLatin1String("translate") && q != QLatin1String("unchanged"))
+      c.problem = QStringLiteral("--queries takes translate or unchanged");
   }
   if (c.values.contains("--encrypt") && StoredEncryption(c.values["--encrypt"]) != c.values["--encrypt"].toLower())
     c.problem = QStringLiteral("--encrypt takes off, request or require");
@@ -219,6 +226,10 @@ int RunHeadless(const QStringList& arguments, Env& base, QTextStream& err) {
     parts.list1 = &list1;
     parts.list2 = &list2;
     parts.progress = progress;
+    parts.translate_queries =
+        c.values.contains("--queries")
+            ? c.values["--queries"].toLower() == QLatin1String("translate")
+            : StoredBoxTicked(ReadSetting(env, keys::kTranslateQueries, QStringLiteral("1")));
     if (to_sql) SendTablesToSqlServer(parts);
     else SendTablesToAccess(parts);
     failures += env.headlessDialogs().errors - before;

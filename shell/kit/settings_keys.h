@@ -1,6 +1,6 @@
 // The program's settings: application "Quarnel", section "Ferrolink", and the
-// keys with the defaults their readers use: the original eleven and the
-// connection's encryption.
+// keys with the defaults their readers use, the connection's encryption
+// among them.
 #pragma once
 
 #include <QString>
@@ -24,6 +24,9 @@ inline const QString kAccessPassword = QStringLiteral("AccessPassword");
 inline const QString kShowAgain = QStringLiteral("ShowAgain");
 inline const QString kDataTypeChange1 = QStringLiteral("With Data Type Change 1");
 inline const QString kDataTypeChange2 = QStringLiteral("With Data Type Change 2");
+// Queries become views translated into T-SQL ("1", the default) or with
+// their Access SQL unchanged ("0").
+inline const QString kTranslateQueries = QStringLiteral("Translate Queries");
 // "off", "request" (the default) or "require"; any other stored text reads
 // as the default.
 inline const QString kEncrypt = QStringLiteral("Encrypt");

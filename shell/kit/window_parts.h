@@ -28,6 +28,9 @@ struct WindowParts {
   ProgressCallback progress{};   // ProgressBar1
   bool check15 = false;          // Check15: "Send with data type customization" toward SQL Server
   bool check16 = false;          // Check16: "Send with data type customization" toward Access
+  // Queries go to SQL Server as views translated from Access SQL into
+  // T-SQL; off, their Access SQL is sent unchanged.
+  bool translate_queries = true;
   Customizer customize{};        // shows the customization dialog (windows only)
 };
 

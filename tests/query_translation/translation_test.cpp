@@ -16,8 +16,12 @@ struct Case {
 std::string Column(const std::string& expression) {
   const Translation t = TranslateAccessQuery("SELECT " + expression + " FROM t");
   EXPECT_TRUE(t.translated) << expression << ": " << t.construct;
-  const std::string text = t.tsql;
-  return text.substr(7, text.find("\nFROM") - 7);
+  std::string text = t.tsql.substr(7, t.tsql.find("\nFROM") - 7);
+  // An expression without an alias is named as Access names it.
+  const std::string named = " AS [Expr1000]";
+  if (text.size() > named.size() && text.compare(text.size() - named.size(), named.size(), named) == 0)
+    text.resize(text.size() - named.size());
+  return text;
 }
 
 std::string Where(const std::string& condition) {
@@ -170,6 +174,26 @@ TEST(QueryTranslation, Clauses) {
             "SELECT DISTINCT ");
   EXPECT_EQ(TranslateAccessQuery("SELECT a FROM t INNER JOIN (SELECT * FROM q1) AS s ON t.a = s.a, q2 WHERE a IN (SELECT a FROM T)").sources,
             (std::vector<std::string>{"t", "q1", "q2"}));
+}
+
+TEST(QueryTranslation, ViewColumnsAreNamedOnceAsAccessNamesThem) {
+  const ColumnLookup fields = [](const std::string& table) {
+    if (table == "Table1" || table == "Table3") return std::vector<std::string>{"col1", "col2", "col3"};
+    return std::vector<std::string>{};
+  };
+  // Fields that would share a name are named "table.field"; a * whose
+  // fields collide is written field by field.
+  EXPECT_EQ(TranslateAccessQuery("SELECT Table1.*, Table2.col1, Table3.col3, Table2.other FROM Table1, Table2, Table3",
+                                 fields)
+                .tsql,
+            "SELECT [Table1].[col1] AS [Table1.col1], [Table1].[col2], [Table1].[col3] AS [Table1.col3], "
+            "[Table2].[col1] AS [Table2.col1], [Table3].[col3] AS [Table3.col3], [Table2].[other]\n"
+            "FROM [Table1], [Table2], [Table3]");
+  // Expressions without an alias: Expr1000, Expr1001, ...; an alias wins.
+  EXPECT_EQ(TranslateAccessQuery("SELECT a + 1, a AS b, a * 2 FROM t").tsql,
+            "SELECT [a] + 1 AS [Expr1000], [a] AS [b], [a] * 2 AS [Expr1001]\nFROM [t]");
+  // Without the fields of a * nothing is renamed.
+  EXPECT_EQ(TranslateAccessQuery("SELECT t.*, u.a FROM t, u").tsql, "SELECT [t].*, [u].[a]\nFROM [t], [u]");
 }
 
 TEST(QueryTranslation, WhatIsNotSentIsNamed) {

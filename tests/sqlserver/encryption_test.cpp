@@ -18,7 +18,7 @@ class EncryptedServer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     TdsTestServer::Options options;
-    options.tls = "require";
+    options.tls = TdsTestServer::Tls::require;
     server_ = std::make_unique<TdsTestServer>(options);
   }
   static void TearDownTestSuite() { server_.reset(); }

@@ -33,6 +33,7 @@ TEST_F(AccessToSqlServer, NoCurrentEntryAsksForATableAndOpensNothing) {
 }
 
 TEST_F(AccessToSqlServer, WorkedExampleTableAndQuery) {
+  translate_queries = false;  // the query's Access SQL unchanged
   addCustomers();
   env.access.queries["Big Orders"] = "  SELECT * FROM Orders WHERE Total > 100;\r\n";
   addSelected(list1, "Customers");
@@ -166,6 +167,34 @@ TEST_F(AccessToSqlServer, AFailingBulkRowRollsBack) {
   EXPECT_EQ(env.sql_server.log.back(), "CLOSE");
   EXPECT_EQ(env.script().messages(), QStringList{"Fake row failure"});
   EXPECT_TRUE(list2.count() == 0);
+}
+
+TEST_F(AccessToSqlServer, TranslatedViewsFollowTheTablesAndTheViewsTheyRead) {
+  addCustomers();
+  env.access.queries["Big"] = "SELECT Name & \"!\" AS Shout FROM Customers WHERE [2013] > #1/1/2000#";
+  env.access.queries["Top"] = "SELECT Shout FROM Big ORDER BY Shout";
+  env.access.queries["Asks"] = "PARAMETERS p Long; SELECT * FROM Customers";
+  // Selected in an order where "Top" comes before the view it reads.
+  addSelected(list1, "Big", kKindView);
+  addSelected(list1, "Customers");
+  addSelected(list1, "Top", kKindView);
+  addSelected(list1, "Asks", kKindView);
+  SendTablesToSqlServer(parts());
+
+  const auto views = env.sql_server.statementsStartingWith("CREATE VIEW");
+  ASSERT_EQ(views.size(), 2u) << ::testing::PrintToString(sqlLog());
+  EXPECT_EQ(views[0],
+            "CREATE VIEW [Big] AS SELECT CONCAT([Name], N'!') AS [Shout]\nFROM [Customers]\n"
+            "WHERE [2013] > CAST('2000-01-01T00:00:00' AS DATETIME2)");
+  EXPECT_EQ(views[1], "CREATE VIEW [Top] AS SELECT [Shout]\nFROM [Big]");
+  const std::vector<std::string> log = sqlLog();
+  EXPECT_LT(std::find(log.begin(), log.end(), "FINISH Customers"), std::find(log.begin(), log.end(), views[0]));
+  // One message at the end: what was not sent and why, and the note.
+  const QStringList shown = env.script().messages();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains("Asks: not translated into T-SQL: PARAMETERS")) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains("Top: ORDER BY dropped")) << shown[0].toStdString();
+  EXPECT_EQ(entries(list2), QStringList({"Customers", "Big", "Top"}));
 }
 
 TEST_F(AccessToSqlServer, AnUnreadableQueryDropsNothing) {

@@ -25,12 +25,14 @@ struct TransferFixture {
   ObjectList list1, list2;
   QProgressBar progress{&window};
   QCheckBox check15{&window}, check16{&window};
+  bool translate_queries = true;
 
   WindowParts parts() {
     WindowParts parts{env, logins, &window, &list1, &list2};
     parts.progress = [this](int percent) { progress.setValue(percent); };
     parts.check15 = check15.isChecked();
     parts.check16 = check16.isChecked();
+    parts.translate_queries = translate_queries;
     parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env, logins, handover); };
     return parts;
   }

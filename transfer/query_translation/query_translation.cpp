@@ -6,11 +6,12 @@
 
 namespace ferrolink::accesssql {
 
-Translation TranslateAccessQuery(const std::string& access_sql) {
+Translation TranslateAccessQuery(const std::string& access_sql, const ColumnLookup& columns) {
   Translation result;
   try {
     const auto query = ParseSelectQuery(access_sql);
     TsqlWriter writer;
+    writer.columns = columns;
     result.tsql = writer.query(*query, /*outermost=*/true);
     result.notes = std::move(writer.notes);
     result.sources = std::move(writer.sources);

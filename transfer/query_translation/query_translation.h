@@ -9,10 +9,14 @@
 // parses the query and writes it anew rather than replacing text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace ferrolink::accesssql {
+
+// The field names of a table or query, in order; empty when not known.
+using ColumnLookup = std::function<std::vector<std::string>(const std::string& table)>;
 
 struct Translation {
   bool translated = false;
@@ -26,6 +30,8 @@ struct Translation {
   std::vector<std::string> sources;
 };
 
-Translation TranslateAccessQuery(const std::string& access_sql);
+// `columns` gives the fields of a table or query the text reads (empty
+// when unknown); with them the view's columns get the names Access shows.
+Translation TranslateAccessQuery(const std::string& access_sql, const ColumnLookup& columns = {});
 
 }  // namespace ferrolink::accesssql

@@ -273,13 +273,26 @@ std::string TsqlWriter::query(const Select& s, bool outermost) {
   }
   auto saved_aliases = std::move(aliases_);
   aliases_.clear();
+  // The outermost select list names every column once, as Access does:
+  // the names become the view's columns.
+  const std::vector<NamedItem> names = outermost ? NameOutputColumns(s, columns) : std::vector<NamedItem>{};
   std::string items;
-  for (const auto& item : s.items) {
+  for (size_t i = 0; i < s.items.size(); ++i) {
+    const SelectItem& item = s.items[i];
+    if (i < names.size() && names[i].expand) {
+      for (const OutputColumn& c : names[i].columns) {
+        items += (items.empty() ? "" : ", ") + Bracket(c.qualifier) + "." + Bracket(c.field);
+        if (c.name != c.field) items += " AS " + Bracket(c.name);
+      }
+      continue;
+    }
     std::string text = value(*item.expr);
     items += (items.empty() ? "" : ", ") + text;
     if (!item.alias.empty()) {
       items += " AS " + Bracket(item.alias);
       aliases_[Upper(item.alias)] = text;
+    } else if (i < names.size() && !names[i].alias.empty()) {
+      items += " AS " + Bracket(names[i].alias);
     }
   }
   aliases_ = std::move(saved_aliases);

@@ -13,6 +13,7 @@
 
 #include "transfer/query_translation/access_sql_parser.h"
 #include "transfer/query_translation/access_sql_tree.h"
+#include "transfer/query_translation/output_names.h"
 
 namespace ferrolink::accesssql {
 
@@ -24,6 +25,8 @@ class TsqlWriter {
 
   std::vector<std::string> notes;
   std::vector<std::string> sources;
+  // The fields of the tables, for naming the view's columns as Access does.
+  ColumnLookup columns;
 
  private:
   friend struct FunctionWriter;

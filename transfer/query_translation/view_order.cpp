@@ -1,17 +1,14 @@
 // Depth-first ordering of the views of one transfer (see view_order.h).
 #include "transfer/query_translation/view_order.h"
 
-#include <cctype>
 #include <map>
+
+#include "platform/access/access_names.h"
 
 namespace ferrolink::accesssql {
 namespace {
 
-std::string Key(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) c = char(std::toupper((unsigned char)c));
-  return out;
-}
+std::string Key(const std::string& name) { return data::FoldAccessName(name); }
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   for (const auto& n : names)
