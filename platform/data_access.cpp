@@ -110,4 +110,10 @@ void SetServerTimeouts(const ServerTimeouts& timeouts) {
   query_timeout = timeouts.query_seconds;
 }
 
+namespace {
+std::atomic<bool> g_bulk_copy_enabled{true};
+}  // namespace
+bool BulkCopyEnabled() { return g_bulk_copy_enabled.load(); }
+void SetBulkCopyEnabled(bool enabled) { g_bulk_copy_enabled.store(enabled); }
+
 }  // namespace ferrolink::data

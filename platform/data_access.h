@@ -222,6 +222,12 @@ struct ServerTimeouts {
 ServerTimeouts CurrentServerTimeouts();
 void SetServerTimeouts(const ServerTimeouts& timeouts);
 
+// Whether connections offer bulk copy at all (offersBulkCopy): on unless
+// turned off. Process-wide; the transfer benchmark turns it off to time the
+// INSERT path beside it.
+bool BulkCopyEnabled();
+void SetBulkCopyEnabled(bool enabled);
+
 // Creates a closed connection whose open() dispatches on the connection
 // string: Access provider strings go to the Access engine, everything else
 // to ODBC. Defined in data_access.cpp.

@@ -32,7 +32,7 @@
 
 namespace ferrolink::data::odbc {
 
-inline constexpr int kRowsPerBulkBatch = 20000;
+inline constexpr int kRowsPerBulkBatch = 50000;
 
 // What db-lib needs to log in: the same server, login and database as the
 // ODBC connection, and the same encryption.

@@ -86,7 +86,9 @@ class OdbcConnection final : public Connection {
     return std::make_unique<odbc::OdbcBulkInserter>(shared(), table, columns);
   }
 
-  bool offersBulkCopy() override { return bulk_login_.has_value() && !live().inTransaction(); }
+  bool offersBulkCopy() override {
+    return BulkCopyEnabled() && bulk_login_.has_value() && !live().inTransaction();
+  }
 
   std::unique_ptr<BulkInserter> bulkCopy(const std::string& table, const std::vector<std::string>& columns) override {
     if (!bulk_login_) return Connection::bulkCopy(table, columns);

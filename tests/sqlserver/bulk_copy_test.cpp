@@ -1,7 +1,7 @@
 // Bulk copy (db-lib's bcp toward the TDS test server) against the INSERT
 // path: the same rows sent both ways read back the same through ODBC, for
 // every type of the column map; the server's errors keep their text; one
-// batch of 20 000 rows costs two round trips.
+// batch of 50 000 rows costs two round trips.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,7 +111,7 @@ TEST_F(BulkCopy, EveryTypeReadsBackAsTheInsertPathStoresIt) {
       EXPECT_EQ(Shown(got[r][k]), Shown(expected[r][k])) << "row " << r << " column " << kNames[k];
 }
 
-TEST_F(BulkCopy, BatchesOfTwentyThousandRowsCostTwoRoundTripsEach) {
+TEST_F(BulkCopy, BatchesOfFiftyThousandRowsCostTwoRoundTripsEach) {
   const std::string db = freshDatabase("bcp_trips");
   auto c = connect(db);
   c->execute("CREATE TABLE many (id INT NOT NULL, name NVARCHAR(20), at DATETIME)");
