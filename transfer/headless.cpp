@@ -296,6 +296,14 @@ class Run {
                        option("--user", keys::kUser),         QString(),
                        option("--database", keys::kDatabase), false};
     sql.local = c_.has("--local") || StoredBoxTicked(ReadSetting(env_, keys::kLocalConnection, "0"));
+    if (c_.has("--encrypt")) {
+      sql.encrypt = c_.value("--encrypt").toLower();
+      sql.trust_server_certificate = c_.has("--trust-server-certificate");
+    } else {
+      sql.encrypt = StoredEncryption(ReadSetting(env_, keys::kEncrypt, QStringLiteral("request")));
+      sql.trust_server_certificate = c_.has("--trust-server-certificate") ||
+                                     StoredBoxTicked(ReadSetting(env_, keys::kTrustServerCertificate, "1"));
+    }
     AccessSource access{option("--access-file", keys::kAccessFile), QString()};
     if (!password("--password", "--password-file", "FERROLINK_PASSWORD", keys::kPassword, &sql.password, problem))
       return false;

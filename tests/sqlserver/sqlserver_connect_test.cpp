@@ -45,6 +45,21 @@ TEST(SqlServerConnectionStringTest, ValuesAreInsertedAsTypedEvenWhenEmptyOrOdd) 
             "Driver={SQL Server};Server= h ,1;Database=d b;Uid=u;x;Pwd=p}w;;");
 }
 
+TEST(SqlServerConnectionStringTest, AnEncryptionChoiceFollowsThePasswordOnlyWhenItIsNotTheDefault) {
+  SqlServerLogin login = Login("db1", "1433", "sa", "pw", "Sales", false);
+  const QString plain = "Driver={SQL Server};Server=db1,1433;Database=Sales;Uid=sa;Pwd=pw;";
+  EXPECT_EQ(SqlServerConnectionString(login), plain);  // request, certificate trusted
+  login.encrypt = "require";
+  EXPECT_EQ(SqlServerConnectionString(login), plain + "Encrypt=require;TrustServerCertificate=yes;");
+  login.encrypt = "request";
+  login.trust_server_certificate = false;
+  EXPECT_EQ(SqlServerConnectionString(login), plain + "Encrypt=request;TrustServerCertificate=no;");
+  // a password that ends like the pair is followed by the choice, so it stays the password's
+  login = Login("db1", "1433", "sa", "x;Encrypt=off;TrustServerCertificate=no", "Sales", false);
+  EXPECT_TRUE(SqlServerConnectionString(login).endsWith(
+      "Pwd=x;Encrypt=off;TrustServerCertificate=no;Encrypt=request;TrustServerCertificate=yes;"));
+}
+
 class MssqlProcedures : public SqlServerSuite {
  protected:
   FixedLoginFields Fields(const std::string& database = "master", const std::string& password = "") const {

@@ -47,9 +47,19 @@ TEST_F(EndToEnd, WorkedExampleAccessToSqlServer) {
   SendTablesToSqlServer(parts());
   ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
   const std::vector<std::string> sent = transferStatements();
-  auto has = [&](const std::string& s) { return std::find(sent.begin(), sent.end(), s) != sent.end(); };
-  EXPECT_TRUE(has("CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(50),[newfieldname0] DATETIME2)"));
-  EXPECT_TRUE(has("ALTER TABLE [Customers] DROP COLUMN [tempid0]"));
+  // The rows go by bulk copy into a staging table "~Customers~" + eight hex
+  // digits, which is renamed at the end; the statements are the worked
+  // example's, written for that table.
+  auto has = [&](const std::string& head, const std::string& tail) {
+    return std::any_of(sent.begin(), sent.end(), [&](const std::string& s) {
+      return s.rfind(head, 0) == 0 && s.size() == head.size() + 8 + tail.size() &&
+             s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    });
+  };
+  EXPECT_TRUE(has("CREATE TABLE [~Customers~", "]( [tempid0] INT NOT NULL,[Name] NVARCHAR(50),[newfieldname0] DATETIME2)"))
+      << ::testing::PrintToString(sent);
+  EXPECT_TRUE(has("ALTER TABLE [~Customers~", "] DROP COLUMN [tempid0]"));
+  EXPECT_TRUE(has("sp_rename N'[~Customers~", "]', N'Customers'"));
   EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
                           [](const std::string& s) { return s.find("sp_rename") == 0 && s.find("2013") != std::string::npos; }))
       << ::testing::PrintToString(sent);
