@@ -1,6 +1,8 @@
 // The command line's options (see command_line.h).
 #include "transfer/command_line.h"
 
+#include "shell/kit/settings_keys.h"
+
 namespace ferrolink {
 namespace {
 
@@ -23,6 +25,9 @@ const OptionSpec kOptions[] = {
     {"--password", "PASSWORD", "the SQL Server password; every local user can read it with ps, so prefer "
                                "--password-file or FERROLINK_PASSWORD"},
     {"--database", "NAME", "SQL Server database"},
+    {"--encrypt", "off|request|require", "encrypt the connection; with it the server's certificate is checked "
+                                         "unless --trust-server-certificate is given (default: as the window saved)"},
+    {"--trust-server-certificate", nullptr, "accept the server's certificate without checking it"},
     {"--access-file", "FILE", "the Access database (.mdb or .accdb)"},
     {"--access-password-file", "FILE", "read the Access database password from the first line of FILE"},
     {"--access-password", "PASSWORD", "the Access database password (visible in ps, as --password)"},
@@ -95,6 +100,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (q != QLatin1String("translate") && q != QLatin1String("unchanged") && c.problem.isEmpty())
       c.problem = QStringLiteral("--queries takes translate or unchanged");
   }
+  if (c.has("--encrypt") && StoredEncryption(c.value("--encrypt")) != c.value("--encrypt").toLower() &&
+      c.problem.isEmpty())
+    c.problem = QStringLiteral("--encrypt takes off, request or require");
   for (const auto& [inline_option, file_option] : {std::pair{"--password", "--password-file"},
                                                    std::pair{"--access-password", "--access-password-file"}})
     if (c.has(inline_option) && c.has(file_option) && c.problem.isEmpty())
