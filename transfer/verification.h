@@ -21,9 +21,12 @@
 #include <vector>
 
 #include "platform/data_access.h"
+#include "shell/kit/logins.h"
 #include "transfer/transfer_summary.h"
 
 namespace ferrolink {
+
+class Env;
 
 // The figures of one table.
 struct TableChecksums {
@@ -43,5 +46,10 @@ TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql
 // failures give Failed with the driver's or engine's text.
 TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
                          const QString& target_sql);
+
+// Compares every table the summary lists as sent with its source, on two
+// connections of its own, and fills each one's check. `to_sql_server` says
+// which side was the source.
+void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary);
 
 }  // namespace ferrolink
