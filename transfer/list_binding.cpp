@@ -3,6 +3,8 @@
 
 #include <QSignalBlocker>
 
+#include "shell/kit/object_kinds.h"
+
 namespace ferrolink {
 
 void ShowInListBox(const ObjectList& list, QListWidget* box) {
@@ -16,7 +18,15 @@ void ShowInListBox(const ObjectList& list, QListWidget* box) {
     QListWidgetItem* item = box->item(i);
     const ObjectEntry& entry = list.at(i);
     if (item->text() != entry.name) item->setText(entry.name);
-    if (item->data(kKindRole).toString() != entry.kind) item->setData(kKindRole, entry.kind);
+    if (item->data(kKindRole).toString() != entry.kind) {
+      item->setData(kKindRole, entry.kind);
+      // Queries and views stand apart from tables at a glance.
+      const bool view = entry.kind == kKindView;
+      QFont font = box->font();
+      font.setItalic(view);
+      item->setFont(font);
+      item->setToolTip(view ? QStringLiteral("Query / view") : QStringLiteral("Table"));
+    }
     if (item->isSelected() != entry.selected) item->setSelected(entry.selected);
   }
 }

@@ -298,9 +298,13 @@ TEST_F(Form2TransferTest, RefreshReadsBothListsAgain) {
   EXPECT_EQ(testing::Items(f.List2), QStringList({"Big", "Small"}));
   env.sql_server.addTable("Later", {testing::MakeField("ID", data::ado::kInteger)});
   env.access.addTable("Customers", {testing::MakeField("ID", data::ado::kInteger)});
+  env.access.views.push_back("Totals");
   QTest::keyClick(&f, Qt::Key_F5);
   EXPECT_EQ(testing::Items(f.List2), QStringList({"Big", "Later", "Small"}));
-  EXPECT_EQ(testing::Items(f.List1), QStringList({"Customers"}));
+  EXPECT_EQ(testing::Items(f.List1), QStringList({"Customers", "Totals"}));
+  // Queries and views are marked apart from tables.
+  EXPECT_FALSE(f.List1->item(0)->font().italic());
+  EXPECT_TRUE(f.List1->item(1)->font().italic());
 }
 
 }  // namespace
