@@ -52,6 +52,7 @@ class Session:
         self.nocount = False
         self.rowcount = 0
         self.last_identity = None
+        self.identity_insert = None  # (database, table) with SET IDENTITY_INSERT ON
         self.error_number = 0
         self.view_depth = 0
         self.prepared = {}
@@ -243,7 +244,13 @@ class Session:
             reply.result(cols, rows)
         elif kind == "Insert":
             n = dml.insert(self, st, reply)
-            self._count(reply, n, tokens.CMD_INSERT)
+            if getattr(st, "output", None):
+                cols, rows = st.output_result
+                st.output_result = None
+                self.rowcount = n
+                reply.result(cols, rows, cmd=tokens.CMD_INSERT)
+            else:
+                self._count(reply, n, tokens.CMD_INSERT)
         elif kind == "Update":
             n = dml.update(self, st, reply)
             self._count(reply, n, tokens.CMD_UPDATE)
@@ -251,9 +258,12 @@ class Session:
             n = dml.delete(self, st, reply)
             self._count(reply, n, tokens.CMD_DELETE)
         elif kind in ("CreateTable", "CreateView", "CreateDatabase", "CreateSchema", "Drop", "AlterDropColumn",
-                      "AlterAddColumn", "Truncate", "TransferObject"):
+                      "AlterAddColumn", "Truncate", "TransferObject", "CreateIndex", "DropIndex",
+                      "AlterAddConstraint", "AlterDropConstraint", "AlterColumn", "AlterCheckConstraint"):
             getattr(ddl, kind)(self, st, reply)
             reply.done(0)
+        elif kind in ("SetIdentityInsert", "CheckIdent"):
+            getattr(ddl, kind)(self, st, reply)
         elif kind == "InsertBulk":
             from . import bulkcopy
             bulkcopy.prepare(self, st, reply)
