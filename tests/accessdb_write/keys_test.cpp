@@ -12,6 +12,8 @@
 
 #include "accessdb/error.h"
 #include "accessdb/index/relationship_check.h"
+#include "accessdb/write/page_allocator.h"
+#include "accessdb/write/table_def_image.h"
 #include "access_file_fixture.h"
 #include "jet3_database_builder.h"
 
@@ -225,6 +227,32 @@ TEST(DropConstraint, RelationshipsAndKeysGoWithTheirIndexes) {
             "");
   EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
   EXPECT_TRUE(ReadRelationships(*file.openForRead()).empty());
+}
+
+// `check` finds a relationship that lost an index and exits non-zero.
+TEST(KeyCheck, ARelationshipWithoutItsIndexFailsTheCheck) {
+  AccessCopy file("templates/empty2003.mdb");
+  ASSERT_EQ(file.run(kShop), "");
+  int status = 0;
+  testing::Run(Tool() + " check " + Quote(file.path()), &status);
+  EXPECT_EQ(status, 0);
+  {
+    auto db = file.openForWrite();
+    const uint32_t customers = db->table("Customers")->tdef_page;
+    db->pager().begin();
+    write::PageAllocator alloc(db->pager(), db->format());
+    write::TableDefImage image(alloc, customers);
+    auto fk = std::find_if(image.logical.begin(), image.logical.end(), [](const auto& l) { return l.type == 2; });
+    ASSERT_NE(fk, image.logical.end());
+    image.logical.erase(fk);
+    image.write(alloc);
+    db->pager().commit();
+  }
+  const std::string out = testing::Run(Tool() + " check " + Quote(file.path()), &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("relationship 'CustomersOrders': the foreign-key index of 'Customers' is missing"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("foreign-key index 'CustomersOrders' points at no index"), std::string::npos) << out;
 }
 
 // Access 97 files take keys and relationships too (their index blocks are
