@@ -225,6 +225,19 @@ TEST(DropConstraint, RelationshipsAndKeysGoWithTheirIndexes) {
   ASSERT_EQ(file.run({"DROP TABLE [Customers]", "ALTER TABLE [Order Details] DROP CONSTRAINT [OrdersOrder Details]",
                       "DROP TABLE [Orders]"}),
             "");
+  // A column's own REFERENCES clause makes the same relationship.
+  ASSERT_EQ(file.run({"CREATE TABLE [Lines] ([Line] COUNTER PRIMARY KEY, "
+                      "[Details] LONG CONSTRAINT [DetailsLines] REFERENCES [Order Details] ([OrderID]))"}),
+            "No unique index found for the referenced field of the primary table.");
+  ASSERT_EQ(file.run({"CREATE TABLE [Lines] ([Line] COUNTER PRIMARY KEY, [Self] LONG REFERENCES [Lines])",
+                      "INSERT INTO [Lines] ([Self]) VALUES (NULL)", "INSERT INTO [Lines] ([Self]) VALUES (1)"}),
+            "");
+  EXPECT_EQ(file.run({"INSERT INTO [Lines] ([Self]) VALUES (7)"}),
+            "You cannot add or change a record because a related record is required in table 'Lines'.");
+  ASSERT_EQ(ReadRelationships(*file.openForRead()).size(), 1u);
+  EXPECT_EQ(ReadRelationships(*file.openForRead())[0].name, "LinesLines");
+  EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
+  ASSERT_EQ(file.run({"ALTER TABLE [Lines] DROP CONSTRAINT [LinesLines]"}), "");
   EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
   EXPECT_TRUE(ReadRelationships(*file.openForRead()).empty());
 }
