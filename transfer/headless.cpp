@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -427,41 +428,22 @@ class Run {
     return code;
   }
 
-  // Compares every table sent with its source, on connections of its own.
+  // Compares every table sent with its source and names those that differ.
   void verify(bool to_sql) {
-    std::vector<TableReport*> sent;
-    for (TableReport& t : monitor_.summary().tables)
-      if (t.outcome == TableOutcome::Sent && t.kind == kKindTable) sent.push_back(&t);
-    if (sent.empty()) return;
+    TransferSummary& summary = monitor_.summary();
+    const bool any = std::any_of(summary.tables.begin(), summary.tables.end(), [](const TableReport& t) {
+      return t.outcome == TableOutcome::Sent && t.kind == kKindTable;
+    });
+    if (!any) return;
     if (io_.before_verify) io_.before_verify();
     console_.line(QStringLiteral("Verifying ..."));
-    std::unique_ptr<data::Connection> access, sql;
-    try {
-      access = env_.newConnection();
-      access->open(AccessConnectionText(*logins_));
-      sql = env_.newConnection();
-      sql->open(SqlServerConnectionText(*logins_));
-    } catch (...) {
-      for (TableReport* t : sent) {
-        t->check.result = TableCheck::Failed;
-        t->check.text = DescribeException(std::current_exception());
-      }
-      return;
-    }
-    for (TableReport* t : sent) {
-      const QString select = SelectAllStatement(t->name);
-      const QString source_select =
-          source_names_.contains(t->name) ? QStringLiteral("SELECT * FROM ") + source_names_[t->name] : select;
-      t->check = to_sql ? CompareTables(*access, select, *sql, select)
-                        : CompareTables(*sql, source_select, *access, select);
-      if (t->check.result != TableCheck::Matched)
-        console_.line(t->name + QStringLiteral(": ") +
-                      (t->check.result == TableCheck::Differs ? QStringLiteral("differs from its source: ")
-                                                              : QStringLiteral("could not be verified: ")) +
-                      t->check.text);
-    }
-    access->close();
-    sql->close();
+    VerifySentTables(env_, *logins_, to_sql, summary, source_names_);
+    for (const TableReport& t : summary.tables)
+      if (t.check.result == TableCheck::Differs || t.check.result == TableCheck::Failed)
+        console_.line(t.name + QStringLiteral(": ") +
+                      (t.check.result == TableCheck::Differs ? QStringLiteral("differs from its source: ")
+                                                             : QStringLiteral("could not be verified: ")) +
+                      t.check.text);
   }
 
   const CommandLine& c_;

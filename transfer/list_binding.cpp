@@ -3,6 +3,8 @@
 
 #include <QSignalBlocker>
 
+#include "shell/kit/object_kinds.h"
+
 namespace ferrolink {
 
 void ShowInListBox(const ObjectList& list, QListWidget* box) {
@@ -17,9 +19,17 @@ void ShowInListBox(const ObjectList& list, QListWidget* box) {
     const ObjectEntry& entry = list.at(i);
     const QString text = entry.text();
     if (item->text() != text) item->setText(text);
-    if (item->data(kKindRole).toString() != entry.kind) item->setData(kKindRole, entry.kind);
     if (item->data(kSchemaRole).toString() != entry.schema) item->setData(kSchemaRole, entry.schema);
     if (item->data(kNameRole).toString() != entry.name) item->setData(kNameRole, entry.name);
+    if (item->data(kKindRole).toString() != entry.kind) {
+      item->setData(kKindRole, entry.kind);
+      // Queries and views stand apart from tables at a glance.
+      const bool view = entry.kind == kKindView;
+      QFont font = box->font();
+      font.setItalic(view);
+      item->setFont(font);
+      item->setToolTip(view ? QStringLiteral("Query / view") : QStringLiteral("Table"));
+    }
     if (item->isSelected() != entry.selected) item->setSelected(entry.selected);
   }
 }

@@ -200,6 +200,13 @@ class LoggingConnection final : public data::Connection {
                               names.join(QStringLiteral(", ")) + QLatin1Char(')'));
     return bulk;
   }
+  bool offersBulkCopy() override { return inner_->offersBulkCopy(); }
+  std::unique_ptr<data::BulkInserter> bulkCopy(const std::string& table,
+                                               const std::vector<std::string>& columns) override {
+    std::unique_ptr<data::BulkInserter> bulk;
+    logged(QStringLiteral("bulk copy to ") + FromUtf8(table), [&] { bulk = inner_->bulkCopy(table, columns); });
+    return bulk;
+  }
   void renameObject(const std::string& old_name, const std::string& new_name) override {
     logged(QStringLiteral("rename ") + FromUtf8(old_name) + QStringLiteral(" to ") + FromUtf8(new_name),
            [&] { inner_->renameObject(old_name, new_name); });

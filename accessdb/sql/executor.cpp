@@ -208,6 +208,8 @@ ExecuteResult Executor::run(const CreateTable& create) {
   uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
   catalog.addTable(create.table, tdef, properties);
   if (!keys.empty()) write::AddIndexes(st.alloc, tdef, create.table, keys);
+  for (const ColumnSpec& column : create.columns)
+    for (const ForeignKeyConstraint& fk : column.references) addForeignKey(st, create.table, fk);
   for (const ForeignKeyConstraint& fk : create.foreign_keys) addForeignKey(st, create.table, fk);
   st.finish();
   schemaChanged();

@@ -222,41 +222,58 @@ int main(int argc, char** argv) {
   // not printed) and the cancel check on every row, and the transfer log.
   RunLog log(dir.filePath("state/transfers.log"));
   log.open();
-  env.log = &log;
-  TransferMonitor monitor;
   long lines = 0;
-  monitor.onProgress = [&lines](const ProgressView& v) { lines += ProgressLine(v).size() > 0; };
-  parts.monitor = &monitor;
-  auto run = [&](const char* statement, data::Connection& on, auto&& transfer, ObjectList* source, double plain,
-                 const char* what) {
-    on.execute(statement);
-    list1->clear();
-    list2->clear();
-    source->setSelected(AppendEntry(source, "Big", kKindTable), true);
-    source->setCurrentRow(0);
-    monitor.beginRun(QStringLiteral("bench"), 1);
-    const auto start = std::chrono::steady_clock::now();
-    transfer(parts);
-    const double seconds = Seconds(start);
-    std::printf("%s with progress, cancel check and log: %ld rows in %.1f s = %.0f rows/s (%+.1f%% time)\n", what,
-                rows, seconds, rows / seconds, (seconds / plain - 1) * 100);
+  // Connections live only for one step: the Access engine refuses a file
+  // that another connection of this process holds for writing.
+  auto access = [&] {
+    auto c = data::NewConnection();
+    c->open(AccessConnectionString(logins.accessSource()).toStdString());
+    return c;
   };
-  auto access = data::NewConnection();
-  access->open(AccessConnectionString(logins.accessSource()).toStdString());
-  auto sql = data::NewConnection();
-  sql->open(SqlServerConnectionString(logins.sqlServerLogin()).toStdString());
+  auto sql = [&] {
+    auto c = data::NewConnection();
+    c->open(SqlServerConnectionString(logins.sqlServerLogin()).toStdString());
+    return c;
+  };
+  // The copy without and with the monitor and the log, alternately, the
+  // best time of each kept: the machine's noise is larger than the
+  // difference.
+  auto run = [&](const char* statement, auto&& connect, auto&& transfer, ObjectList* source, const char* what) {
+    double best_plain = 1e9, best_watched = 1e9;
+    for (int round = 0; round < 3; ++round)
+      for (bool watched : {false, true}) {
+        connect()->execute(statement);
+        list1->clear();
+        list2->clear();
+        source->setSelected(AppendEntry(source, "Big", kKindTable), true);
+        source->setCurrentRow(0);
+        TransferMonitor monitor;
+        monitor.onProgress = [&lines](const ProgressView& v) { lines += ProgressLine(v).size() > 0; };
+        monitor.beginRun(QStringLiteral("bench"), 1);
+        parts.monitor = watched ? &monitor : nullptr;
+        env.log = watched ? &log : nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        transfer(parts);
+        double& best = watched ? best_watched : best_plain;
+        best = std::min(best, Seconds(start));
+      }
+    std::printf("%s, best of 3: %.0f rows/s plain, %.0f rows/s with progress, cancel check and log (%+.1f%% time)\n",
+                what, rows / best_plain, rows / best_watched, (best_watched / best_plain - 1) * 100);
+    return best_plain;
+  };
   // The server's Big now holds the Access copy; it is the source again.
-  run("DROP TABLE [Big]", *access, SendTablesToAccess, list2, to_access, "SQL Server -> Access");
-  auto verify = [&](data::Connection& source, data::Connection& target, const char* what, double plain) {
-    const TableCheck check = CompareTables(source, QStringLiteral("SELECT * FROM [Big]"), target,
+  const double plain_to_access = run("DROP TABLE [Big]", access, SendTablesToAccess, list2, "SQL Server -> Access");
+  auto verify = [&](std::unique_ptr<data::Connection> source, std::unique_ptr<data::Connection> target,
+                    const char* what, double plain) {
+    const TableCheck check = CompareTables(*source, QStringLiteral("SELECT * FROM [Big]"), *target,
                                            QStringLiteral("SELECT * FROM [Big]"));
     std::printf("verification %s: %s in %.1f s (%.0f%% of the copy's time)%s%s\n", what,
                 check.result == TableCheck::Matched ? "equal" : "NOT EQUAL", check.seconds,
                 check.seconds / plain * 100, check.text.isEmpty() ? "" : ": ", qPrintable(check.text));
   };
-  verify(*sql, *access, "SQL Server -> Access", to_access);
-  run("DROP TABLE [Big]", *sql, SendTablesToSqlServer, list1, to_sql, "Access -> SQL Server");
-  verify(*access, *sql, "Access -> SQL Server", to_sql);
+  verify(sql(), access(), "SQL Server -> Access", plain_to_access);
+  const double plain_to_sql = run("DROP TABLE [Big]", sql, SendTablesToSqlServer, list1, "Access -> SQL Server");
+  verify(access(), sql(), "Access -> SQL Server", plain_to_sql);
   std::printf("progress lines formatted: %ld; log: %lld bytes\n", lines,
               static_cast<long long>(QFile(log.path()).size()));
   return env.dialogs_.messages == 0 ? 0 : 1;
