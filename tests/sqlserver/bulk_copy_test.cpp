@@ -136,7 +136,9 @@ TEST_F(BulkCopy, TheServersRefusalsKeepTheirText) {
       ADD_FAILURE() << "no failure for " << words;
     } catch (const DataError& e) {
       EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
-      if (number) EXPECT_EQ(e.number(), number) << e.what();
+      if (number) {
+        EXPECT_EQ(e.number(), number) << e.what();
+      }
     }
   };
   expect_failure({{int64_t{1}, std::string("ok"), int64_t{1}}, {int64_t{1}, std::string("ok"), int64_t{2}}},

@@ -87,21 +87,21 @@ TEST(BraceValue, FreeTdsStyleKeepsBracesAndRefusesTheOneSequenceItCannotRead) {
 }
 
 TEST(DriverString, FreeTdsGetsServerAndPortApartAndUnicodeSettings) {
-  ProgramLogin login{"{SQL Server}", "127.0.0.1,15433", "Sales", "sa", "p;w"};
+  ProgramLogin login{"{SQL Server}", "127.0.0.1,15433", "Sales", "sa", "p;w", "", ""};
   EXPECT_EQ(BuildDriverConnectionString(login, "FreeTDS", true),
             "Driver={FreeTDS};Server={127.0.0.1};Port={15433};Database={Sales};UID={sa};PWD={p;w};"
             "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request;");
 }
 
 TEST(DriverString, FreeTdsWithAnInstanceAndNoPortAsksTheBrowser) {
-  ProgramLogin login{"{SQL Server}", "box\\SQLEXPRESS", "d", "u", "p"};
+  ProgramLogin login{"{SQL Server}", "box\\SQLEXPRESS", "d", "u", "p", "", ""};
   const std::string s = BuildDriverConnectionString(login, "FreeTDS", true);
   EXPECT_NE(s.find("Server={box\\SQLEXPRESS};"), std::string::npos);
   EXPECT_EQ(s.find("Port="), std::string::npos);
 }
 
 TEST(DriverString, MicrosoftDriverKeepsHostCommaPort) {
-  ProgramLogin login{"{SQL Server}", "box\\INST,1500", "d", "u", "p}"};
+  ProgramLogin login{"{SQL Server}", "box\\INST,1500", "d", "u", "p}", "", ""};
   EXPECT_EQ(BuildDriverConnectionString(login, "ODBC Driver 18 for SQL Server", false),
             "Driver={ODBC Driver 18 for SQL Server};Server={box\\INST,1500};Database={d};UID={u};PWD={p}}};"
             "Encrypt=no;TrustServerCertificate=yes;");
