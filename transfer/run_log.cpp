@@ -18,7 +18,7 @@ namespace ferrolink {
 
 QString RunLogPath() {
   QString state = qEnvironmentVariable("XDG_STATE_HOME");
-  // The base directory specification ignores a relative path.
+  // XDG_STATE_HOME counts only when it is an absolute path.
   if (state.isEmpty() || QDir::isRelativePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
   return state + QStringLiteral("/ferrolink/transfers.log");
 }
