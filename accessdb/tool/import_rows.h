@@ -41,7 +41,7 @@ struct RowBatch {
 
 class ImportRows {
  public:
-  static constexpr size_t kBatchRows = 4096;
+  static constexpr size_t kBatchRows = 1024;
   static constexpr size_t kBatchBytes = 4u << 20;
 
   // Starts reading `csv` past its header. `column_of[i]` is the table column
