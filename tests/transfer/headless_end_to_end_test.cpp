@@ -58,6 +58,7 @@ class HeadlessEndToEnd : public EndToEndFixture {
   // its `after`-th row; `tables` gets the tables in the order they began.
   void interruptSecondTable(int64_t after) {
     on_progress = [this, after](const ProgressView& v) {
+      selection_rows = v.selection_rows_total;
       if (begun.isEmpty() || begun.back() != v.table) begun << v.table;
       if (begun.size() == 2 && v.rows_done >= after && !interrupted) {
         interrupted = true;
@@ -91,6 +92,7 @@ class HeadlessEndToEnd : public EndToEndFixture {
   QString out, err;
   QStringList begun;
   bool interrupted = false;
+  int64_t selection_rows = -2;  // as the last progress view had it
   std::function<void(const ProgressView&)> on_progress;
   std::function<void()> before_verify;
 };
@@ -142,6 +144,7 @@ TEST_F(HeadlessEndToEnd, CancelTowardSqlServerRollsBackTheTableInProgress) {
   interruptSecondTable(1000);
   EXPECT_EQ(run({"--to-sqlserver", "One", "Two", "--overwrite", "yes"}), kExitCancelled) << err.toStdString();
   ASSERT_EQ(begun.size(), 2);
+  EXPECT_EQ(selection_rows, 6000);  // counted first, for the whole selection's time left
   EXPECT_TRUE(summary()["cancelled"].toBool());
   EXPECT_EQ(table(begun[0])["outcome"].toString(), "sent");
   EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
@@ -162,6 +165,7 @@ TEST_F(HeadlessEndToEnd, CancelTowardAccessRemovesTheTableBeingBuilt) {
   interruptSecondTable(1000);
   EXPECT_EQ(run({"--to-access", "One", "Two"}), kExitCancelled) << err.toStdString();
   ASSERT_EQ(begun.size(), 2);
+  EXPECT_EQ(selection_rows, 6000);
   EXPECT_EQ(table(begun[0])["outcome"].toString(), "sent");
   EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
   EXPECT_EQ(count(*openAccess(), begun[0].toStdString()), 3000);
