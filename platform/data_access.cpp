@@ -50,6 +50,9 @@ class DispatchingConnection final : public Connection {
   void renameObject(const std::string& old_name, const std::string& new_name) override {
     live().renameObject(old_name, new_name);
   }
+  void replaceTable(const std::string& source, const std::string& target) override {
+    live().replaceTable(source, target);
+  }
   bool isAccess97() override { return live().isAccess97(); }
   int state() const override { return inner_ ? inner_->state() : kStateClosed; }
   void close() override {
@@ -86,6 +89,10 @@ std::unique_ptr<BulkInserter> Connection::bulkInsert(const std::string&, const s
 }
 
 void Connection::renameObject(const std::string&, const std::string&) {
+  throw DataError("Object or provider is not capable of performing requested operation.", 3251);
+}
+
+void Connection::replaceTable(const std::string&, const std::string&) {
   throw DataError("Object or provider is not capable of performing requested operation.", 3251);
 }
 

@@ -9,6 +9,7 @@
 
 #include "shell/kit/object_kinds.h"
 #include "shell/kit/error_report.h"
+#include "shell/kit/access_names.h"
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
@@ -139,9 +140,15 @@ class Transfer {
     }
     if (statement_ == opening) trap_.step(130, [&] { defaultFieldList(); });
 
-    if (trap_.test(132, [&] { return overwrite; })) {
-      trap_.step(134, [&] { live(access_).execute(Utf8(DropTableStatement(name))); });
-      trap_.step(136, [&] { ListRemove(w_.list1, name); });
+    // An overwrite builds the new table under a name of its own and puts it
+    // in the old one's place only once it is whole, in one atomic step: a
+    // failure or a kill on the way leaves the old table as it was.
+    const QString target = overwrite ? AccessStagingName(name) : name;
+    if (overwrite) {
+      trap_.step(134, [&] {
+        statement_ = AccessCreateOpening(target) + statement_.mid(opening.size());
+        dropLeftover(target);
+      });
     }
     bool created = false;
     monitor_.tableDefinition(statement_);
@@ -159,11 +166,31 @@ class Transfer {
       monitor_.endTable(TableOutcome::Failed, QStringLiteral("the table could not be created"));
       return true;
     }
+    bool whole = false;
     try {
-      copyRows(name, new_names);
+      whole = copyRows(name, target, new_names);
     } catch (const TransferCancelled&) {
-      cancelTable(name);
-      return true;  // the entries left are listed as not started
+      cancelTable(target);  // the table being built goes; an overwritten one stays as it was
+      return true;          // the entries left are listed as not started
+    }
+    if (overwrite) {
+      bool replaced = false;
+      if (whole)
+        trap_.step(134, [&] {
+          live(access_).replaceTable(Utf8(target), Utf8(name));
+          replaced = true;
+        });
+      if (!replaced) {
+        // The old table stays; the half-built one goes.
+        trap_.step(142, [&] {
+          if (w_.progress) w_.progress(0);
+          source().close();
+          live(access_).execute(Utf8(DropTableStatement(target)));
+        });
+        monitor_.endTable(TableOutcome::Failed, QStringLiteral("the old table was kept: the new one was not whole"));
+        return true;
+      }
+      trap_.step(136, [&] { ListRemove(w_.list1, name); });
     }
     trap_.step(142, [&] {
       if (w_.progress) w_.progress(0);
@@ -191,6 +218,21 @@ class Transfer {
                                               : QStringLiteral("cancelled")) + undo_failure);
   }
 
+  // Drops a table left under the building name `staging` by an overwrite
+  // that was killed before it was done (the old table stayed whole then).
+  void dropLeftover(const QString& staging) {
+    auto rs = live(access_).openSchemaTables();
+    const int name = rs->fieldIndex("TABLE_NAME"), type = rs->fieldIndex("TABLE_TYPE");
+    bool leftover = false;
+    for (; !rs->eof(); rs->moveNext()) {
+      const auto* n = std::get_if<std::string>(&rs->field(name).value);
+      const auto* t = std::get_if<std::string>(&rs->field(type).value);
+      leftover |= n && t && *t == "TABLE" && SameAccessName(FromUtf8(*n), staging);
+    }
+    rs->close();
+    if (leftover) live(access_).execute(Utf8(DropTableStatement(staging)));
+  }
+
   AccessTarget accessTarget() const {
     return AccessTargetOfFile(Utf8(w_.logins.accessSource().path));
   }
@@ -210,7 +252,10 @@ class Transfer {
   // a failure costs at most the portion in flight.
   static constexpr int64_t kRowsPerAppend = 20000;
 
-  void copyRows(const QString& name, const QStringList& new_names) {
+  // Copies the rows into `target` (the table `name`, or the table built to
+  // overwrite it). False when a failure cost rows beyond those refused on
+  // their own (which the reject file holds): the table is not whole.
+  bool copyRows(const QString& name, const QString& target, const QStringList& new_names) {
     int64_t n = 0;
     std::vector<std::string> columns;
     std::unique_ptr<data::BulkInserter> bulk;
@@ -223,18 +268,24 @@ class Transfer {
         columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
       }
       try {
-        bulk = live(access_).bulkInsert(Utf8(name), columns);
+        bulk = live(access_).bulkInsert(Utf8(target), columns);
       } catch (const data::DataError& e) {
         if (e.number() != 3251) throw;
         statements = true;  // no bulk path: one INSERT per row
       }
     });
-    if (!bulk && !statements) return;  // reported above
+    if (!bulk && !statements) return false;  // reported above
+    bool whole = true;
     // Stores the portion in flight; a failure surfacing now belongs to the
     // last rows sent.
     auto store = [&] {
       row_pending_ = true;
-      trap_.step(140, [&] { bulk->finish(); });
+      bool stored = false;
+      trap_.step(140, [&] {
+        bulk->finish();
+        stored = true;
+      });
+      whole &= stored;
       row_pending_ = false;
       bulk.reset();
     };
@@ -246,9 +297,13 @@ class Transfer {
     while (trap_.loopTest(140, [&] { return !source().eof(); })) {
       meter.beforeRow(r++);
       if (!statements && !bulk) {
-        trap_.step(140, [&] { bulk = live(access_).bulkInsert(Utf8(name), columns); });
-        if (!bulk) break;  // reported; the rows left cannot be stored
+        trap_.step(140, [&] { bulk = live(access_).bulkInsert(Utf8(target), columns); });
+        if (!bulk) {
+          whole = false;
+          break;  // reported; the rows left cannot be stored
+        }
       }
+      bool row_kept = false;
       trap_.step(140, [&] {
         const data::Recordset& rs = source();
         row_.resize(static_cast<size_t>(rs.fieldCount()));
@@ -262,7 +317,7 @@ class Transfer {
           if (bulk) {
             bulk->addRow(row_);
           } else {
-            statement_ = AccessInsertStatement(name, row_);
+            statement_ = AccessInsertStatement(target, row_);
             ExecuteSql(live(access_), statement_);
           }
         } catch (const data::DataError& e) {
@@ -273,12 +328,15 @@ class Transfer {
           rejects.add(r, row_, QString::fromUtf8(e.what()));
         }
         row_pending_ = false;
+        row_kept = true;
       });
       row_pending_ = false;
+      whole &= row_kept;  // a row neither stored nor in the reject file is lost
       if (bulk && !bulk->usable()) {
         // The engine rolled the portion back (reported above): stop here
         // rather than report every row left.
         bulk.reset();
+        whole = false;
         break;
       }
       if (bulk && ++in_portion == kRowsPerAppend) {
@@ -290,7 +348,10 @@ class Transfer {
         source().moveNext();
         moved = true;
       });
-      if (!moved) break;  // a reader that cannot move on would repeat its row for ever
+      if (!moved) {
+        whole = false;
+        break;  // a reader that cannot move on would repeat its row for ever
+      }
     }
     if (bulk) store();
     monitor_.rowsRefused(rejects.count(), rejects.path());
@@ -299,6 +360,7 @@ class Transfer {
         env_.dialogs().message(RefusedRowsMessage(name, rejects.count(), r, rejects.path()), kTitle,
                                MessageIcon::Warning);
       });
+    return whole;
   }
 
   void closeConnections() {
