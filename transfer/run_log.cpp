@@ -149,6 +149,8 @@ void RunLog::flushRowCount() {
 
 namespace {
 
+// Forwards every operation of the seam (a new one must be added here too,
+// or the wrapped connection loses it).
 class LoggingConnection final : public data::Connection {
  public:
   LoggingConnection(std::unique_ptr<data::Connection> inner, RunLog& log) : inner_(std::move(inner)), log_(log) {}
@@ -203,6 +205,10 @@ class LoggingConnection final : public data::Connection {
   void renameObject(const std::string& old_name, const std::string& new_name) override {
     logged(QStringLiteral("rename ") + FromUtf8(old_name) + QStringLiteral(" to ") + FromUtf8(new_name),
            [&] { inner_->renameObject(old_name, new_name); });
+  }
+  void replaceTable(const std::string& source, const std::string& target) override {
+    logged(QStringLiteral("replace ") + FromUtf8(target) + QStringLiteral(" by ") + FromUtf8(source),
+           [&] { inner_->replaceTable(source, target); });
   }
   bool isAccess97() override { return inner_->isAccess97(); }
   int state() const override { return inner_->state(); }

@@ -113,7 +113,7 @@ TEST_F(HeadlessEndToEnd, CleanCopiesVerifyInBothDirections) {
                        "INSERT INTO [Orders] VALUES (2, NULL, NULL, NULL, 0, NULL)"});
   ASSERT_EQ(run({"--to-access", "Orders"}), kExitSent) << err.toStdString();
   EXPECT_EQ(table("Orders")["verification"].toObject()["result"].toString(), "verified") << out.toStdString();
-  EXPECT_EQ(run({"--to-access", "Orders", "--no-verify", "--overwrite", "yes"}), kExitSent);
+  EXPECT_EQ(run({"--to-access", "Orders", "--no-verify", "--overwrite", "yes"}), kExitSent) << err.toStdString();
   EXPECT_FALSE(table("Orders").contains("verification"));
 }
 
@@ -170,6 +170,33 @@ TEST_F(HeadlessEndToEnd, CancelTowardAccessRemovesTheTableBeingBuilt) {
   EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
   EXPECT_EQ(count(*openAccess(), begun[0].toStdString()), 3000);
   EXPECT_FALSE(inAccess(begun[1].toStdString()));
+}
+
+// An overwrite toward Access builds aside: a cancel leaves the old table
+// as it was, and nothing half-built behind.
+TEST_F(HeadlessEndToEnd, CancelTowardAccessKeepsAnOverwrittenTableWhole) {
+  runServer(database, {"CREATE TABLE [One] (ID int, Name nvarchar(50))", "CREATE TABLE [Two] (ID int, Name nvarchar(50))"});
+  fill(*openServer(database), "One", 3000);
+  fill(*openServer(database), "Two", 3000);
+  runAccess({"CREATE TABLE [One] ([ID] LONG, [Name] TEXT(50))", "INSERT INTO [One] VALUES (1, 'old')",
+             "CREATE TABLE [Two] ([ID] LONG, [Name] TEXT(50))", "INSERT INTO [Two] VALUES (1, 'old')"});
+  interruptSecondTable(1000);
+  EXPECT_EQ(run({"--to-access", "One", "Two", "--overwrite", "yes"}), kExitCancelled) << err.toStdString();
+  ASSERT_EQ(begun.size(), 2);
+  EXPECT_EQ(table(begun[0])["outcome"].toString(), "sent");
+  EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
+  auto access = openAccess();
+  EXPECT_EQ(count(*access, begun[0].toStdString()), 3000);
+  const Rows old_rows = readAll(*access, "SELECT * FROM [" + begun[1].toStdString() + "]");
+  ASSERT_EQ(old_rows.size(), 1u);
+  EXPECT_EQ(old_rows[0][1], Value{std::string("old")});
+  access->close();
+  std::vector<std::string> tables;
+  auto rs = openAccess()->openSchemaTables();
+  for (; !rs->eof(); rs->moveNext())
+    if (rs->field(rs->fieldIndex("TABLE_TYPE")).value == Value{std::string("TABLE")})
+      tables.push_back(std::get<std::string>(rs->field(rs->fieldIndex("TABLE_NAME")).value));
+  EXPECT_EQ(tables.size(), 2u) << ::testing::PrintToString(tables);
 }
 
 TEST_F(HeadlessEndToEnd, TheWindowVerifiesAndSumsUpAClick) {
