@@ -1,10 +1,14 @@
 // Access to SQL Server transfer (see access_to_sqlserver.h).
 //
-// Rows are read from the Access engine as a stream and sent through the
-// connection's bulk path with their row numbers in the row-number column;
-// a connection without one gets the row-by-row record set of the original
-// program. Both give the same rows in the same order.
+// Rows are read from the Access engine as a stream and sent with their row
+// numbers in the row-number column: by bulk copy into a staging table when
+// the connection offers it (staged_load.h), else through the connection's
+// bulk path inside the table's transaction, else through the row-by-row
+// record set of the original program. All give the same rows in the same
+// order.
 #include "transfer/access_to_sqlserver.h"
+
+#include <utility>
 
 #include "shell/kit/object_kinds.h"
 #include "shell/kit/error_report.h"
@@ -12,6 +16,7 @@
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
 #include "transfer/progress.h"
+#include "transfer/staged_load.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
@@ -145,6 +150,7 @@ class Transfer {
 
   // After a failure: undo the current table's work on the server.
   QString rollBack() {
+    if (!staging_failure_.isEmpty()) return std::exchange(staging_failure_, QString());
     if (!in_transaction_) return QString();
     in_transaction_ = false;
     try {
@@ -285,12 +291,14 @@ class Transfer {
       columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
 
     monitor_.tableDefinition(statement, key);
-    begin();
-    if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
-    ExecuteSql(*sql_, statement);
-    copyRows(*source, name, key, columns);
-    for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
-    commit();
+    if (!loadByBulkCopy(*source, name, key, statement, columns, *overwrite, old_names, new_names)) {
+      begin();
+      if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
+      ExecuteSql(*sql_, statement);
+      copyRows(*source, OpenSink(*sql_, name, key, columns));
+      for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
+      commit();
+    }
 
     if (*overwrite) ListRemove(w_.list2, name);
     if (w_.progress) w_.progress(0);
@@ -321,11 +329,48 @@ class Transfer {
     return CloseColumnList(statement, QStringLiteral(")"));
   }
 
-  void copyRows(data::Recordset& source, const QString& name, const QString& key,
-                const std::vector<std::string>& columns) {
+  // The staged load: false when bulk copy is not on offer (nothing was
+  // done). A failure drops the staging table and leaves the rest as it was.
+  bool loadByBulkCopy(data::Recordset& source, const QString& name, const QString& key, const QString& statement,
+                      const std::vector<std::string>& columns, bool overwrite, const QStringList& old_names,
+                      const QStringList& new_names) {
+    if (!sql_->offersBulkCopy()) return false;
+    const QString staging = StagingTableName(name);
+    const std::optional<QString> create = StagingStatement(statement, name, staging);
+    if (!create) return false;
+    ExecuteSql(*sql_, *create);  // committed at once: the bulk-copy login must see it
+    try {
+      std::unique_ptr<data::BulkInserter> bulk;
+      try {
+        bulk = sql_->bulkCopy(Utf8(staging), columns);
+      } catch (const data::DataError& e) {
+        if (e.number() != 3251) throw;
+        sql_->execute(Utf8(DropTableStatement(staging)));
+        return false;  // not for this table: the transaction's path takes it
+      }
+      copyRows(source, std::make_unique<BulkSink>(std::move(bulk)));
+      begin();
+      for (const QString& s : PostCopyStatements(staging, key, old_names, new_names)) ExecuteSql(*sql_, s);
+      if (overwrite) sql_->execute(Utf8(DropTableStatement(name)));
+      sql_->execute(Utf8(RenameStagingStatement(staging, name)));
+      commit();
+    } catch (...) {
+      staging_failure_ = rollBack();
+      try {
+        sql_->execute(Utf8(DropTableStatement(staging)));
+      } catch (...) {
+        staging_failure_ += QStringLiteral("\r\nThe table ") + staging +
+                            QStringLiteral(" holding the rows sent so far could not be dropped: ") +
+                            DescribeException(std::current_exception());
+      }
+      throw;
+    }
+    return true;
+  }
+
+  void copyRows(data::Recordset& source, std::unique_ptr<RowSink> sink) {
     const int64_t n = source.recordCount();
     ProgressMeter meter(env_, w_.progress, n, w_.monitor);
-    auto sink = OpenSink(*sql_, name, key, columns);
     for (int64_t r = 0; !source.eof(); ++r) {
       meter.beforeRow(r);
       sink->add(r, source);
@@ -353,6 +398,7 @@ class Transfer {
   TransferMonitor& monitor_;
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
+  QString staging_failure_;  // what undoing a failed staged load could not undo
   QStringList sent_, failures_, notes_;
   std::exception_ptr first_failure_;
 };

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -200,11 +201,14 @@ bool ReadPasswordFile(const QString& path, QString* password, QString* problem) 
 }
 
 // Selects the entry named `name` (exactly, else ignoring case); false when
-// the list has none.
+// the list has none. A SQL Server object is named as the list shows it
+// ("sales.Orders", "Orders") or with its schema written out ("dbo.Orders").
 bool SelectEntry(ObjectList& list, const QString& name) {
+  auto names = [&](const QString& text, bool exact) { return exact ? text == name : SameAccessName(text, name); };
   for (bool exact : {true, false})
     for (int i = 0; i < list.count(); ++i)
-      if (exact ? list.text(i) == name : SameAccessName(list.text(i), name)) {
+      if (names(list.text(i), exact) ||
+          (!list.at(i).schema.isEmpty() && names(list.at(i).schema + QLatin1Char('.') + list.at(i).name, exact))) {
         list.setSelected(i, true);
         list.setCurrentRow(i);
         return true;
@@ -295,6 +299,14 @@ class Run {
                        option("--user", keys::kUser),         QString(),
                        option("--database", keys::kDatabase), false};
     sql.local = c_.has("--local") || StoredBoxTicked(ReadSetting(env_, keys::kLocalConnection, "0"));
+    if (c_.has("--encrypt")) {
+      sql.encrypt = c_.value("--encrypt").toLower();
+      sql.trust_server_certificate = c_.has("--trust-server-certificate");
+    } else {
+      sql.encrypt = StoredEncryption(ReadSetting(env_, keys::kEncrypt, QStringLiteral("request")));
+      sql.trust_server_certificate = c_.has("--trust-server-certificate") ||
+                                     StoredBoxTicked(ReadSetting(env_, keys::kTrustServerCertificate, "1"));
+    }
     AccessSource access{option("--access-file", keys::kAccessFile), QString()};
     if (!password("--password", "--password-file", "FERROLINK_PASSWORD", keys::kPassword, &sql.password, problem))
       return false;
@@ -344,7 +356,11 @@ class Run {
         ++failures;
         continue;
       }
-      found << source.text(source.currentRow());
+      // An Access table takes a SQL Server object's own name, without its
+      // schema; the verification reads the object from its schema.
+      const ObjectEntry& entry = source.at(source.currentRow());
+      found << (to_sql ? entry.text() : entry.name);
+      if (!to_sql) source_names_[entry.name] = SqlServerObjectName(entry);
     }
     console_.line((to_sql ? QStringLiteral("Sending to SQL Server: ") : QStringLiteral("Sending to Access: ")) +
                   found.join(QStringLiteral(", ")));
@@ -429,7 +445,7 @@ class Run {
     if (!any) return;
     if (io_.before_verify) io_.before_verify();
     console_.line(QStringLiteral("Verifying ..."));
-    VerifySentTables(env_, *logins_, to_sql, summary);
+    VerifySentTables(env_, *logins_, to_sql, summary, source_names_);
     for (const TableReport& t : summary.tables)
       if (t.check.result == TableCheck::Differs || t.check.result == TableCheck::Failed)
         console_.line(t.name + QStringLiteral(": ") +
@@ -446,6 +462,7 @@ class Run {
   TransferMonitor monitor_;
   std::unique_ptr<FixedLoginFields> logins_;
   ObjectList list1_, list2_;
+  QMap<QString, QString> source_names_;  // Access table -> its SQL Server source, "[schema].[name]"
 };
 
 }  // namespace

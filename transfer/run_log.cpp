@@ -18,7 +18,7 @@ namespace ferrolink {
 
 QString RunLogPath() {
   QString state = qEnvironmentVariable("XDG_STATE_HOME");
-  // The base directory specification ignores a relative path.
+  // XDG_STATE_HOME counts only when it is an absolute path.
   if (state.isEmpty() || QDir::isRelativePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
   return state + QStringLiteral("/ferrolink/transfers.log");
 }
@@ -200,6 +200,13 @@ class LoggingConnection final : public data::Connection {
     }
     log_.statement(side_, QStringLiteral("bulk append to ") + FromUtf8(table) + QStringLiteral(" (") +
                               names.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    return bulk;
+  }
+  bool offersBulkCopy() override { return inner_->offersBulkCopy(); }
+  std::unique_ptr<data::BulkInserter> bulkCopy(const std::string& table,
+                                               const std::vector<std::string>& columns) override {
+    std::unique_ptr<data::BulkInserter> bulk;
+    logged(QStringLiteral("bulk copy to ") + FromUtf8(table), [&] { bulk = inner_->bulkCopy(table, columns); });
     return bulk;
   }
   void renameObject(const std::string& old_name, const std::string& new_name) override {

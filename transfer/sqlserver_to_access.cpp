@@ -63,7 +63,7 @@ class Transfer {
         monitor_.notStarted(w_.list2->text(i), kKindTable);
         continue;
       }
-      if (!sendTable(w_.list2->text(i))) return;
+      if (!sendTable(w_.list2->at(i))) return;
     }
     trap_.step(144, [&] {
       env_.events().setBusy(w_.window, false);
@@ -88,7 +88,10 @@ class Transfer {
   }
 
   // False when the customization dialog was cancelled (the click ends).
-  bool sendTable(const QString& name) {
+  // The Access table takes the object's own name; an object outside dbo is
+  // read with its schema ("SELECT * FROM [sales].[Orders]").
+  bool sendTable(const ObjectEntry entry) {
+    const QString name = entry.name;
     table_ = name;
     monitor_.beginTable(name, kKindTable);
     const int reports_before = trap_.reportCount();
@@ -106,7 +109,12 @@ class Transfer {
       overwrite = true;
     }
     source_.reset();
-    trap_.step(118, [&] { source_ = live(sql_).openRecordset(Utf8(SelectAllStatement(name))); });
+    trap_.step(118, [&] {
+      const QString select = entry.inDefaultSchema()
+                                 ? SelectAllStatement(name)
+                                 : QStringLiteral("SELECT * FROM ") + SqlServerObjectName(entry);
+      source_ = live(sql_).openRecordset(Utf8(select));
+    });
     // Without its rows there is nothing to create the table from.
     if (!source_) {
       monitor_.endTable(TableOutcome::Failed, QStringLiteral("its rows could not be read"));
@@ -121,7 +129,8 @@ class Transfer {
       QStringList dialog_new_names;
       trap_.step(124, [&] {
         const CustomizationHandOver form3 =
-            RunCustomization(w_.customize, QStringLiteral("ACCESS"), name, statement_);
+            RunCustomization(w_.customize, QStringLiteral("ACCESS"), name, statement_,
+                             entry.inDefaultSchema() ? QString() : entry.schema);
         dialog_sql_ = form3.mSQL;
         dialog_new_names = form3.mNewFieldNames;
       });
@@ -170,8 +179,8 @@ class Transfer {
     try {
       whole = copyRows(name, target, new_names);
     } catch (const TransferCancelled&) {
-      cancelTable(target);  // the table being built goes; an overwritten one stays as it was
-      return true;          // the entries left are listed as not started
+      cancelTable(target);
+      return true;  // the entries left are listed as not started
     }
     if (overwrite) {
       bool replaced = false;
@@ -187,7 +196,7 @@ class Transfer {
           source().close();
           live(access_).execute(Utf8(DropTableStatement(target)));
         });
-        monitor_.endTable(TableOutcome::Failed, QStringLiteral("the old table was kept: the new one was not whole"));
+        monitor_.endTable(TableOutcome::Failed, QStringLiteral("the table was not replaced; the old one stays"));
         return true;
       }
       trap_.step(136, [&] { ListRemove(w_.list1, name); });
@@ -200,6 +209,21 @@ class Transfer {
     monitor_.endTable(trap_.reportCount() == reports_before ? TableOutcome::Sent : TableOutcome::Failed,
                       trap_.reportCount() == reports_before ? QString() : QStringLiteral("errors were reported"));
     return true;
+  }
+
+  // Drops a table left under the building name `staging` by an overwrite
+  // that was killed before it was done (the old table stayed whole then).
+  void dropLeftover(const QString& staging) {
+    auto rs = live(access_).openSchemaTables();
+    const int name = rs->fieldIndex("TABLE_NAME"), type = rs->fieldIndex("TABLE_TYPE");
+    bool leftover = false;
+    for (; !rs->eof(); rs->moveNext()) {
+      const auto* n = std::get_if<std::string>(&rs->field(name).value);
+      const auto* t = std::get_if<std::string>(&rs->field(type).value);
+      leftover |= n && t && *t == "TABLE" && SameAccessName(FromUtf8(*n), staging);
+    }
+    rs->close();
+    if (leftover) live(access_).execute(Utf8(DropTableStatement(staging)));
   }
 
   // Stopped by the user in the middle of the copy: the table being built
@@ -216,21 +240,6 @@ class Transfer {
     monitor_.endTable(TableOutcome::Cancelled,
                       (undo_failure.isEmpty() ? QStringLiteral("cancelled; the table being built was removed")
                                               : QStringLiteral("cancelled")) + undo_failure);
-  }
-
-  // Drops a table left under the building name `staging` by an overwrite
-  // that was killed before it was done (the old table stayed whole then).
-  void dropLeftover(const QString& staging) {
-    auto rs = live(access_).openSchemaTables();
-    const int name = rs->fieldIndex("TABLE_NAME"), type = rs->fieldIndex("TABLE_TYPE");
-    bool leftover = false;
-    for (; !rs->eof(); rs->moveNext()) {
-      const auto* n = std::get_if<std::string>(&rs->field(name).value);
-      const auto* t = std::get_if<std::string>(&rs->field(type).value);
-      leftover |= n && t && *t == "TABLE" && SameAccessName(FromUtf8(*n), staging);
-    }
-    rs->close();
-    if (leftover) live(access_).execute(Utf8(DropTableStatement(staging)));
   }
 
   AccessTarget accessTarget() const {

@@ -9,7 +9,7 @@
 namespace ferrolink {
 
 CustomizationHandOver RunCustomization(const Customizer& customize, const QString& type, const QString& table,
-                                       const QString& opening) {
+                                       const QString& opening, const QString& schema) {
   CustomizationCancelled = true;
   CustomizationHandOver handover;
   handover.mType = type;
@@ -17,6 +17,7 @@ CustomizationHandOver RunCustomization(const Customizer& customize, const QStrin
   handover.mOldFieldNames = QStringList();
   handover.mNewFieldNames = QStringList();
   handover.mTableName = table;
+  handover.mSchema = schema;
   if (customize) customize(handover);
   return handover;
 }

@@ -148,7 +148,8 @@ TableCheck CompareTables(data::Connection& source, const QString& source_sql, da
   return check;
 }
 
-void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary) {
+void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary,
+                      const QMap<QString, QString>& sources) {
   std::vector<TableReport*> sent;
   for (TableReport& t : summary.tables)
     if (t.outcome == TableOutcome::Sent && t.kind == kKindTable) sent.push_back(&t);
@@ -169,7 +170,8 @@ void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, T
   for (TableReport* t : sent) {
     env.events().processPendingEvents();
     const QString select = SelectAllStatement(t->name);
-    t->check = to_sql_server ? CompareTables(*access, select, *sql, select) : CompareTables(*sql, select, *access, select);
+    const QString source = sources.contains(t->name) ? QStringLiteral("SELECT * FROM ") + sources[t->name] : select;
+    t->check = to_sql_server ? CompareTables(*access, select, *sql, select) : CompareTables(*sql, source, *access, select);
   }
   access->close();
   sql->close();

@@ -14,6 +14,8 @@
 // Transfer engine; reads only.
 #pragma once
 
+#include <QMap>
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -49,7 +51,9 @@ TableCheck CompareTables(data::Connection& source, const QString& source_sql, da
 
 // Compares every table the summary lists as sent with its source, on two
 // connections of its own, and fills each one's check. `to_sql_server` says
-// which side was the source.
-void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary);
+// which side was the source; `sources` names the SQL Server source of an
+// Access table when it is not the table of that name in dbo ("[schema].[name]").
+void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary,
+                      const QMap<QString, QString>& sources = {});
 
 }  // namespace ferrolink

@@ -2,10 +2,12 @@
 // million) sent SQL Server -> Access and back Access -> SQL Server through
 // the same code as the two buttons, against the TDS test server and the
 // Access engine. Prints rows/s per direction and the process's peak memory;
-// run it with 100000 and with 1000000 rows to compare the peaks. Then each
-// direction again as the command line runs it, with progress figures, the
-// cancel check and the transfer log, and the verification's own cost: the
-// overhead of the first should stay under 10%.
+// run it with 100000 and with 1000000 rows to compare the peaks. Access ->
+// SQL Server runs twice, by bulk copy and by the multi-row INSERT path, with
+// the test server's CPU time beside each. Then each direction again as the
+// command line runs it, with progress figures, the cancel check and the
+// transfer log, and the verification's own cost: the overhead of the first
+// should stay under 10%.
 //
 //   build/bench_transfer [rows]
 #include <QApplication>
@@ -17,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 
 #include "shell/kit/object_kinds.h"
@@ -33,6 +37,19 @@
 namespace {
 
 using namespace ferrolink;
+
+// CPU seconds (user + system) of process `pid` so far.
+double ServerCpu(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;
+  long utime = 0, stime = 0;
+  fields >> utime >> stime;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 class BenchDialogs final : public Dialogs {
  public:
@@ -173,10 +190,31 @@ int main(int argc, char** argv) {
     c->execute("DROP TABLE [Big]");
     c->close();
   }
-  t0 = std::chrono::steady_clock::now();
-  SendTablesToSqlServer(parts);
-  const double to_sql = Seconds(t0);
-  std::printf("Access -> SQL Server: %ld rows in %.1f s = %.0f rows/s\n", rows, to_sql, rows / to_sql);
+  // Twice: by bulk copy (what the button does) and by the multi-row INSERT
+  // path (bulk copy turned off), each with the server's CPU time.
+  double by_path[2] = {0, 0};
+  for (const bool bulk_copy : {true, false}) {
+    data::SetBulkCopyEnabled(bulk_copy);
+    list2->clear();
+    if (!bulk_copy) {
+      auto c = data::NewConnection();
+      c->open(SqlServerConnectionString(logins.sqlServerLogin()).toStdString());
+      c->execute("DROP TABLE [Big]");
+    }
+    list1->setSelected(0, true);
+    list1->setCurrentRow(0);
+    const double server0 = ServerCpu(server.pid());
+    t0 = std::chrono::steady_clock::now();
+    SendTablesToSqlServer(parts);
+    const double to_sql = Seconds(t0);
+    const double server_cpu = ServerCpu(server.pid()) - server0;
+    by_path[bulk_copy ? 0 : 1] = to_sql;
+    std::printf("Access -> SQL Server by %s: %ld rows in %.1f s = %.0f rows/s (server CPU %.1f s, %.0f%% of it)\n",
+                bulk_copy ? "bulk copy" : "INSERT path", rows, to_sql, rows / to_sql, server_cpu,
+                100.0 * server_cpu / to_sql);
+  }
+  data::SetBulkCopyEnabled(true);
+  std::printf("Access -> SQL Server, bulk copy / INSERT path: %.1fx the rows per second\n", by_path[1] / by_path[0]);
   std::printf("peak memory: %.1f MiB; window event pumps: %ld; messages: %d\n", PeakMiB(), env.events_.pumps,
               env.dialogs_.messages);
 
