@@ -15,6 +15,7 @@
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
+#include "transfer/preflight.h"
 #include "transfer/progress.h"
 #include "transfer/staged_load.h"
 #include "shell/kit/sql_text.h"
@@ -281,6 +282,13 @@ class Transfer {
     }
     if (statement == opening) {
       statement = defaultColumnList(*source, field_names, key, statement, old_names, new_names);
+    }
+    // Customized types are checked against the rows before anything is
+    // changed; the user may stop there.
+    if (w_.check15 && !ConfirmPreflight(env_, CheckDeclaredTable(env_, w_.logins, true, ObjectEntry{name, kKindTable, QString()},
+                                                                 statement, opening))) {
+      monitor_.endTable(TableOutcome::Cancelled, QStringLiteral("stopped after the pre-flight check"));
+      return false;
     }
 
     // Target column names in the order of the source fields: a numeric name

@@ -13,6 +13,7 @@
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
+#include "transfer/preflight.h"
 #include "transfer/progress.h"
 #include "transfer/reject_file.h"
 #include "shell/kit/sql_text.h"
@@ -148,6 +149,14 @@ class Transfer {
       });
     }
     if (statement_ == opening) trap_.step(130, [&] { defaultFieldList(); });
+    // Customized types are checked against the rows before anything is
+    // changed; the user may stop there.
+    if (w_.check16 && !ConfirmPreflight(env_, CheckDeclaredTable(env_, w_.logins, false, entry, statement_, opening))) {
+      closeConnections();
+      env_.events().setBusy(w_.window, false);
+      monitor_.endTable(TableOutcome::Cancelled, QStringLiteral("stopped after the pre-flight check"));
+      return false;
+    }
 
     // An overwrite builds the new table under a name of its own and puts it
     // in the old one's place only once it is whole, in one atomic step: a
