@@ -50,6 +50,7 @@ class DispatchingConnection final : public Connection {
   void renameObject(const std::string& old_name, const std::string& new_name) override {
     live().renameObject(old_name, new_name);
   }
+  TableSchema tableSchema(const std::string& table) override { return live().tableSchema(table); }
   bool isAccess97() override { return live().isAccess97(); }
   int state() const override { return inner_ ? inner_->state() : kStateClosed; }
   void close() override {
@@ -87,6 +88,17 @@ std::unique_ptr<BulkInserter> Connection::bulkInsert(const std::string&, const s
 
 void Connection::renameObject(const std::string&, const std::string&) {
   throw DataError("Object or provider is not capable of performing requested operation.", 3251);
+}
+
+TableSchema Connection::tableSchema(const std::string&) {
+  throw DataError("Object or provider is not capable of performing requested operation.", 3251);
+}
+
+const ColumnSchema* TableSchema::column(const std::string& name) const {
+  const std::string wanted = Lower(name);
+  for (const ColumnSchema& c : columns)
+    if (Lower(c.name) == wanted) return &c;
+  return nullptr;
 }
 
 std::unique_ptr<Connection> NewConnection() { return std::make_unique<DispatchingConnection>(); }

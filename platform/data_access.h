@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/table_schema.h"
+
 namespace ferrolink::data {
 
 // ADO enumeration values the program uses (written as numbers in ADO code).
@@ -186,6 +188,12 @@ class Connection {
   // Catalog.Tables(old).Name = new does). Throws DataError with the
   // engine's text when it refuses; other back ends refuse it.
   virtual void renameObject(const std::string& old_name, const std::string& new_name);
+
+  // The table's primary key, indexes, required columns, defaults,
+  // AutoNumber/IDENTITY and foreign keys. Throws DataError with the
+  // back end's text when the table cannot be read; back ends that cannot
+  // tell refuse it (3251).
+  virtual TableSchema tableSchema(const std::string& table);
 
   // True when the connection is open on an Access 97 (Jet 3) file; false
   // for later Access formats and other back ends.

@@ -11,6 +11,7 @@
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
+#include "transfer/key_statements.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
@@ -113,6 +114,7 @@ class Transfer {
         failures_ << name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
       }
     }
+    if (w_.keep_keys) createForeignKeys();
     if (!views.isEmpty()) sendViews(views);
     closeConnections();
     if (failures_.isEmpty()) {
@@ -133,6 +135,14 @@ class Transfer {
   QString rollBack() {
     if (!in_transaction_) return QString();
     in_transaction_ = false;
+    if (!identity_insert_on_.isEmpty()) {
+      // The setting outlives the rollback and would refuse the next table's.
+      try {
+        ExecuteSql(*sql_, IdentityInsertStatement(identity_insert_on_, false));
+      } catch (...) {
+      }
+      identity_insert_on_.clear();
+    }
     try {
       sql_->rollbackTransaction();
     } catch (...) {
@@ -234,6 +244,7 @@ class Transfer {
     const QString opening = SqlServerCreateOpening(name, key);
     QString statement = opening;
     QStringList old_names, new_names;
+    const std::optional<data::TableSchema> schema = w_.keep_keys ? readSchema(name) : std::nullopt;
 
     if (w_.check15) {
       const CustomizationHandOver form3 = RunCustomization(w_.customize, QStringLiteral("MSSQL"), name, statement);
@@ -242,8 +253,12 @@ class Transfer {
       old_names = form3.mOldFieldNames;
       new_names = form3.mNewFieldNames;
     }
-    if (statement == opening) {
-      statement = defaultColumnList(*source, field_names, key, statement, old_names, new_names);
+    const bool customized = statement != opening;
+    const int64_t row_count = source->recordCount();
+    const SqlServerKeyPlan keys =
+        schema ? PlanSqlServerKeys(*schema, name, customized, row_count) : SqlServerKeyPlan{};
+    if (!customized) {
+      statement = defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys);
     }
 
     // Target column names in the order of the source fields: a numeric name
@@ -256,8 +271,18 @@ class Transfer {
     begin();
     if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
     ExecuteSql(*sql_, statement);
-    copyRows(*source, name, key, columns);
+    const int identity_field = keys.identity_column.isEmpty() ? -1 : int(field_names.indexOf(keys.identity_column));
+    if (identity_field >= 0) {
+      ExecuteSql(*sql_, IdentityInsertStatement(name, true));
+      identity_insert_on_ = name;
+    }
+    const std::optional<int64_t> largest = copyRows(*source, name, key, columns, identity_field);
+    if (identity_field >= 0) {
+      ExecuteSql(*sql_, IdentityInsertStatement(name, false));
+      identity_insert_on_.clear();
+    }
     for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
+    if (schema) addKeys(name, *schema, keys, row_count, largest);
     commit();
 
     if (*overwrite) ListRemove(w_.list2, name);
@@ -265,11 +290,64 @@ class Transfer {
     source->close();
     AppendEntry(w_.list2, name, kKindTable);
     sent_ << name;
+    if (schema) sent_schemas_.push_back(*schema);
+    notes_ << keys.notes;
     return true;
   }
 
+  // The table's keys as Access keeps them; none (and a note) when the
+  // engine cannot read them, so the table still goes with its rows.
+  std::optional<data::TableSchema> readSchema(const QString& table) {
+    try {
+      return access_->tableSchema(Utf8(table));
+    } catch (const data::DataError& e) {
+      notes_ << table + QStringLiteral(": keys and indexes not read: ") + FromUtf8(e.what());
+    }
+    return std::nullopt;
+  }
+
+  // The primary key and indexes, after the rows are in and the row-number
+  // column is gone, inside the table's transaction: an index the rows
+  // cannot satisfy (a duplicate under SQL Server's comparison) fails the
+  // table with the server's text naming the index and the value.
+  void addKeys(const QString& table, const data::TableSchema& schema, const SqlServerKeyPlan& keys,
+               int64_t row_count, std::optional<int64_t> largest) {
+    for (const QString& s : keys.after_copy) ExecuteSql(*sql_, s);
+    if (keys.identity_column.isEmpty()) return;
+    if (const data::ColumnSchema* column = schema.column(Utf8(keys.identity_column)))
+      if (auto reseed = ReseedStatement(table, *column, row_count, largest)) ExecuteSql(*sql_, *reseed);
+  }
+
+  // The relationships between tables of this click become foreign keys
+  // once every table's rows are in. One that cannot be created (a table
+  // not sent, rows that break it, a cascade SQL Server refuses) is named in
+  // the summary; the tables stay as sent.
+  void createForeignKeys() {
+    for (const data::TableSchema& schema : sent_schemas_) {
+      const QString table = FromUtf8(schema.table);
+      for (const data::ForeignKeySchema& fk : schema.foreign_keys) {
+        env_.events().processPendingEvents();
+        const QString referenced = FromUtf8(fk.referenced_table);
+        const QString what = QStringLiteral("relationship ") + FromUtf8(fk.name) + QStringLiteral(" (") + table +
+                             QStringLiteral(" to ") + referenced + QStringLiteral(") not created: ");
+        if (!fk.enforced) {
+          notes_ << what + QStringLiteral("Access does not enforce it");
+        } else if (!sent_.contains(referenced, Qt::CaseInsensitive) || !sent_.contains(table, Qt::CaseInsensitive)) {
+          notes_ << what + referenced + QStringLiteral(" was not sent with it");
+        } else {
+          try {
+            ExecuteSql(*sql_, ForeignKeyStatement(table, fk));
+          } catch (const std::exception& e) {
+            notes_ << what + QString::fromUtf8(e.what());
+          }
+        }
+      }
+    }
+  }
+
   QString defaultColumnList(const data::Recordset& source, const QStringList& field_names, const QString& key,
-                            QString statement, QStringList& old_names, QStringList& new_names) {
+                            QString statement, QStringList& old_names, QStringList& new_names,
+                            const SqlServerKeyPlan& keys) {
     for (int k = 0; k < source.fieldCount(); ++k) {
       env_.events().processPendingEvents();
       const data::Field& field = source.field(k);
@@ -283,22 +361,29 @@ class Transfer {
       } else {
         column = QuoteName(fname);
       }
-      statement += column + SqlServerColumnPiece(AdoTypeName(field.type), ShapeOf(field));
+      statement += column + keys.declare(fname, SqlServerColumnPiece(AdoTypeName(field.type), ShapeOf(field)));
     }
     return CloseColumnList(statement, QStringLiteral(")"));
   }
 
-  void copyRows(data::Recordset& source, const QString& name, const QString& key,
-                const std::vector<std::string>& columns) {
+  // Returns the largest value of the field `watched` (an AutoNumber), if
+  // any row has one.
+  std::optional<int64_t> copyRows(data::Recordset& source, const QString& name, const QString& key,
+                                  const std::vector<std::string>& columns, int watched = -1) {
     const int64_t n = source.recordCount();
     ProgressMeter meter(env_, w_.progress, n);
     auto sink = OpenSink(*sql_, name, key, columns);
+    std::optional<int64_t> largest;
     for (int64_t r = 0; !source.eof(); ++r) {
       meter.beforeRow(r);
+      if (watched >= 0)
+        if (const auto* v = std::get_if<int64_t>(&source.field(watched).value); v && (!largest || *v > *largest))
+          largest = *v;
       sink->add(r, source);
       source.moveNext();
     }
     sink->finish();
+    return largest;
   }
 
   void begin() {
@@ -319,7 +404,9 @@ class Transfer {
   Env& env_;
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
+  QString identity_insert_on_;  // the table whose IDENTITY_INSERT is ON, if any
   QStringList sent_, failures_, notes_;
+  std::vector<data::TableSchema> sent_schemas_;  // what the tables sent had, for their relationships
   std::exception_ptr first_failure_;
 };
 

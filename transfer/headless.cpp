@@ -22,7 +22,7 @@ const char* const kUsage =
     "usage: ferrolink --to-sqlserver|--to-access NAME... [--server S] [--port P] [--user U]\n"
     "                 [--password W] [--database D] [--local] [--access-file F]\n"
     "                 [--access-password W] [--overwrite yes|no]\n"
-    "                 [--queries translate|unchanged]\n";
+    "                 [--queries translate|unchanged] [--no-keys]\n";
 
 QString OneLine(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -94,6 +94,7 @@ struct CommandLine {
   QMap<QString, QString> values;  // option -> value
   bool local = false;
   bool overwrite = false;
+  bool no_keys = false;
   QString problem;
 };
 
@@ -110,6 +111,8 @@ CommandLine Parse(const QStringList& arguments) {
     } else if (a == QLatin1String("--local")) {
       c.local = true;
       c.values[a] = QStringLiteral("1");
+    } else if (a == QLatin1String("--no-keys")) {
+      c.no_keys = true;
     } else if (with_value.contains(a)) {
       if (i + 1 >= arguments.size()) {
         c.problem = a + QStringLiteral(" needs a value");
@@ -214,6 +217,7 @@ int RunHeadless(const QStringList& arguments, Env& base, QTextStream& err) {
         c.values.contains("--queries")
             ? c.values["--queries"].toLower() == QLatin1String("translate")
             : StoredBoxTicked(ReadSetting(env, keys::kTranslateQueries, QStringLiteral("1")));
+    parts.keep_keys = !c.no_keys && StoredBoxTicked(ReadSetting(env, keys::kKeepKeys, QStringLiteral("1")));
     if (to_sql) SendTablesToSqlServer(parts);
     else SendTablesToAccess(parts);
     failures += env.headlessDialogs().errors - before;

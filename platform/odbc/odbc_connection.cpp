@@ -11,6 +11,7 @@
 #include "platform/odbc/odbc_link.h"
 #include "platform/odbc/odbc_memory_recordset.h"
 #include "platform/odbc/odbc_recordset.h"
+#include "platform/odbc/odbc_table_schema.h"
 #include "platform/odbc/odbc_text.h"
 #include "platform/odbc/odbc_value_io.h"
 
@@ -45,6 +46,8 @@ class OdbcConnection final : public Connection {
   }
 
   std::unique_ptr<Recordset> openSchemaTables() override;
+
+  TableSchema tableSchema(const std::string& table) override { return ReadSqlServerTableSchema(*this, table); }
 
   void beginTransaction() override { live().beginTransaction(); }
   void commitTransaction() override { live().commitTransaction(); }

@@ -31,6 +31,10 @@ struct WindowParts {
   // Queries go to SQL Server as views translated from Access SQL into
   // T-SQL; off, their Access SQL is sent unchanged.
   bool translate_queries = true;
+  // Primary keys, indexes, required columns, AutoNumber/IDENTITY and the
+  // relationships between the tables of one click travel with the tables;
+  // off, tables go as columns and rows only.
+  bool keep_keys = true;
   Customizer customize{};        // shows the customization dialog (windows only)
 };
 

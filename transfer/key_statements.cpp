@@ -1,0 +1,146 @@
+// SQL Server key statements (see key_statements.h).
+#include "transfer/key_statements.h"
+
+#include "shell/kit/sql_text.h"
+#include "shell/kit/utf8_text.h"
+
+namespace ferrolink {
+namespace {
+
+QString KeyList(const std::vector<data::KeyColumn>& columns) {
+  QStringList parts;
+  for (const data::KeyColumn& c : columns)
+    parts << QuoteName(FromUtf8(c.name)) + (c.descending ? QStringLiteral(" DESC") : QString());
+  return QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString NameList(const std::vector<std::string>& names) {
+  QStringList parts;
+  for (const std::string& n : names) parts << QuoteName(FromUtf8(n));
+  return QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+const char* ActionWords(data::ReferenceAction action) {
+  switch (action) {
+    case data::ReferenceAction::Cascade: return "CASCADE";
+    case data::ReferenceAction::SetNull: return "SET NULL";
+    case data::ReferenceAction::SetDefault: return "SET DEFAULT";
+    case data::ReferenceAction::NoAction: break;
+  }
+  return "NO ACTION";
+}
+
+bool IsIntegerPiece(const QString& piece) {
+  const QString type = piece.trimmed().chopped(piece.trimmed().endsWith(QLatin1Char(',')) ? 1 : 0).trimmed();
+  return type == QLatin1String("INT") || type == QLatin1String("SMALLINT") || type == QLatin1String("TINYINT") ||
+         type == QLatin1String("BIGINT");
+}
+
+}  // namespace
+
+QString PrimaryKeyConstraintName(const QString& table) { return QStringLiteral("PK_") + table; }
+
+QString SqlServerKeyPlan::declare(const QString& column, const QString& piece) const {
+  for (const Column& c : columns) {
+    if (c.name.compare(column, Qt::CaseInsensitive) != 0) continue;
+    QString type = piece;
+    const bool comma = type.endsWith(QLatin1Char(','));
+    if (comma) type.chop(1);
+    if (!c.identity.isEmpty() && IsIntegerPiece(piece)) type += QLatin1Char(' ') + c.identity;
+    if ((c.not_null || !c.identity.isEmpty()) && !type.contains(QLatin1String("NOT NULL")))
+      type += QStringLiteral(" NOT NULL");
+    return comma ? type + QLatin1Char(',') : type;
+  }
+  return piece;
+}
+
+SqlServerKeyPlan PlanSqlServerKeys(const data::TableSchema& schema, const QString& table, bool customized,
+                                   int64_t row_count) {
+  SqlServerKeyPlan plan;
+  const QString quoted = QuoteName(table);
+  const bool has_key = !schema.primary_key.empty();
+  if (customized) {
+    QStringList lost;
+    if (has_key) lost << QStringLiteral("primary key");
+    bool required = false, identity = false;
+    for (const data::ColumnSchema& c : schema.columns) {
+      required |= c.required;
+      identity |= c.identity.has_value();
+    }
+    if (required) lost << QStringLiteral("required columns");
+    if (identity) lost << QStringLiteral("AutoNumber");
+    if (!lost.isEmpty())
+      plan.notes << table + QStringLiteral(": ") + lost.join(QStringLiteral(", ")) +
+                        QStringLiteral(" not kept: the column types were customized");
+  } else {
+    for (const data::ColumnSchema& c : schema.columns) {
+      SqlServerKeyPlan::Column column;
+      column.name = FromUtf8(c.name);
+      column.not_null = c.required;
+      for (const data::KeyColumn& k : schema.primary_key)
+        column.not_null |= QString::compare(FromUtf8(k.name), column.name, Qt::CaseInsensitive) == 0;
+      if (c.identity && plan.identity_column.isEmpty()) {
+        // An empty table starts where Access would have gone on; a filled
+        // one is moved on after the copy (ReseedStatement).
+        const int64_t seed = row_count == 0 && c.identity->next && *c.identity->next > 1 ? *c.identity->next : 1;
+        column.identity = QStringLiteral("IDENTITY(%1,%2)").arg(seed).arg(c.identity->increment);
+        plan.identity_column = column.name;
+      }
+      if (c.guid_autonumber)
+        plan.notes << table + QStringLiteral(": ") + column.name +
+                          QStringLiteral(" keeps its Replication IDs, but new rows get none (no AutoNumber of that kind on SQL Server)");
+      if (column.not_null || !column.identity.isEmpty()) plan.columns << column;
+    }
+    if (has_key)
+      plan.after_copy << QStringLiteral("ALTER TABLE ") + quoted + QStringLiteral(" ADD CONSTRAINT ") +
+                             QuoteName(PrimaryKeyConstraintName(table)) + QStringLiteral(" PRIMARY KEY ") +
+                             KeyList(schema.primary_key);
+  }
+  for (const data::IndexSchema& index : schema.indexes) {
+    if (index.columns.empty()) continue;
+    QString statement = QStringLiteral("CREATE ") + (index.unique ? QStringLiteral("UNIQUE ") : QString()) +
+                        QStringLiteral("INDEX ") + QuoteName(FromUtf8(index.name)) + QStringLiteral(" ON ") + quoted +
+                        QLatin1Char(' ') + KeyList(index.columns);
+    if (index.unique) {
+      // Access lets any number of rows leave a unique index's columns
+      // empty; SQL Server counts Null as a value unless the index leaves
+      // such rows out.
+      QStringList filter;
+      for (const data::KeyColumn& k : index.columns) {
+        const data::ColumnSchema* column = schema.column(k.name);
+        const bool not_null = column && (column->required || column->identity) && !customized;
+        if (!not_null) filter << QuoteName(FromUtf8(k.name)) + QStringLiteral(" IS NOT NULL");
+      }
+      if (!filter.isEmpty()) statement += QStringLiteral(" WHERE ") + filter.join(QStringLiteral(" AND "));
+    }
+    plan.after_copy << statement;
+  }
+  return plan;
+}
+
+std::optional<QString> ReseedStatement(const QString& table, const data::ColumnSchema& column, int64_t row_count,
+                                       std::optional<int64_t> largest_value) {
+  if (!column.identity || !column.identity->next || row_count == 0) return std::nullopt;
+  const int64_t last = *column.identity->next - column.identity->increment;
+  if (largest_value && *largest_value >= last) return std::nullopt;  // the server goes on after the largest itself
+  return QStringLiteral("DBCC CHECKIDENT (N'") + QuoteLiteral(QuoteName(table)) +
+         QStringLiteral("', RESEED, %1) WITH NO_INFOMSGS").arg(last);
+}
+
+QString IdentityInsertStatement(const QString& table, bool on) {
+  return QStringLiteral("SET IDENTITY_INSERT ") + QuoteName(table) + (on ? QStringLiteral(" ON") : QStringLiteral(" OFF"));
+}
+
+QString ForeignKeyStatement(const QString& table, const data::ForeignKeySchema& fk) {
+  QString statement = QStringLiteral("ALTER TABLE ") + QuoteName(table) + QStringLiteral(" ADD CONSTRAINT ") +
+                      QuoteName(FromUtf8(fk.name)) + QStringLiteral(" FOREIGN KEY ") + NameList(fk.columns) +
+                      QStringLiteral(" REFERENCES ") + QuoteName(FromUtf8(fk.referenced_table)) + QLatin1Char(' ') +
+                      NameList(fk.referenced_columns);
+  if (fk.on_update != data::ReferenceAction::NoAction)
+    statement += QStringLiteral(" ON UPDATE ") + QLatin1String(ActionWords(fk.on_update));
+  if (fk.on_delete != data::ReferenceAction::NoAction)
+    statement += QStringLiteral(" ON DELETE ") + QLatin1String(ActionWords(fk.on_delete));
+  return statement;
+}
+
+}  // namespace ferrolink
