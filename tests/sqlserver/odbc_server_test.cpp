@@ -423,6 +423,43 @@ TEST_F(OdbcBulk, AFailedStatementStopsItsBatchSoNoRowPastTheFailureIsStored) {
   EXPECT_EQ(c->openRecordset("SELECT * FROM [s] WHERE id = " + std::to_string(bad + 300))->eof(), true);
 }
 
+// Key and relationship refusals reach the caller with the server's number and
+// text, followed (as SQL Server sends it) by "The statement has been
+// terminated."; through the bulk path nothing of the refused statement stays.
+TEST_F(OdbcBulk, KeyAndRelationshipRefusalsKeepTheServersNumberAndText) {
+  const std::string db = freshDatabase("keys_db");
+  auto c = connect(db);
+  c->execute("CREATE TABLE p (id INT IDENTITY(1, 1) CONSTRAINT PK_p PRIMARY KEY, code VARCHAR(5) NOT NULL UNIQUE)");
+  c->execute("CREATE TABLE k (pid INT CONSTRAINT FK_k REFERENCES p (id))");
+  c->execute("INSERT INTO p (code) VALUES ('a')");
+  const auto refusal = [&](const std::string& sql) -> std::pair<long, std::string> {
+    try {
+      c->execute(sql);
+    } catch (const DataError& e) {
+      return {e.number(), e.what()};
+    }
+    return {0, "succeeded"};
+  };
+  const auto dup = refusal("SET IDENTITY_INSERT p ON; INSERT INTO p (id, code) VALUES (1, 'b')");
+  EXPECT_EQ(dup.first, 2627);
+  EXPECT_NE(dup.second.find("Violation of PRIMARY KEY constraint 'PK_p'. Cannot insert duplicate key in object 'dbo.p'. "
+                            "The duplicate key value is (1)."), std::string::npos) << dup.second;
+  EXPECT_NE(dup.second.find("The statement has been terminated."), std::string::npos) << dup.second;
+  c->execute("SET IDENTITY_INSERT p OFF");
+  const auto orphan = refusal("INSERT INTO k VALUES (9)");
+  EXPECT_EQ(orphan.first, 547);
+  EXPECT_NE(orphan.second.find("The INSERT statement conflicted with the FOREIGN KEY constraint \"FK_k\"."),
+            std::string::npos) << orphan.second;
+  EXPECT_EQ(refusal("INSERT INTO p (id, code) VALUES (5, 'c')").first, 544);
+
+  auto bulk = c->bulkInsert("p", {"code"});
+  bulk->addRow({std::string("x")});
+  bulk->addRow({std::string("A")});  // the same key as 'a' under SQL Server's collation
+  EXPECT_THROW(bulk->finish(), DataError);
+  auto rs = c->openRecordset("SELECT * FROM [p]", data::kCursorStatic, data::kLockReadOnly);
+  EXPECT_EQ(rs->recordCount(), 1);
+}
+
 TEST_F(OdbcBulk, WideNumericsAndMoneysMinimumArriveExactThroughEveryPath) {
   const std::string db = freshDatabase("bulk_wide_db");
   auto c = connect(db);

@@ -80,6 +80,9 @@ void TdsTestServer::start() {
     if (!options_.instance.empty()) {
       args.insert(args.end(), {"--instance", options_.instance});
     }
+    if (options_.tls != Tls::off) {
+      args.insert(args.end(), {"--tls", options_.tls == Tls::require ? "require" : "offer"});
+    }
     if (options_.require_login) {
       args.insert(args.end(), {"--user", options_.user, "--password", options_.password});
     }
@@ -137,6 +140,26 @@ void TdsTestServer::restart() {
 std::string TdsTestServer::connectionString(const std::string& database) const {
   return "Driver=FreeTDS;Server=" + host_ + ";Port=" + std::to_string(port_) + ";Database=" + braced(database) +
          ";Uid=" + braced(options_.user) + ";Pwd=" + braced(options_.password) + ";TDS_Version=7.4;ClientCharset=UTF-8;";
+}
+
+std::string TdsTestServer::certificatePath() const {
+  if (options_.tls == Tls::off) return {};
+  return data_dir_ + "/tls/cert.pem";
+}
+
+std::string TdsTestServer::writeFreetdsConf(const std::string& ca_file) const {
+  const std::string path = root_dir_ + "/freetds.conf";
+  std::ofstream out(path, std::ios::trunc);
+  out << "[ferrolink-tds]\n\thost = " << host_ << "\n\tport = " << port_ << "\n\ttds version = 7.4\n\tca file = "
+      << ca_file << "\n";
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+std::string TdsTestServer::servernameConnectionString(const std::string& database) const {
+  return "Driver=FreeTDS;Servername=ferrolink-tds;Database=" + braced(database) + ";Uid=" + braced(options_.user) +
+         ";Pwd=" + braced(options_.password) + ";ClientCharset=UTF-8;";
 }
 
 std::vector<std::string> TdsTestServer::loggedStatements() const {

@@ -2,6 +2,7 @@
 // a first batch, persistence across a restart, and the statement log.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -100,6 +101,75 @@ TEST(TdsServerLogin, CreatedDatabaseAcceptsLoginsAndSurvivesARestart) {
   ASSERT_EQ(probe.results()[0].rows.size(), 2u);
   EXPECT_EQ(*probe.results()[0].rows[0][1], "Żółw");
   EXPECT_FALSE(probe.results()[0].rows[1][1].has_value());
+}
+
+// FreeTDS reads the file named by FREETDSCONF at each connect; the variable is
+// put back when the scope ends.
+class FreetdsConfScope {
+ public:
+  explicit FreetdsConfScope(const std::string& path) {
+    if (const char* old = std::getenv("FREETDSCONF")) old_ = old;
+    setenv("FREETDSCONF", path.c_str(), 1);
+  }
+  ~FreetdsConfScope() {
+    if (old_.empty()) {
+      unsetenv("FREETDSCONF");
+    } else {
+      setenv("FREETDSCONF", old_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string old_;
+};
+
+TEST(TdsServerLogin, EncryptedConnectionsAndTheCertificateCheck) {
+  TdsTestServer::Options options;
+  options.tls = TdsTestServer::Tls::require;
+  TdsTestServer server(options);
+  const std::string encrypted = server.connectionString() + "Encryption=require;";
+  {
+    // no "ca file": FreeTDS encrypts and takes the self-signed certificate
+    OdbcProbe probe;
+    ASSERT_TRUE(probe.connect(encrypted)) << probe.diagnosticText();
+    ASSERT_TRUE(probe.run("SELECT N'over TLS'")) << probe.diagnosticText();
+    EXPECT_EQ(probe.scalar(), "over TLS");
+  }
+  const std::string checked = server.servernameConnectionString() + "Encryption=require;";
+  {
+    // the server's own certificate as the trusted authority
+    FreetdsConfScope conf(server.writeFreetdsConf(server.certificatePath()));
+    OdbcProbe probe;
+    ASSERT_TRUE(probe.connect(checked)) << probe.diagnosticText();
+    ASSERT_TRUE(probe.run("SELECT 1")) << probe.diagnosticText();
+    EXPECT_EQ(probe.scalar(), "1");
+  }
+  {
+    // the system's authorities do not know the certificate: refused
+    FreetdsConfScope conf(server.writeFreetdsConf("system"));
+    OdbcProbe probe;
+    EXPECT_FALSE(probe.connect(checked));
+    EXPECT_FALSE(probe.diagnostics().empty());
+  }
+  {
+    // a client that will not encrypt is turned away by "require"
+    OdbcProbe probe;
+    EXPECT_FALSE(probe.connect(server.connectionString() + "Encryption=off;"));
+  }
+}
+
+TEST(TdsServerLogin, OfferedEncryptionServesPlainAndEncryptedClients) {
+  TdsTestServer::Options options;
+  options.tls = TdsTestServer::Tls::offer;
+  TdsTestServer server(options);
+  for (const char* encryption : {"off", "request", "require"}) {
+    OdbcProbe probe;
+    ASSERT_TRUE(probe.connect(server.connectionString() + "Encryption=" + encryption + ";"))
+        << encryption << ": " << probe.diagnosticText();
+    ASSERT_TRUE(probe.run("SELECT 2")) << probe.diagnosticText();
+    EXPECT_EQ(probe.scalar(), "2");
+  }
+  EXPECT_TRUE(TdsTestServer().certificatePath().empty());
 }
 
 TEST(TdsServerLogin, StatementLogHoldsEveryBatchOnItsOwnLine) {

@@ -230,11 +230,12 @@ def load(session, payload, version, reply):
     names = [table.columns[i].name for i in target.columns]
     columns = [table.columns[i] for i in target.columns]
     for colid, c in enumerate(columns):
-        default = c.default
-        if default is not None and not keep_nulls:
+        has_default = c.default is not None or getattr(c, "default_constraint", None) is not None
+        if has_default and not keep_nulls:
+            from . import constraints
             for row in rows:
                 if row[colid] is None:
-                    row[colid] = default
+                    row[colid] = constraints.default_value(session, c)
         if c.type.name in ("char", "varchar", "nchar", "nvarchar", "binary", "varbinary") and c.type.length > 0:
             limit = c.type.length
             for row in rows:
@@ -243,10 +244,22 @@ def load(session, payload, version, reply):
                     raise errors.SqlError(4815, "Received an invalid column length from the bcp client for colid %d." % (colid + 1), 16, 1)
     insert = ast.Insert(table=target.statement, columns=names, rows=rows, select=None, default_values=False)
     insert.raw = True
-    insert.exact = [_same_type(info[1], c) and (c.default is None or keep_nulls) for info, c in zip(infos, columns)]
+    insert.exact = [_same_type(info[1], c) and ((c.default is None and getattr(c, "default_constraint", None) is None) or keep_nulls)
+                    for info, c in zip(infos, columns)]
     insert.keep_identity = "KEEP_IDENTITY" in target.hints or "KEEPIDENTITY" in target.hints
+    # As on SQL Server a bulk load checks foreign keys only when asked to
+    # (CHECK_CONSTRAINTS); otherwise the table's foreign keys stop being trusted.
+    insert.check_references = "CHECK_CONSTRAINTS" in target.hints
     from . import dml
     n = dml.insert(session, insert, reply) if rows else 0
+    if n and not insert.check_references and any(fk.trusted for fk in table.foreign_keys):
+        import copy
+        untrusted = []
+        for fk in table.foreign_keys:
+            fk = copy.copy(fk)
+            fk.trusted = False
+            untrusted.append(fk)
+        table.foreign_keys = untrusted
     session.rowcount = n
     reply.done(n, tokens.CMD_INSERT, count=True)
     return n

@@ -10,23 +10,101 @@ DEFAULT_SCHEMAS = ["dbo", "guest", "INFORMATION_SCHEMA", "sys"]
 
 
 class Column:
-    __slots__ = ("name", "type", "nullable", "identity", "default")
+    __slots__ = ("name", "type", "nullable", "identity", "default", "default_constraint")
 
-    def __init__(self, name, sqltype, nullable=True, identity=None, default=None):
+    def __init__(self, name, sqltype, nullable=True, identity=None, default=None, default_constraint=None):
         self.name = name
         self.type = sqltype
         self.nullable = nullable
-        self.identity = identity
-        self.default = default
+        self.identity = identity    # (seed, increment) or None
+        self.default = default      # the default's value when it is a constant
+        self.default_constraint = default_constraint  # DefaultConstraint or None
 
     def renamed(self, name):
-        return Column(name, self.type, self.nullable, self.identity, self.default)
+        return Column(name, self.type, self.nullable, self.identity, self.default, self.default_constraint)
+
+    def with_default(self, constraint):
+        value = constraint.value if constraint is not None else None
+        return Column(self.name, self.type, self.nullable, self.identity, value, constraint)
 
     def __getstate__(self):
-        return (self.name, self.type, self.nullable, self.identity, self.default)
+        return (self.name, self.type, self.nullable, self.identity, self.default, self.default_constraint)
 
     def __setstate__(self, state):
-        self.name, self.type, self.nullable, self.identity, self.default = state
+        if len(state) == 5:
+            state = tuple(state) + (None,)
+        self.name, self.type, self.nullable, self.identity, self.default, self.default_constraint = state
+
+
+class DefaultConstraint:
+    """A column's DEFAULT: its constraint name and object id, the definition
+    as SQL Server stores it ("((0))", "(getdate())"), the expression, and its
+    value when the expression is a constant."""
+
+    def __init__(self, name, object_id, definition, expr, value, system_named):
+        self.name = name
+        self.object_id = object_id
+        self.definition = definition
+        self.expr = expr
+        self.value = value
+        self.system_named = system_named
+
+
+class Index:
+    """An index of a table; PRIMARY KEY and UNIQUE constraints are enforced
+    by one (kind "PK"/"UQ", with the constraint's object id)."""
+
+    def __init__(self, name, index_id, keys, unique, clustered, kind=None, object_id=None, included=(),
+                 filter_text=None, filter_expr=None, system_named=False):
+        self.name = name
+        self.index_id = index_id
+        self.keys = list(keys)          # [(column position, descending)]
+        self.included = list(included)  # [column position]
+        self.unique = unique
+        self.clustered = clustered
+        self.kind = kind                # "PK", "UQ" or None for CREATE INDEX
+        self.object_id = object_id
+        self.filter_text = filter_text  # as stored: "([a]>(0))"
+        self.filter_expr = filter_expr
+        self.system_named = system_named
+
+    @property
+    def positions(self):
+        return [p for p, _ in self.keys]
+
+    def remapped(self, remap):
+        return Index(self.name, self.index_id, [(remap[p], d) for p, d in self.keys], self.unique, self.clustered,
+                     self.kind, self.object_id, [remap[p] for p in self.included], self.filter_text,
+                     self.filter_expr, self.system_named)
+
+
+class ForeignKey:
+    ACTIONS = ("NO_ACTION", "CASCADE", "SET_NULL", "SET_DEFAULT")
+
+    def __init__(self, name, object_id, columns, ref_table_id, ref_columns, on_delete="NO_ACTION",
+                 on_update="NO_ACTION", key_index_id=1, system_named=False, trusted=True):
+        self.name = name
+        self.object_id = object_id
+        self.columns = list(columns)          # positions in the referencing table
+        self.ref_table_id = ref_table_id      # object id of the referenced table
+        self.ref_columns = list(ref_columns)  # positions in the referenced table
+        self.on_delete = on_delete
+        self.on_update = on_update
+        self.key_index_id = key_index_id
+        self.system_named = system_named
+        self.trusted = trusted                # False when added WITH NOCHECK
+        self.disabled = False                 # ALTER TABLE ... NOCHECK CONSTRAINT
+
+    def __setstate__(self, state):
+        self.__dict__.update(state)
+        self.__dict__.setdefault("disabled", False)
+
+    def remapped(self, remap):
+        fk = ForeignKey(self.name, self.object_id, [remap[p] for p in self.columns], self.ref_table_id,
+                        self.ref_columns, self.on_delete, self.on_update, self.key_index_id, self.system_named,
+                        self.trusted)
+        fk.disabled = self.disabled
+        return fk
 
 
 class Table:
@@ -38,12 +116,86 @@ class Table:
         self.columns = columns
         self.rows = []
         self.object_id = object_id
-        self.identity_next = None
-        self.primary_key = None   # (constraint name, [column indexes])
-        self.keys = None          # set of key tuples when there is a primary key
-        for c in columns:
+        self.identity_last = None  # the last identity value given out; None: none yet (the seed is next)
+        self.indexes = []          # Index, in index_id order
+        self.foreign_keys = []     # ForeignKey, in creation order
+        self._keysets = {}
+
+    # Identity: the next value is the seed until one was given out, then the
+    # last value plus the increment. Like SQL Server, neither a failed
+    # statement nor a rollback gives values back.
+    def identity_column(self):
+        for i, c in enumerate(self.columns):
             if c.identity:
-                self.identity_next = c.identity[0]
+                return i, c
+        return -1, None
+
+    def identity_next_value(self):
+        _, c = self.identity_column()
+        if c is None:
+            return None
+        last = self.__dict__.get("identity_last")
+        return c.identity[0] if last is None else last + c.identity[1]
+
+    def identity_seen(self, value):
+        """An explicit identity value inserted: the counter moves past it."""
+        _, c = self.identity_column()
+        last = self.__dict__.get("identity_last")
+        if last is None:
+            # before any value was given out, the seed stays next unless passed
+            if (c.identity[1] > 0 and value >= c.identity[0]) or (c.identity[1] < 0 and value <= c.identity[0]):
+                self.identity_last = value
+            return
+        if (c.identity[1] > 0 and value > last) or (c.identity[1] < 0 and value < last):
+            self.identity_last = value
+
+    @property
+    def primary_key(self):
+        for ix in self.__dict__.get("indexes", []):
+            if ix.kind == "PK":
+                return (ix.name, ix.positions)
+        return None
+
+    def index(self, name):
+        low = name.lower()
+        for ix in self.indexes:
+            if ix.name is not None and ix.name.lower() == low:
+                return ix
+        return None
+
+    def keyset(self, ix, build):
+        """The set of key tuples of a unique index, built once and kept up to date by inserts."""
+        cache = self.__dict__.setdefault("_keysets", {})
+        ks = cache.get(ix.name.lower())
+        if ks is None:
+            ks = build()
+            cache[ix.name.lower()] = ks
+        return ks
+
+    def forget_keysets(self):
+        self.__dict__["_keysets"] = {}
+
+    def __getstate__(self):
+        state = dict(self.__dict__)
+        state.pop("_keysets", None)
+        return state
+
+    def __setstate__(self, state):
+        self.__dict__.update(state)
+        self.__dict__.setdefault("indexes", [])
+        self.__dict__.setdefault("foreign_keys", [])
+        self.__dict__.setdefault("identity_last", None)
+        self._keysets = {}
+        # data written before keys had index objects
+        old_pk = state.get("primary_key") if isinstance(state.get("primary_key"), tuple) else None
+        self.__dict__.pop("primary_key", None)
+        self.__dict__.pop("keys", None)
+        old_next = self.__dict__.pop("identity_next", None)
+        _, c = self.identity_column()
+        if old_next is not None and c is not None and self.identity_last is None and old_next != c.identity[0]:
+            self.identity_last = old_next - c.identity[1]
+        if old_pk and not self.indexes:
+            self.indexes.append(Index(old_pk[0], 1, [(p, False) for p in old_pk[1]], True, True, "PK", None))
 
     def column_index(self, name):
         low = name.lower()
@@ -53,12 +205,11 @@ class Table:
         return -1
 
     def snapshot(self):
-        return (self.schema, self.name, list(self.columns), list(self.rows), self.identity_next,
-                self.primary_key, set(self.keys) if self.keys is not None else None)
+        return (self.schema, self.name, list(self.columns), list(self.rows), list(self.indexes), list(self.foreign_keys))
 
     def restore(self, snap):
-        (self.schema, self.name, self.columns, self.rows, self.identity_next,
-         self.primary_key, self.keys) = snap
+        (self.schema, self.name, self.columns, self.rows, self.indexes, self.foreign_keys) = snap
+        self.forget_keysets()
 
 
 class View:
@@ -139,6 +290,46 @@ class Database:
 
     def user_objects(self):
         return list(self.objects.values())
+
+    def by_id(self, object_id):
+        for o in self.objects.values():
+            if o.object_id == object_id:
+                return o
+        return None
+
+    def constraints(self):
+        """(table, kind, constraint) for every PRIMARY KEY/UNIQUE (Index),
+        FOREIGN KEY and DEFAULT constraint; constraint names share the
+        schema's name space with tables and views."""
+        out = []
+        for t in self.objects.values():
+            if t.kind != "U":
+                continue
+            for ix in t.indexes:
+                if ix.kind:
+                    out.append((t, ix.kind, ix))
+            for fk in t.foreign_keys:
+                out.append((t, "F", fk))
+            for c in t.columns:
+                if c.default_constraint is not None:
+                    out.append((t, "D", c.default_constraint))
+        return out
+
+    def find_constraint(self, schema, name):
+        low = name.lower()
+        for t, kind, c in self.constraints():
+            if t.schema.lower() == schema.lower() and c.name.lower() == low:
+                return t, kind, c
+        return None
+
+    def referencing(self, table):
+        """(child table, ForeignKey) for each foreign key that references `table`."""
+        return [(t, fk) for t in self.objects.values() if t.kind == "U"
+                for fk in t.foreign_keys if fk.ref_table_id == table.object_id]
+
+    def enforced_referencing(self, table):
+        """referencing() without the disabled foreign keys (NOCHECK CONSTRAINT)."""
+        return [(t, fk) for t, fk in self.referencing(table) if not fk.disabled]
 
 
 class Server:

@@ -141,9 +141,11 @@ def sp_columns(session, params, reply, arg, sig):
             octet = length if t.name in ("char", "varchar", "nchar", "nvarchar", "binary", "varbinary", "text", "ntext", "image") else None
             sql_data_type = 9 if t.name in ("datetime", "smalldatetime") else code
             sub = 3 if t.name in ("datetime", "smalldatetime") else None
-            rows.append((NStr(db.name), NStr(o.schema), NStr(o.name), NStr(c.name), code, NStr(t.name), prec, length,
-                         scale, radix, 1 if c.nullable else 0, None, None, sql_data_type, sub, octet, i,
-                         "YES" if c.nullable else "NO", None))
+            dc = getattr(c, "default_constraint", None)
+            type_name = t.name + (" identity" if getattr(c, "identity", None) else "")
+            rows.append((NStr(db.name), NStr(o.schema), NStr(o.name), NStr(c.name), code, NStr(type_name), prec, length,
+                         scale, radix, 1 if c.nullable else 0, None, NStr(dc.definition) if dc else None, sql_data_type,
+                         sub, octet, i, "YES" if c.nullable else "NO", _SS_TYPE.get(t.name)))
     reply.result([ResultColumn(n, t) for n, t in cols], rows)
     return 0
 
@@ -190,5 +192,130 @@ def sp_pkeys(session, params, reply, arg, sig):
             rows.append((NStr(db.name), NStr(table.schema), NStr(table.name), NStr(table.columns[i].name), seq,
                          NStr(table.primary_key[0])))
     rows.sort(key=lambda r: (r[0].lower(), r[1].lower(), r[2].lower(), r[4]))
+    reply.result([ResultColumn(n, t) for n, t in cols], rows)
+    return 0
+
+
+# SS_DATA_TYPE of sp_columns: the TDS type code of the column's type
+_SS_TYPE = {"int": 56, "bigint": 63, "smallint": 52, "tinyint": 48, "bit": 50, "decimal": 55, "numeric": 63,
+            "money": 60, "smallmoney": 122, "float": 62, "real": 59, "datetime": 61, "smalldatetime": 58,
+            "char": 47, "varchar": 39, "nchar": 47, "nvarchar": 39, "binary": 45, "varbinary": 37,
+            "text": 35, "ntext": 35, "image": 34, "timestamp": 45, "uniqueidentifier": 0}
+
+
+def _table_for(session, name, owner):
+    """The table a catalog procedure's name and owner mean (owner omitted: dbo)."""
+    if not name:
+        return None
+    t = session.database.find(owner or "dbo", name)
+    return t if t is not None and t.kind == "U" else None
+
+
+def sp_statistics(session, params, reply, arg, sig):
+    """Indexes of one table (ODBC's SQLStatistics): first the table's own
+    statistics row, then each index's key columns."""
+    name = _text(arg(params, sig, 0))
+    owner = _text(arg(params, sig, 1))
+    index_pattern = _text(arg(params, sig, 3)) or "%"
+    unique_only = (_text(arg(params, sig, 4)) or "N").upper() == "Y"
+    cols = [("TABLE_QUALIFIER", SYSNAME), ("TABLE_OWNER", SYSNAME), ("TABLE_NAME", SYSNAME), ("NON_UNIQUE", SMALLINT),
+            ("INDEX_QUALIFIER", SYSNAME), ("INDEX_NAME", SYSNAME), ("TYPE", SMALLINT), ("SEQ_IN_INDEX", SMALLINT),
+            ("COLUMN_NAME", SYSNAME), ("COLLATION", SqlType("char", 1)), ("CARDINALITY", INT), ("PAGES", INT),
+            ("FILTER_CONDITION", SqlType("varchar", 128))]
+    db = session.database
+    table = _table_for(session, name, owner)
+    rows = []
+    if table is not None:
+        q, o, n = NStr(db.name), NStr(table.schema), NStr(table.name)
+        pages = max(1, (len(table.rows) + 99) // 100) if table.rows else 0
+        rows.append((q, o, n, None, None, None, 0, None, None, None, len(table.rows), pages, None))
+        for ix in table.indexes:
+            if unique_only and not ix.unique:
+                continue
+            if not values.like(ix.name, index_pattern):
+                continue
+            for seq, (p, desc) in enumerate(ix.keys, 1):
+                rows.append((q, o, n, 0 if ix.unique else 1, n, NStr(ix.name), 1 if ix.clustered else 3, seq,
+                             NStr(table.columns[p].name), "D" if desc else "A", len(table.rows), pages, None))
+        rows[1:] = sorted(rows[1:], key=lambda r: (r[3], r[6], r[5].lower(), r[7]))
+    reply.result([ResultColumn(n, t) for n, t in cols], rows)
+    return 0
+
+
+# ODBC's rule codes as sp_fkeys reports them
+_FK_RULE = {"CASCADE": 0, "NO_ACTION": 1, "SET_NULL": 2, "SET_DEFAULT": 3}
+
+
+def sp_fkeys(session, params, reply, arg, sig):
+    """Foreign keys (ODBC's SQLForeignKeys): those that reference the
+    primary key table, those of the foreign key table, or the one pair."""
+    pk_name = _text(arg(params, sig, 0))
+    pk_owner = _text(arg(params, sig, 1))
+    fk_name = _text(arg(params, sig, 3))
+    fk_owner = _text(arg(params, sig, 4))
+    cols = [("PKTABLE_QUALIFIER", SYSNAME), ("PKTABLE_OWNER", SYSNAME), ("PKTABLE_NAME", SYSNAME),
+            ("PKCOLUMN_NAME", SYSNAME), ("FKTABLE_QUALIFIER", SYSNAME), ("FKTABLE_OWNER", SYSNAME),
+            ("FKTABLE_NAME", SYSNAME), ("FKCOLUMN_NAME", SYSNAME), ("KEY_SEQ", SMALLINT), ("UPDATE_RULE", SMALLINT),
+            ("DELETE_RULE", SMALLINT), ("FK_NAME", SYSNAME), ("PK_NAME", SYSNAME), ("DEFERRABILITY", SMALLINT)]
+    if not pk_name and not fk_name:
+        from . import errors
+        raise errors.SqlError(15252, "The primary key or foreign key table name must be given.", 16, 1)
+    db = session.database
+    parent_filter = _table_for(session, pk_name, pk_owner) if pk_name else None
+    child_filter = _table_for(session, fk_name, fk_owner) if fk_name else None
+    rows = []
+    if (pk_name and parent_filter is None) or (fk_name and child_filter is None):
+        reply.result([ResultColumn(n, t) for n, t in cols], rows)
+        return 0
+    for child in db.objects.values():
+        if child.kind != "U" or (child_filter is not None and child is not child_filter):
+            continue
+        for fk in child.foreign_keys:
+            parent = db.by_id(fk.ref_table_id)
+            if parent is None or (parent_filter is not None and parent is not parent_filter):
+                continue
+            key = next((ix for ix in parent.indexes if ix.index_id == fk.key_index_id), None)
+            for seq, (p, rp) in enumerate(zip(fk.columns, fk.ref_columns), 1):
+                rows.append((NStr(db.name), NStr(parent.schema), NStr(parent.name), NStr(parent.columns[rp].name),
+                             NStr(db.name), NStr(child.schema), NStr(child.name), NStr(child.columns[p].name), seq,
+                             _FK_RULE[fk.on_update], _FK_RULE[fk.on_delete], NStr(fk.name),
+                             NStr(key.name) if key is not None else None, 7))
+    rows.sort(key=lambda r: (r[4].lower(), r[5].lower(), r[6].lower(), r[11].lower(), r[8]))
+    reply.result([ResultColumn(n, t) for n, t in cols], rows)
+    return 0
+
+
+def sp_special_columns(session, params, reply, arg, sig):
+    """ODBC's SQLSpecialColumns: R, the columns that identify a row (the
+    primary key, else the first unique index without nullable columns when
+    @nullable is O); V, the timestamp column."""
+    name = _text(arg(params, sig, 0))
+    owner = _text(arg(params, sig, 1))
+    col_type = (_text(arg(params, sig, 3)) or "R").upper()
+    nullable = (_text(arg(params, sig, 5)) or "U").upper()
+    cols = [("SCOPE", SMALLINT), ("COLUMN_NAME", SYSNAME), ("DATA_TYPE", SMALLINT), ("TYPE_NAME", SYSNAME),
+            ("PRECISION", INT), ("LENGTH", INT), ("SCALE", SMALLINT), ("PSEUDO_COLUMN", SMALLINT)]
+    table = _table_for(session, name, owner)
+    rows = []
+    if table is not None:
+        if col_type == "V":
+            positions = [i for i, c in enumerate(table.columns) if c.type.name == "timestamp"]
+        else:
+            chosen = next((ix for ix in table.indexes if ix.kind == "PK"), None)
+            if chosen is None:
+                for ix in table.indexes:
+                    if ix.unique and ix.filter_expr is None and (
+                            nullable == "U" or not any(table.columns[p].nullable for p in ix.positions)):
+                        chosen = ix
+                        break
+            positions = chosen.positions if chosen is not None else []
+        for p in positions:
+            c = table.columns[p]
+            t = c.type
+            prec, length = _precision_length(t)
+            scale = t.scale if t.name in ("decimal", "numeric") else (0 if t.name in ("int", "bigint", "smallint", "tinyint", "bit") else None)
+            type_name = t.name + (" identity" if c.identity else "")
+            rows.append((0 if col_type == "R" else None, NStr(c.name), _ODBC.get(t.name, 12), NStr(type_name), prec,
+                         length, scale, 1))
     reply.result([ResultColumn(n, t) for n, t in cols], rows)
     return 0

@@ -1,6 +1,7 @@
 # Data manipulation: INSERT (VALUES with up to 1000 rows, SELECT, DEFAULT
 # VALUES), UPDATE and DELETE. Each statement is all-or-nothing: every row is
 # converted and checked before any is stored.
+from . import constraints
 from . import errors
 from . import query
 from . import sqltypes
@@ -9,6 +10,7 @@ from .bulk_values import CastLiteral
 from .evaluate import Compiler, Scope
 
 _Literal = ast.Literal
+_DefaultValue = ast.DefaultValue
 
 
 def _table(session, name):
@@ -28,6 +30,14 @@ def _table_label(db, table):
 def insert(session, st, reply):
     db, table = _table(session, st.table)
     cols = table.columns
+    id_pos, id_col = table.identity_column()
+    ii = getattr(session, "identity_insert", None)
+    identity_insert = getattr(st, "keep_identity", False) or (ii is not None and ii[1] is table)
+    if id_col is not None and identity_insert and not getattr(st, "keep_identity", False):
+        if st.columns is None:
+            raise errors.SqlError(8101, "An explicit value for the identity column in table '%s' can only be specified when a column list is used and IDENTITY_INSERT is ON." % _written(st.table), 16, 1)
+        if not any(n.lower() == id_col.name.lower() for n in st.columns):
+            raise errors.SqlError(545, "Explicit value must be specified for identity column in table '%s' either when IDENTITY_INSERT is set to ON or when a replication user is inserting into a NOT FOR REPLICATION identity column." % table.name, 16, 1)
     if st.columns is not None:
         targets = []
         for name in st.columns:
@@ -36,7 +46,7 @@ def insert(session, st, reply):
                 raise errors.invalid_column(name)
             if i in targets:
                 raise errors.SqlError(264, "The column name '%s' is specified more than once in the SET clause or column list of an INSERT. A column cannot be assigned more than one value in the same clause. Modify the clause to make sure that a column is updated only once." % cols[i].name, 16, 1)
-            if cols[i].identity and not getattr(st, "keep_identity", False):
+            if cols[i].identity and not identity_insert:
                 raise errors.SqlError(544, "Cannot insert explicit value for identity column in table '%s' when IDENTITY_INSERT is set to OFF." % table.name, 16, 1)
             if cols[i].type.name == "timestamp":
                 raise errors.SqlError(273, "Cannot insert an explicit value into a timestamp column. Use INSERT with a column list to exclude the timestamp column, or insert a DEFAULT into the timestamp column.", 16, 1)
@@ -53,6 +63,8 @@ def insert(session, st, reply):
         source_rows = st.rows
         for r in source_rows:
             if len(r) != len(targets):
+                if not explicit_list and id_col is not None and len(r) == len(targets) + 1:
+                    raise errors.SqlError(8101, "An explicit value for the identity column in table '%s' can only be specified when a column list is used and IDENTITY_INSERT is ON." % _written(st.table), 16, 1)
                 if not explicit_list:
                     raise errors.SqlError(213, "Column name or number of supplied values does not match table definition.", 16, 1)
                 if len(r) < len(targets):
@@ -75,19 +87,31 @@ def insert(session, st, reply):
         if i in filled:
             continue
         fillers.append((i, c))
-    identity_next = table.identity_next
+    default_of = constraints.default_value
     new_rows = []
+    explicit_identity = []
     raw = getattr(st, "raw", False)
     # values already of the column's type need no conversion (a bulk load
     # whose column metadata matches the table's)
     exact = getattr(st, "exact", None) or [False] * len(targets)
+    generate_identity = id_col is not None and id_pos not in filled
     for r in source_rows:
         row = [None] * width
+        if generate_identity:
+            # given out first: a row that then fails leaves a gap, as on SQL Server
+            row[id_pos] = table.identity_next_value()
+            table.identity_last = row[id_pos]
+            db.dirty = True
         for i, t, e, same in zip(targets, target_types, r, exact):
             if same:
                 row[i] = e
                 continue
             static = None  # the expression's own type, kept by sql_variant
+            if type(e) is _DefaultValue:
+                if i == id_pos:
+                    raise errors.SqlError(339, "DEFAULT or NULL are not allowed as explicit identity values.", 16, 1)
+                row[i] = db.next_timestamp() if cols[i].type.name == "timestamp" else default_of(session, cols[i])
+                continue
             if raw:
                 if type(e) is CastLiteral:
                     v = e.value()
@@ -109,35 +133,62 @@ def insert(session, st, reply):
             row[i] = v
         for i, c in fillers:
             if c.identity:
-                row[i] = identity_next
-                identity_next += c.identity[1]
+                pass
             elif c.type.name == "timestamp":
                 row[i] = db.next_timestamp()
-            elif c.default is not None:
-                row[i] = convert(c.default, c.type)
+            elif c.default is not None or c.default_constraint is not None:
+                row[i] = default_of(session, c)
+        if id_pos in filled:
+            if row[id_pos] is None:
+                raise errors.SqlError(339, "DEFAULT or NULL are not allowed as explicit identity values.", 16, 1)
+            explicit_identity.append(row[id_pos])
         new_rows.append(tuple(row))
     for i, c in enumerate(cols):
         if not c.nullable:
             for row in new_rows:
                 if row[i] is None:
                     raise errors.null_not_allowed(c.name, _table_label(db, table))
-    if table.keys is not None:
-        idx = table.primary_key[1]
-        batch = set()
-        for row in new_rows:
-            k = tuple(sqltypes_key(row[i]) for i in idx)
-            if k in table.keys or k in batch:
-                raise errors.duplicate_key(table.primary_key[0], "%s.%s" % (table.schema, table.name),
-                                           ", ".join(str(row[i]) for i in idx))
-            batch.add(k)
+    for v in explicit_identity:
+        table.identity_seen(v)
+    additions = constraints.check_insert_unique(session, table, new_rows)
+    if table.foreign_keys and getattr(st, "check_references", True):
+        self_ref = any(fk.ref_table_id == table.object_id for fk in table.foreign_keys)
+        constraints.check_references(db, table, new_rows, "INSERT",
+                                     all_rows=table.rows + new_rows if self_ref else None)
     session.touch_object(reply, db, table)
     table.rows.extend(new_rows)
-    if table.keys is not None:
-        table.keys.update(batch)
-    if identity_next != table.identity_next:
-        table.identity_next = identity_next
-        session.last_identity = identity_next - next(c.identity[1] for c in cols if c.identity)
+    for existing, batch in additions:
+        existing.update(batch)
+    if id_col is not None and new_rows:
+        session.last_identity = new_rows[-1][id_pos]
     return len(new_rows)
+
+
+def _written(name):
+    return name.plain
+
+
+def _store_update(session, reply, db, table, changed):
+    """Checks keys and relationships of an UPDATE's new rows, follows ON UPDATE
+    in the tables that reference the changed keys, then stores the rows."""
+    if not changed:
+        return
+    after = [changed.get(j, r) for j, r in enumerate(table.rows)]
+    constraints.check_rows_unique(session, table, after, changed=set(changed))
+    if table.foreign_keys:
+        touched = [fk for fk in table.foreign_keys
+                   if any(table.rows[j][p] != r[p] for j, r in changed.items() for p in fk.columns)]
+        constraints.check_references(db, table, [changed[j] for j in changed], "UPDATE", fks=touched, all_rows=after)
+    plan = constraints.Plan()
+    plan.entry(table)[2].update(changed)
+    constraints.plan_key_update(session, db, table, table.rows, changed, plan)
+    plan.apply(session, reply, db)  # checks everything first, then stores
+
+
+def _store_delete(session, reply, db, table, hits):
+    plan = constraints.Plan()
+    constraints.plan_delete(session, db, table, hits, plan)
+    plan.apply(session, reply, db)
 
 
 def sqltypes_key(v):
@@ -218,12 +269,7 @@ def _update_from(session, st, reply):
             if row[i] is None and not table.columns[i].nullable:
                 raise errors.null_not_allowed(table.columns[i].name, _table_label(db, table), "UPDATE")
         changed[j] = tuple(row)
-    session.touch_object(reply, db, table)
-    for j, r in changed.items():
-        table.rows[j] = r
-    if table.keys is not None:
-        idx = table.primary_key[1]
-        table.keys = {tuple(sqltypes_key(r[i]) for i in idx) for r in table.rows}
+    _store_update(session, reply, db, table, changed)
     return len(changed)
 
 
@@ -253,12 +299,7 @@ def update(session, st, reply):
             if row[i] is None and not table.columns[i].nullable:
                 raise errors.null_not_allowed(table.columns[i].name, _table_label(db, table), "UPDATE")
         changed[j] = tuple(row)
-    session.touch_object(reply, db, table)
-    for j, r in changed.items():
-        table.rows[j] = r
-    if table.keys is not None:
-        idx = table.primary_key[1]
-        table.keys = {tuple(sqltypes_key(r[i]) for i in idx) for r in table.rows}
+    _store_update(session, reply, db, table, changed)
     return len(changed)
 
 
@@ -266,17 +307,9 @@ def delete(session, st, reply):
     if getattr(st, "source", None) is not None:
         db, table, _, rows, row_id = _joined_target(session, st)
         hits = {r[row_id] for r in rows}
-        session.touch_object(reply, db, table)
-        table.rows = [r for i, r in enumerate(table.rows) if i not in hits]
-        if table.keys is not None:
-            idx = table.primary_key[1]
-            table.keys = {tuple(sqltypes_key(r[i]) for i in idx) for r in table.rows}
+        _store_delete(session, reply, db, table, hits)
         return len(hits)
     db, table = _table(session, st.table)
     hits = set(_matching(session, table, st.where))
-    session.touch_object(reply, db, table)
-    table.rows = [r for i, r in enumerate(table.rows) if i not in hits]
-    if table.keys is not None:
-        idx = table.primary_key[1]
-        table.keys = {tuple(sqltypes_key(r[i]) for i in idx) for r in table.rows}
+    _store_delete(session, reply, db, table, hits)
     return len(hits)

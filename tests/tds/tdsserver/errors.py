@@ -41,12 +41,21 @@ def cannot_drop(kind, name):
     return SqlError(3701, "Cannot drop the %s '%s', because it does not exist or you do not have permission." % (kind, name), 11, 5)
 
 
+# SQL Server follows a statement-ending error with this message.
+TERMINATED = (3621, "The statement has been terminated.", 0, 0)
+
+
+def terminated(err):
+    err.followups = [TERMINATED]
+    return err
+
+
 def truncated():
-    return SqlError(8152, "String or binary data would be truncated.", 16, 14)
+    return terminated(SqlError(8152, "String or binary data would be truncated.", 16, 14))
 
 
 def null_not_allowed(column, table, statement="INSERT"):
-    return SqlError(515, "Cannot insert the value NULL into column '%s', table '%s'; column does not allow nulls. %s fails." % (column, table, statement), 16, 2)
+    return terminated(SqlError(515, "Cannot insert the value NULL into column '%s', table '%s'; column does not allow nulls. %s fails." % (column, table, statement), 16, 2))
 
 
 def conversion_failed(source_type, value, target_type):

@@ -52,6 +52,7 @@ class Session:
         self.nocount = False
         self.rowcount = 0
         self.last_identity = None
+        self.identity_insert = None  # (database, table) with SET IDENTITY_INSERT ON
         self.error_number = 0
         self.view_depth = 0
         self.prepared = {}
@@ -251,9 +252,12 @@ class Session:
             n = dml.delete(self, st, reply)
             self._count(reply, n, tokens.CMD_DELETE)
         elif kind in ("CreateTable", "CreateView", "CreateDatabase", "CreateSchema", "Drop", "AlterDropColumn",
-                      "AlterAddColumn", "Truncate", "TransferObject"):
+                      "AlterAddColumn", "Truncate", "TransferObject", "CreateIndex", "DropIndex",
+                      "AlterAddConstraint", "AlterDropConstraint", "AlterColumn", "AlterCheckConstraint"):
             getattr(ddl, kind)(self, st, reply)
             reply.done(0)
+        elif kind in ("SetIdentityInsert", "CheckIdent"):
+            getattr(ddl, kind)(self, st, reply)
         elif kind == "InsertBulk":
             from . import bulkcopy
             bulkcopy.prepare(self, st, reply)

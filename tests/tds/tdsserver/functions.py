@@ -196,7 +196,10 @@ def compile_call(compiler, e):
 
         def oid(v, *kind):
             obj = session.lookup_object_text(_text(v))
-            return obj.object_id if obj is not None else None
+            if obj is not None:
+                return obj.object_id
+            found = _constraint_named(session, _text(v))
+            return found[2].object_id if found is not None else None
         return nullsafe(oid, INT)
     if name == "DB_NAME":
         _argcount(e, 0, 1)
@@ -217,15 +220,95 @@ def compile_call(compiler, e):
         def object_part(i, *db_id):
             obj = next((o for o in session.database.objects.values() if o.object_id == i), None)
             if obj is None:
-                return None
+                found = _constraint_by_id(session, i)
+                if found is None:
+                    return None
+                return NStr(found[2].name if name == "OBJECT_NAME" else found[0].schema)
             return NStr(obj.name if name == "OBJECT_NAME" else obj.schema)
         return nullsafe(object_part, SqlType("nvarchar", 128))
     if name in ("SCHEMA_NAME", "USER_NAME", "CURRENT_USER", "USER"):
         return (lambda row: NStr("dbo")), SqlType("nvarchar", 128)
     if name in ("SUSER_SNAME", "SUSER_NAME", "SYSTEM_USER", "ORIGINAL_LOGIN"):
         return (lambda row: NStr(session.user)), SqlType("nvarchar", 128)
-    if name == "SCOPE_IDENTITY" or name == "IDENT_CURRENT":
+    if name == "SCOPE_IDENTITY":
+        _argcount(e, 0)
         return (lambda row: None if session.last_identity is None else decimal.Decimal(session.last_identity)), SqlType("numeric", 0, 38, 0)
+    if name in ("IDENT_CURRENT", "IDENT_SEED", "IDENT_INCR"):
+        _argcount(e, 1)
+
+        def ident(v):
+            obj = session.lookup_object_text(_text(v))
+            if obj is None or obj.kind != "U":
+                return None
+            _, c = obj.identity_column()
+            if c is None:
+                return None
+            if name == "IDENT_SEED":
+                return decimal.Decimal(c.identity[0])
+            if name == "IDENT_INCR":
+                return decimal.Decimal(c.identity[1])
+            # before any value was given out SQL Server answers the seed
+            return decimal.Decimal(obj.identity_last if obj.identity_last is not None else c.identity[0])
+        return nullsafe(ident, SqlType("numeric", 0, 38, 0))
+    if name == "COLUMNPROPERTY":
+        _argcount(e, 3)
+
+        def colprop(object_id, column, prop):
+            obj = _object_by_id(session, object_id)
+            if obj is None:
+                return None
+            cols = obj.columns if obj.kind == "U" else session.view_columns(obj)
+            c = next((c for c in cols if c.name.lower() == _text(column).lower()), None)
+            if c is None:
+                return None
+            p = _text(prop).lower()
+            if p == "isidentity":
+                return 1 if c.identity else 0
+            if p == "allowsnull":
+                return 1 if c.nullable else 0
+            if p == "iscomputed":
+                return 0
+            if p == "precision":
+                return c.type.precision or c.type.length
+            if p == "scale":
+                return c.type.scale
+            return None
+        return nullsafe(colprop, INT)
+    if name == "OBJECTPROPERTY":
+        _argcount(e, 2)
+
+        def objprop(object_id, prop):
+            p = _text(prop).lower()
+            obj = _object_by_id(session, object_id)
+            if obj is not None:
+                table = obj.kind == "U"
+                answers = {
+                    "isusertable": table, "istable": table, "isview": obj.kind == "V",
+                    "tablehasprimarykey": table and obj.primary_key is not None,
+                    "tablehasidentity": table and obj.identity_column()[1] is not None,
+                    "tablehasforeignkey": table and bool(obj.foreign_keys),
+                    "tablehasforeignref": table and bool(session.database.referencing(obj)),
+                    "tablehasuniquecnst": table and any(ix.kind == "UQ" for ix in obj.indexes),
+                    "tablehasindex": table and bool(obj.indexes),
+                    "tablehasclustindex": table and any(ix.clustered for ix in obj.indexes),
+                    "tablehasnonclustindex": table and any(not ix.clustered for ix in obj.indexes),
+                    "tablehasdefaultcnst": table and any(c.default_constraint for c in obj.columns),
+                    "isconstraint": False, "isprimarykey": False, "isforeignkey": False,
+                    "isuniquecnst": False, "isdefaultcnst": False,
+                }
+                return (1 if answers[p] else 0) if p in answers else None
+            found = _constraint_by_id(session, object_id)
+            if found is None:
+                return None
+            _, kind, c = found
+            answers = {"isconstraint": True, "isprimarykey": kind == "PK", "isforeignkey": kind == "F",
+                       "isuniquecnst": kind == "UQ", "isdefaultcnst": kind == "D", "isusertable": False,
+                       "istable": False, "isview": False,
+                       "cnstisdeletecascade": kind == "F" and c.on_delete == "CASCADE",
+                       "cnstisupdatecascade": kind == "F" and c.on_update == "CASCADE",
+                       "cnstisdisabled": kind == "F" and c.disabled, "cnstisnottrusted": kind == "F" and not c.trusted}
+            return (1 if answers[p] else 0) if p in answers else None
+        return nullsafe(objprop, INT)
     if name == "SERVERPROPERTY":
         _argcount(e, 1)
         props = {"productversion": "16.0.4218.1", "edition": "Developer Edition (64-bit)", "servername": "FERROLINKTEST",
@@ -331,3 +414,20 @@ def compile_call(compiler, e):
         return (lambda row: (lambda sep, vals: sep.join(_text(v) for v in vals if v is not None) if sep is not None else None)(
             fs[0](row), [g(row) for g in fs[1:]])), SqlType("varchar", 8000)
     raise errors.SqlError(195, "'%s' is not a recognized built-in function name." % e.raw, 15, 10, True)
+
+
+def _object_by_id(session, object_id):
+    return session.database.by_id(object_id)
+
+
+def _constraint_by_id(session, object_id):
+    for found in session.database.constraints():
+        if found[2].object_id == object_id:
+            return found
+    return None
+
+
+def _constraint_named(session, text):
+    parts = [p.strip("[]") for p in (text or "").split(".")]
+    schema = parts[-2] if len(parts) >= 2 and parts[-2] else "dbo"
+    return session.database.find_constraint(schema, parts[-1])

@@ -7,8 +7,9 @@ from . import errors
 from . import lexer
 from .lexer import IDENT, QIDENT, OP, EOF, VAR
 from .parse_expr import Cursor
+import decimal
 
-_STATEMENT_WORDS = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "EXEC", "EXECUTE",
+_STATEMENT_WORDS = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "EXEC", "EXECUTE", "DBCC",
                     "USE", "SET", "BEGIN", "COMMIT", "ROLLBACK", "SAVE", "DECLARE", "IF", "PRINT",
                     "TRUNCATE", "WITH", "RETURN", "END", "ELSE", "GO", "WHILE", "BREAK", "CONTINUE"}
 
@@ -158,6 +159,8 @@ class Parser(Cursor):
             self.next()
             cond = self.condition()
             node = ast.While(condition=cond, body=self.statement())
+        elif u == "DBCC":
+            node = self.dbcc()
         elif u in ("BREAK", "CONTINUE"):
             self.next()
             node = ast.Break() if u == "BREAK" else ast.Continue()
@@ -440,6 +443,9 @@ class Parser(Cursor):
             # literal fast path: most values of a bulk insert are plain literals
             if nxt.kind == OP and nxt.value in (",", ")") and k in (lexer.STRING, lexer.NSTRING, lexer.INT, lexer.DECIMAL):
                 values.append(self._primary())
+            elif k == IDENT and t.value.upper() == "DEFAULT" and nxt.kind == OP and nxt.value in (",", ")"):
+                self.next()
+                values.append(ast.DefaultValue())
             else:
                 values.append(self.expression())
             if self.accept_op(")"):
@@ -472,7 +478,9 @@ class Parser(Cursor):
     # --- DDL ---------------------------------------------------------------
     def create(self):
         self.next()
-        w = self.expect_word("TABLE", "VIEW", "DATABASE", "SCHEMA", "UNIQUE", "INDEX", "CLUSTERED", "NONCLUSTERED")
+        if self.is_word("UNIQUE", "INDEX", "CLUSTERED", "NONCLUSTERED"):
+            return self.create_index(bool(self.accept_word("UNIQUE")))
+        w = self.expect_word("TABLE", "VIEW", "DATABASE", "SCHEMA")
         if w == "TABLE":
             return self.create_table()
         if w == "VIEW":
@@ -508,12 +516,10 @@ class Parser(Cursor):
         name = self.object_name()
         self.expect_op("(")
         columns = []
-        primary_key = None
+        constraints = []
         while True:
-            if self.is_word("CONSTRAINT", "PRIMARY", "UNIQUE"):
-                pk = self.table_constraint()
-                if pk:
-                    primary_key = pk
+            if self.is_word("CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN"):
+                constraints.append(self.table_constraint())
             else:
                 columns.append(self.column_def(len(columns) + 1))
             if self.accept_op(")"):
@@ -521,24 +527,112 @@ class Parser(Cursor):
             self.expect_op(",")
             if self.is_op(")"):
                 raise self.error()
-        return ast.CreateTable(name=name, columns=columns, primary_key=primary_key)
+        self._storage_options()
+        return ast.CreateTable(name=name, columns=columns, constraints=constraints)
+
+    def _storage_options(self):
+        # WITH (option = value, ...) and ON [filegroup]: accepted, nothing to keep
+        if self.is_word("WITH") and self.peek().kind == OP and self.peek().value == "(":
+            self.next()
+            self._skip_parens()
+        if self.is_word("ON") and self.peek().kind in (IDENT, QIDENT):
+            self.next()
+            self.next()
+            if self.accept_op("("):
+                self.identifier()
+                self.expect_op(")")
+
+    def _skip_parens(self):
+        self.expect_op("(")
+        depth = 1
+        while depth:
+            t = self.next()
+            if t.kind == EOF:
+                raise self.error(t)
+            if t.kind == OP and t.value == "(":
+                depth += 1
+            elif t.kind == OP and t.value == ")":
+                depth -= 1
+
+    def _key_columns(self):
+        self.expect_op("(")
+        cols = []
+        while True:
+            col = self.identifier()
+            desc = self.accept_word("ASC", "DESC") == "DESC"
+            cols.append((col, desc))
+            if self.accept_op(")"):
+                return cols
+            self.expect_op(",")
+
+    def _name_list(self):
+        self.expect_op("(")
+        names = [self.identifier()]
+        while self.accept_op(","):
+            names.append(self.identifier())
+        self.expect_op(")")
+        return names
+
+    def _clustering(self):
+        w = self.accept_word("CLUSTERED", "NONCLUSTERED")
+        return None if w is None else w == "CLUSTERED"
+
+    def _references(self, name, columns):
+        self.expect_word("REFERENCES")
+        ref = self.object_name()
+        ref_columns = self._name_list() if self.is_op("(") else None
+        actions = {"DELETE": "NO_ACTION", "UPDATE": "NO_ACTION"}
+        while self.is_word("ON") and self.peek().kind == IDENT and self.peek().value.upper() in ("DELETE", "UPDATE"):
+            self.next()
+            event = self.next().value.upper()
+            if self.accept_word("CASCADE"):
+                actions[event] = "CASCADE"
+            elif self.accept_word("NO"):
+                self.expect_word("ACTION")
+                actions[event] = "NO_ACTION"
+            elif self.accept_word("SET"):
+                actions[event] = "SET_" + self.expect_word("NULL", "DEFAULT")
+            else:
+                raise self.error()
+        if self.accept_word("NOT"):
+            self.expect_word("FOR")
+            self.expect_word("REPLICATION")
+        return ast.ForeignKeyDef(name=name, columns=columns, ref=ref, ref_columns=ref_columns,
+                                 on_delete=actions["DELETE"], on_update=actions["UPDATE"])
 
     def table_constraint(self):
         cname = None
         if self.accept_word("CONSTRAINT"):
             cname = self.identifier()
-        kind = self.expect_word("PRIMARY", "UNIQUE")
+        kind = self.expect_word("PRIMARY", "UNIQUE", "FOREIGN", "DEFAULT", "CHECK")
+        if kind == "CHECK":
+            raise self.error(self.tokens[self.i - 1])
+        if kind == "DEFAULT":
+            # ALTER TABLE ... ADD [CONSTRAINT name] DEFAULT value FOR column
+            expr, text = self._default_value()
+            self.expect_word("FOR")
+            return ast.DefaultDef(name=cname, expr=expr, text=text, column=self.identifier())
+        if kind == "FOREIGN":
+            self.expect_word("KEY")
+            return self._references(cname, self._name_list())
         if kind == "PRIMARY":
             self.expect_word("KEY")
-        self.accept_word("CLUSTERED", "NONCLUSTERED")
-        self.expect_op("(")
-        cols = [self.identifier()]
-        self.accept_word("ASC", "DESC")
-        while self.accept_op(","):
-            cols.append(self.identifier())
-            self.accept_word("ASC", "DESC")
-        self.expect_op(")")
-        return (cname, cols) if kind == "PRIMARY" else None
+        clustered = self._clustering()
+        cols = self._key_columns()
+        self._storage_options()
+        return ast.KeyDef(kind="PK" if kind == "PRIMARY" else "UQ", name=cname, columns=cols, clustered=clustered)
+
+    def _default_value(self):
+        """A DEFAULT's expression and its text: a constant (signed), a
+        function call such as GETDATE(), or either in parentheses."""
+        start = self.tok.pos
+        if self.is_op("-", "+"):
+            sign = self.next().value
+            operand = self._primary()
+            expr = ast.Unary(op=sign, operand=operand) if sign == "-" else operand
+        else:
+            expr = self._primary()
+        return expr, self.sql[start:self.end_pos()]
 
     def column_def(self, ordinal=1):
         name = self.identifier()
@@ -549,8 +643,14 @@ class Parser(Cursor):
                 e.text = e.text.replace("given to the type '%s'" % e.text.split("'")[1], "given to the column '%s'" % name)
                 e.args = (e.text,)
             raise
-        col = ast.ColumnDef(name=name, type=typ, nullable=None, identity=None, default=None, primary_key=None)
+        col = ast.ColumnDef(name=name, type=typ, nullable=None, identity=None, default=None, default_name=None,
+                            default_text=None, constraints=[])
         while True:
+            cname = None
+            if self.accept_word("CONSTRAINT"):
+                cname = self.identifier()
+                if not self.is_word("PRIMARY", "UNIQUE", "DEFAULT", "REFERENCES", "FOREIGN"):
+                    raise self.error()
             if self.accept_word("NOT"):
                 self.expect_word("NULL")
                 col.nullable = False
@@ -559,35 +659,55 @@ class Parser(Cursor):
             elif self.accept_word("IDENTITY"):
                 seed, inc = 1, 1
                 if self.accept_op("("):
-                    seed = self.expression().value
+                    seed = self._signed_number()
                     self.expect_op(",")
-                    inc = self.expression().value
+                    inc = self._signed_number()
                     self.expect_op(")")
                 col.identity = (int(seed), int(inc))
-            elif self.is_word("CONSTRAINT"):
-                self.next()
-                cname = self.identifier()
-                if self.is_word("PRIMARY"):
-                    self.next()
-                    self.expect_word("KEY")
-                    self.accept_word("CLUSTERED", "NONCLUSTERED")
-                    col.primary_key = cname
-                elif self.accept_word("DEFAULT"):
-                    col.default = self._primary()
-                else:
-                    raise self.error()
             elif self.accept_word("PRIMARY"):
                 self.expect_word("KEY")
-                self.accept_word("CLUSTERED", "NONCLUSTERED")
-                col.primary_key = True
-            elif self.accept_word("DEFAULT"):
-                col.default = self._primary()
+                col.constraints.append(ast.KeyDef(kind="PK", name=cname, columns=[(name, False)],
+                                                  clustered=self._clustering()))
             elif self.accept_word("UNIQUE"):
-                pass
+                col.constraints.append(ast.KeyDef(kind="UQ", name=cname, columns=[(name, False)],
+                                                  clustered=self._clustering()))
+            elif self.accept_word("DEFAULT"):
+                col.default, col.default_text = self._default_value()
+                col.default_name = cname
+            elif self.is_word("REFERENCES", "FOREIGN"):
+                if self.accept_word("FOREIGN"):
+                    self.expect_word("KEY")
+                col.constraints.append(self._references(cname, [name]))
             elif self.accept_word("COLLATE"):
                 self.identifier()
             else:
                 return col
+
+    def _signed_number(self):
+        negative = bool(self.accept_op("-"))
+        t = self.next()
+        if t.kind not in (lexer.INT, lexer.DECIMAL):
+            raise self.error(t)
+        v = int(decimal.Decimal(t.value))
+        return -v if negative else v
+
+    def create_index(self, unique):
+        clustered = self._clustering()
+        self.expect_word("INDEX")
+        name = self.identifier()
+        self.expect_word("ON")
+        table = self.object_name()
+        keys = self._key_columns()
+        included = self._name_list() if self.accept_word("INCLUDE") else []
+        where = None
+        where_text = None
+        if self.accept_word("WHERE"):
+            start = self.tok.pos
+            where = self.condition()
+            where_text = self.sql[start:self.end_pos()]
+        self._storage_options()
+        return ast.CreateIndex(name=name, table=table, unique=unique, clustered=clustered, keys=keys,
+                               included=included, where=where, where_text=where_text)
 
     def drop(self):
         self.next()
@@ -597,6 +717,22 @@ class Parser(Cursor):
             self.next()
             self.next()
             if_exists = True
+        if kind == "INDEX":
+            # DROP INDEX name ON table, ... or DROP INDEX table.name, ...
+            items = []
+            while True:
+                first = self.object_name()
+                if self.accept_word("ON"):
+                    items.append((first.name, self.object_name()))
+                else:
+                    if first.schema is None:
+                        raise self.error()
+                    table = ast.ObjectName(database=None, schema=first.database, name=first.schema,
+                                           text=first.text, plain=".".join(p for p in (first.database, first.schema) if p))
+                    items.append((first.name, table))
+                if not self.accept_op(","):
+                    break
+            return ast.DropIndex(items=items, if_exists=if_exists)
         names = [self.object_name()]
         while self.accept_op(","):
             names.append(self.object_name())
@@ -614,6 +750,49 @@ class Parser(Cursor):
             return ast.TransferObject(schema=schema, name=self.object_name())
         self.expect_word("TABLE")
         table = self.object_name()
+        check = True
+        with_given = False
+        if self.is_word("WITH") and self.peek().kind == IDENT and self.peek().value.upper() in ("CHECK", "NOCHECK"):
+            self.next()
+            check = self.next().value.upper() == "CHECK"
+            with_given = True
+        if self.is_word("CHECK", "NOCHECK") and self.peek().kind == IDENT and self.peek().value.upper() == "CONSTRAINT":
+            # [WITH CHECK|NOCHECK] {CHECK|NOCHECK} CONSTRAINT {ALL | name, ...}
+            enable = self.next().value.upper() == "CHECK"
+            self.next()
+            names = None
+            if not self.accept_word("ALL"):
+                names = [self.identifier()]
+                while self.accept_op(","):
+                    names.append(self.identifier())
+            return ast.AlterCheckConstraint(table=table, names=names, enable=enable, check=check and enable and with_given)
+        if self.is_word("DROP") and self.peek().kind == IDENT and self.peek().value.upper() == "CONSTRAINT":
+            self.next()
+            self.next()
+            if_exists = False
+            if self.is_word("IF") and self.peek().kind == IDENT and self.peek().value.upper() == "EXISTS":
+                self.next()
+                self.next()
+                if_exists = True
+            names = [self.identifier()]
+            while self.accept_op(","):
+                self.accept_word("CONSTRAINT")
+                names.append(self.identifier())
+            return ast.AlterDropConstraint(table=table, names=names, if_exists=if_exists)
+        if self.is_word("ALTER") and self.peek().kind == IDENT and self.peek().value.upper() == "COLUMN":
+            self.next()
+            self.next()
+            name = self.identifier()
+            typ = self.type_name()
+            if self.accept_word("COLLATE"):
+                self.identifier()
+            nullable = True  # without NULL/NOT NULL the column allows nulls afterwards
+            if self.accept_word("NOT"):
+                self.expect_word("NULL")
+                nullable = False
+            elif self.accept_word("NULL"):
+                nullable = True
+            return ast.AlterColumn(table=table, column=name, type=typ, nullable=nullable)
         if self.accept_word("DROP"):
             self.accept_word("COLUMN")
             if_exists = False
@@ -626,10 +805,18 @@ class Parser(Cursor):
                 cols.append(self.identifier())
             return ast.AlterDropColumn(table=table, columns=cols, if_exists=if_exists)
         if self.accept_word("ADD"):
-            cols = [self.column_def()]
-            while self.accept_op(","):
-                cols.append(self.column_def())
-            return ast.AlterAddColumn(table=table, columns=cols)
+            cols = []
+            constraints = []
+            while True:
+                if self.is_word("CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "DEFAULT", "CHECK"):
+                    constraints.append(self.table_constraint())
+                else:
+                    cols.append(self.column_def())
+                if not self.accept_op(","):
+                    break
+            if constraints and not cols:
+                return ast.AlterAddConstraint(table=table, constraints=constraints, check=check)
+            return ast.AlterAddColumn(table=table, columns=cols, constraints=constraints, check=check)
         raise self.error()
 
     # --- procedures, sessions, transactions ------------------------------------
@@ -659,8 +846,32 @@ class Parser(Cursor):
                     break
         return ast.Exec(proc=proc, args=args, ret_var=ret_var)
 
+    def dbcc(self):
+        # DBCC CHECKIDENT ('table' [, NORESEED | RESEED [, value]]) [WITH NO_INFOMSGS]
+        self.next()
+        command = self.identifier(allow_keywords=True).upper()
+        if command != "CHECKIDENT":
+            raise errors.SqlError(2526, "Incorrect DBCC statement. Check the documentation for the correct DBCC syntax and options.", 16, 1, True)
+        self.expect_op("(")
+        table = self.expression()
+        mode = None
+        value = None
+        if self.accept_op(","):
+            mode = self.expect_word("RESEED", "NORESEED")
+            if mode == "RESEED" and self.accept_op(","):
+                value = self.expression()
+        self.expect_op(")")
+        quiet = False
+        if self.accept_word("WITH"):
+            quiet = self.identifier(allow_keywords=True).upper() == "NO_INFOMSGS"
+        return ast.CheckIdent(table=table, mode=mode, value=value, quiet=quiet)
+
     def set_statement(self):
         self.next()
+        if self.is_word("IDENTITY_INSERT"):
+            self.next()
+            table = self.object_name()
+            return ast.SetIdentityInsert(table=table, on=self.expect_word("ON", "OFF") == "ON")
         if self.tok.kind == VAR:
             name = self.next().value
             # SET @v += x and the other compound assignments

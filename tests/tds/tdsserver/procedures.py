@@ -34,6 +34,11 @@ SIGNATURES = {
     "sp_tables": ["@table_name", "@table_owner", "@table_qualifier", "@table_type", "@fUsePattern"],
     "sp_columns": ["@table_name", "@table_owner", "@table_qualifier", "@column_name", "@ODBCVer", "@fUsePattern"],
     "sp_pkeys": ["@table_name", "@table_owner", "@table_qualifier"],
+    "sp_statistics": ["@table_name", "@table_owner", "@table_qualifier", "@index_name", "@is_unique", "@accuracy"],
+    "sp_fkeys": ["@pktable_name", "@pktable_owner", "@pktable_qualifier", "@fktable_name", "@fktable_owner",
+                 "@fktable_qualifier"],
+    "sp_special_columns": ["@table_name", "@table_owner", "@table_qualifier", "@col_type", "@scope", "@nullable",
+                           "@ODBCVer"],
 }
 
 
@@ -309,7 +314,18 @@ def sp_rename(session, params, reply, outputs):
         schema = (parts[-2] if len(parts) >= 2 else "") or "dbo"
         obj = db.find(schema, parts[-1])
         if obj is None:
-            raise ambiguous
+            found = db.find_constraint(schema, parts[-1])
+            if found is None:
+                raise ambiguous
+            # a constraint is an object too: PK, UNIQUE, FOREIGN KEY, DEFAULT
+            table, _, constraint = found
+            if db.find(table.schema, newname) is not None or (db.find_constraint(table.schema, newname) is not None
+                                                              and newname.lower() != constraint.name.lower()):
+                raise errors.SqlError(15335, "Error: The new name '%s' is already in use as a object name and would cause a duplicate that is not permitted." % newname, 11, 1)
+            session.touch_object(reply, db, table)
+            _rename_constraint(table, constraint, newname)
+            reply.info(15477, "Caution: Changing any part of an object name could break scripts and stored procedures.", 1, 10)
+            return 0
         if db.find(obj.schema, newname) is not None and newname.lower() != obj.name.lower():
             raise errors.SqlError(15335, "Error: The new name '%s' is already in use as a object name and would cause a duplicate that is not permitted." % newname, 11, 1)
         old_key = catalog.key(obj.schema, obj.name)
@@ -320,12 +336,43 @@ def sp_rename(session, params, reply, outputs):
         del db.objects[old_key]
         obj.name = newname
         db.objects[new_key] = obj
+    elif kind == "INDEX":
+        # 'table.index' or 'schema.table.index'
+        if len(parts) < 2:
+            raise ambiguous
+        schema = (parts[-3] if len(parts) >= 3 else "") or "dbo"
+        table = db.find(schema, parts[-2])
+        ix = table.index(parts[-1]) if table is not None and table.kind == "U" else None
+        if ix is None:
+            raise ambiguous
+        if table.index(newname) is not None and newname.lower() != ix.name.lower():
+            raise errors.SqlError(15335, "Error: The new name '%s' is already in use as a INDEX name and would cause a duplicate that is not permitted." % newname, 11, 1)
+        if ix.kind and (db.find(table.schema, newname) is not None or db.find_constraint(table.schema, newname) is not None):
+            raise errors.SqlError(15335, "Error: The new name '%s' is already in use as a OBJECT name and would cause a duplicate that is not permitted." % newname, 11, 1)
+        session.touch_object(reply, db, table)
+        _rename_constraint(table, ix, newname)
     elif kind == "DATABASE":
         raise errors.SqlError(15225, "No item by the name of '%s' could be found in the current database '%s', given that @itemtype was input as '(null)'." % (objname, db.name), 11, 1)
     else:
         raise errors.SqlError(15249, "Error: Explicit @objtype '%s' is unrecognized." % objtype, 11, 1)
     reply.info(15477, "Caution: Changing any part of an object name could break scripts and stored procedures.", 1, 10)
     return 0
+
+
+def _rename_constraint(table, item, newname):
+    """Gives an index or constraint a new name through new objects, so that a
+    rollback brings the old ones back."""
+    import copy
+    renamed = copy.copy(item)
+    renamed.name = newname
+    renamed.system_named = False
+    if item in table.indexes:
+        table.indexes = [renamed if x is item else x for x in table.indexes]
+        table.forget_keysets()
+    elif item in table.foreign_keys:
+        table.foreign_keys = [renamed if x is item else x for x in table.foreign_keys]
+    else:
+        table.columns = [c.with_default(renamed) if c.default_constraint is item else c for c in table.columns]
 
 
 _HANDLERS = {
@@ -338,6 +385,9 @@ _HANDLERS = {
     "sp_tables": lambda s, p, r, o: catalog_procs.sp_tables(s, p, r, _arg, SIGNATURES["sp_tables"]),
     "sp_columns": lambda s, p, r, o: catalog_procs.sp_columns(s, p, r, _arg, SIGNATURES["sp_columns"]),
     "sp_pkeys": lambda s, p, r, o: catalog_procs.sp_pkeys(s, p, r, _arg, SIGNATURES["sp_pkeys"]),
+    "sp_statistics": lambda s, p, r, o: catalog_procs.sp_statistics(s, p, r, _arg, SIGNATURES["sp_statistics"]),
+    "sp_fkeys": lambda s, p, r, o: catalog_procs.sp_fkeys(s, p, r, _arg, SIGNATURES["sp_fkeys"]),
+    "sp_special_columns": lambda s, p, r, o: catalog_procs.sp_special_columns(s, p, r, _arg, SIGNATURES["sp_special_columns"]),
     "sp_datatype_info": lambda s, p, r, o: catalog_procs.sp_datatype_info(s, p, r),
     "sp_server_info": lambda s, p, r, o: catalog_procs.sp_server_info(s, p, r),
 }

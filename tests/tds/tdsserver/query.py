@@ -183,6 +183,8 @@ def _column_refs(e, out):
         out.append(e)
     elif isinstance(e, ast.Call) and e.name in AGGREGATES:
         return
+    elif isinstance(e, (ast.Subquery, ast.Exists)):
+        return  # a subquery's names are its own (its own FROM binds them)
     elif isinstance(e, ast.Node):
         for v in e.__dict__.values():
             if isinstance(v, ast.Node):

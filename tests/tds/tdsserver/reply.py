@@ -46,6 +46,11 @@ class Reply:
         tokens.message(self.out, self.version, err.number, err.state, err.severity, err.text)
         if err.severity > 10:
             self.error_pending = True
+        # messages SQL Server sends after this one ("The statement has been terminated.")
+        for number, text, severity, state in getattr(err, "followups", None) or ():
+            tokens.message(self.out, self.version, number, state, severity, text)
+            if severity > 10:
+                self.error_pending = True
 
     def info(self, number, text, state=1, severity=0):
         tokens.message(self.out, self.version, number, state, severity, text)

@@ -44,14 +44,26 @@ class Insert(Node): pass           # table, columns, rows (list of expr lists) |
 class InsertBulk(Node): pass       # table, columns [ColumnDef], hints (set of upper-case words)
 class Update(Node): pass           # table, assignments [(colname, expr)], where
 class Delete(Node): pass           # table, where
-class CreateTable(Node): pass      # name, columns [ColumnDef], primary_key (name, cols) or None
-class ColumnDef(Node): pass        # name, type, nullable, identity, default, primary_key
+class CreateTable(Node): pass      # name, columns [ColumnDef], constraints [KeyDef | ForeignKeyDef]
+class ColumnDef(Node): pass        # name, type, nullable, identity, default (expr), default_name, default_text, constraints
+class KeyDef(Node): pass           # kind ("PK"/"UQ"), name, columns [(name, descending)], clustered (True/False/None)
+class ForeignKeyDef(Node): pass    # name, columns, ref (ObjectName), ref_columns or None, on_delete, on_update
+class DefaultDef(Node): pass       # name, expr, text, column: ALTER TABLE ... ADD DEFAULT ... FOR column
+class CreateIndex(Node): pass      # name, table, unique, clustered, keys [(name, desc)], included, where, where_text
+class DropIndex(Node): pass        # items [(index name, table ObjectName)], if_exists
+class AlterColumn(Node): pass      # table, column, type, nullable
+class AlterAddConstraint(Node): pass   # table, constraints, check (False: WITH NOCHECK)
+class AlterCheckConstraint(Node): pass  # table, names (None: ALL), enable, check (WITH CHECK: existing rows too)
+class AlterDropConstraint(Node): pass  # table, names, if_exists
+class SetIdentityInsert(Node): pass    # table, on
+class CheckIdent(Node): pass       # table (expr), mode (None/RESEED/NORESEED), value, quiet
+class DefaultValue(Node): pass     # DEFAULT in an INSERT's VALUES
 class CreateView(Node): pass       # name, columns, select, body_text
 class CreateDatabase(Node): pass   # name
 class CreateSchema(Node): pass     # name
 class Drop(Node): pass             # kind ('TABLE','VIEW','DATABASE','SCHEMA'), names, if_exists
 class AlterDropColumn(Node): pass  # table, columns, if_exists
-class AlterAddColumn(Node): pass   # table, columns [ColumnDef]
+class AlterAddColumn(Node): pass   # table, columns [ColumnDef], constraints, check
 class Truncate(Node): pass         # table
 class TransferObject(Node): pass   # schema (target), name (ObjectName)
 class ExecText(Node): pass         # expr: EXEC ('text')
