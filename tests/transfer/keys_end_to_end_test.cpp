@@ -1,0 +1,84 @@
+// Keys, indexes, AutoNumber and relationships through the real back ends: a
+// copy of an Access file with a primary key on every table and two
+// relationships goes to the TDS test server, which is asked what arrived
+// through its catalog procedures and views.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/transfer/end_to_end_fixture.h"
+#include "transfer/access_to_sqlserver.h"
+
+namespace ferrolink::testing {
+namespace {
+
+using data::Value;
+
+class KeysEndToEnd : public EndToEndFixture {
+ protected:
+  // indexTestV2000.mdb: Table1, Table2 and Table3, each keyed on id;
+  // Table1.otherfk1 refers to Table2 (cascading deletes), Table1.otherfk2
+  // to Table3 (cascading updates).
+  void SetUp() override {
+    prepare("keys");
+    source = dir.filePath("keys.mdb");
+    ASSERT_TRUE(CopySharedFile("V2000/indexTestV2000.mdb", source));
+    logins.access() = {source, QString()};
+  }
+  QString summary() {
+    const QStringList shown = env.script().messages();
+    return shown.isEmpty() ? QString() : shown.last();
+  }
+  // One text per row of `sql` on the server, its columns joined by '|'.
+  std::vector<std::string> serverRows(const std::string& sql) {
+    auto c = openServer(database);
+    std::vector<std::string> out;
+    for (const auto& row : readAll(*c, sql)) {
+      std::string line;
+      for (const Value& v : row) {
+        if (!line.empty()) line += '|';
+        if (const auto* s = std::get_if<std::string>(&v)) line += *s;
+        else if (const auto* n = std::get_if<int64_t>(&v)) line += std::to_string(*n);
+        else if (data::IsNull(v)) line += "NULL";
+      }
+      for (size_t at; (at = line.find(database)) != std::string::npos;) line.replace(at, database.size(), "DB");
+      out.push_back(line);
+    }
+    return out;
+  }
+  QString source;
+};
+
+TEST_F(KeysEndToEnd, PrimaryKeysAndTheRelationshipBetweenTablesSentTogetherArriveTheOtherIsNamed) {
+  // Access reads the same definitions the server is to get.
+  const data::TableSchema access = openAccessAt(source)->tableSchema("Table1");
+  ASSERT_EQ(access.primary_key, (std::vector<data::KeyColumn>{{"id", false}}));
+  ASSERT_EQ(access.foreign_keys.size(), 2u);
+
+  addSelected(list1, "Table1");
+  addSelected(list1, "Table2");
+  SendTablesToSqlServer(parts());
+  EXPECT_EQ(summary(), "Sent: Table2, Table1\r\nNotes:\r\n"
+                       "relationship Table3Table1 (Table1 to Table3) not created: Table3 was not sent with it");
+
+  EXPECT_EQ(serverRows("EXEC sp_pkeys N'Table1'"), std::vector<std::string>{"DB|dbo|Table1|id|1|PK_Table1"});
+  EXPECT_EQ(serverRows("EXEC sp_pkeys N'Table2'"), std::vector<std::string>{"DB|dbo|Table2|id|1|PK_Table2"});
+  // UPDATE_RULE 1 no action, DELETE_RULE 0 cascade
+  EXPECT_EQ(serverRows("EXEC sp_fkeys @pktable_name = N'Table2'"),
+            std::vector<std::string>{"DB|dbo|Table2|id|DB|dbo|Table1|otherfk1|1|1|0|Table2Table1|PK_Table2|7"});
+  EXPECT_EQ(serverRows("EXEC sp_fkeys @pktable_name = N'Table3'"), std::vector<std::string>{});
+  auto server = openServer(database);
+  const data::TableSchema arrived = server->tableSchema("Table1");
+  EXPECT_EQ(arrived.primary_key_name, "PK_Table1");
+  EXPECT_EQ(arrived.primary_key, access.primary_key);
+  ASSERT_EQ(arrived.foreign_keys.size(), 1u);
+  EXPECT_EQ(arrived.foreign_keys[0].name, "Table2Table1");
+  EXPECT_EQ(arrived.foreign_keys[0].columns, std::vector<std::string>{"otherfk1"});
+  EXPECT_EQ(arrived.foreign_keys[0].referenced_table, "Table2");
+  EXPECT_EQ(arrived.foreign_keys[0].on_delete, data::ReferenceAction::Cascade);
+  EXPECT_EQ(arrived.foreign_keys[0].on_update, data::ReferenceAction::NoAction);
+  for (const data::ColumnSchema& c : arrived.columns) EXPECT_EQ(c.required, c.name == "id") << c.name;
+}
+
+}  // namespace
+}  // namespace ferrolink::testing
