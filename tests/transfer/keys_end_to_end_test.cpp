@@ -80,5 +80,39 @@ TEST_F(KeysEndToEnd, PrimaryKeysAndTheRelationshipBetweenTablesSentTogetherArriv
   for (const data::ColumnSchema& c : arrived.columns) EXPECT_EQ(c.required, c.name == "id") << c.name;
 }
 
+TEST_F(KeysEndToEnd, AutoNumberValuesAndTheNextValueAreKept) {
+  // Two numbered by Access, one given its number.
+  run(*openAccessAt(source), {"CREATE TABLE [Tickets] ([ID] COUNTER, [Note] TEXT(20))",
+                              "INSERT INTO [Tickets] ([Note]) VALUES ('a')", "INSERT INTO [Tickets] ([Note]) VALUES ('b')",
+                              "INSERT INTO [Tickets] ([ID], [Note]) VALUES (7, 'c')"});
+  const data::TableSchema access = openAccessAt(source)->tableSchema("Tickets");
+  ASSERT_TRUE(access.columns[0].identity.has_value());
+  ASSERT_TRUE(access.columns[0].identity->next.has_value());
+  const int64_t next = *access.columns[0].identity->next;
+
+  addSelected(list1, "Tickets");
+  SendTablesToSqlServer(parts());
+  ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
+  const data::TableSchema arrived = openServer(database)->tableSchema("Tickets");
+  ASSERT_TRUE(arrived.columns[0].identity.has_value());
+  EXPECT_EQ(arrived.columns[0].identity->next, std::max<int64_t>(next, 8));
+  EXPECT_TRUE(arrived.columns[0].required);
+  runServer(database, {"INSERT INTO [Tickets] ([Note]) VALUES (N'd')"});
+  EXPECT_EQ(serverRows("SELECT [ID], [Note] FROM [Tickets] ORDER BY [ID]"),
+            (std::vector<std::string>{"1|a", "2|b", "7|c", std::to_string(std::max<int64_t>(next, 8)) + "|d"}));
+}
+
+TEST_F(KeysEndToEnd, TurnedOffTablesArriveWithoutKeys) {
+  keep_keys = false;
+  addSelected(list1, "Table1");
+  addSelected(list1, "Table2");
+  SendTablesToSqlServer(parts());
+  ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
+  const data::TableSchema arrived = openServer(database)->tableSchema("Table1");
+  EXPECT_TRUE(arrived.primary_key.empty());
+  EXPECT_TRUE(arrived.indexes.empty());
+  EXPECT_TRUE(arrived.foreign_keys.empty());
+}
+
 }  // namespace
 }  // namespace ferrolink::testing
