@@ -65,6 +65,13 @@ struct ForeignKeySchema {
   bool operator==(const ForeignKeySchema&) const = default;
 };
 
+// A foreign key of another table that refers to this one.
+struct ReferencingKey {
+  std::string table;
+  ForeignKeySchema key;
+  bool operator==(const ReferencingKey&) const = default;
+};
+
 struct TableSchema {
   std::string table;
   std::string primary_key_name;                // empty: no primary key
@@ -72,6 +79,7 @@ struct TableSchema {
   std::vector<IndexSchema> indexes;            // the primary key's index not among them
   std::vector<ColumnSchema> columns;           // in the table's column order
   std::vector<ForeignKeySchema> foreign_keys;  // the relationships this table references through
+  std::vector<ReferencingKey> referenced_by;   // other tables' keys that refer to this one
 
   const ColumnSchema* column(const std::string& name) const;  // case-insensitive; nullptr when absent
 };

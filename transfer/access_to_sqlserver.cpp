@@ -269,6 +269,8 @@ class Transfer {
       columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
 
     begin();
+    std::vector<data::ReferencingKey> released;
+    if (*overwrite && schema) released = releaseReferences(name);
     if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
     ExecuteSql(*sql_, statement);
     const int identity_field = keys.identity_column.isEmpty() ? -1 : int(field_names.indexOf(keys.identity_column));
@@ -284,6 +286,7 @@ class Transfer {
     for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
     if (schema) addKeys(name, *schema, keys, row_count, largest);
     commit();
+    for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
 
     if (*overwrite) ListRemove(w_.list2, name);
     if (w_.progress) w_.progress(0);
@@ -306,6 +309,22 @@ class Transfer {
     return std::nullopt;
   }
 
+  // Before an overwritten table is dropped: the server's foreign keys of
+  // other tables that refer to it would refuse the drop, so they are
+  // dropped first, in the table's transaction, to be created again once
+  // the new table stands (createForeignKeys).
+  std::vector<data::ReferencingKey> releaseReferences(const QString& table) {
+    std::vector<data::ReferencingKey> referencing;
+    try {
+      referencing = sql_->tableSchema(Utf8(table)).referenced_by;
+    } catch (const data::DataError&) {
+      return {};  // not a table the server knows: the drop says what it is
+    }
+    for (const data::ReferencingKey& k : referencing)
+      ExecuteSql(*sql_, DropConstraintStatement(FromUtf8(k.table), FromUtf8(k.key.name)));
+    return referencing;
+  }
+
   // The primary key and indexes, after the rows are in and the row-number
   // column is gone, inside the table's transaction: an index the rows
   // cannot satisfy (a duplicate under SQL Server's comparison) fails the
@@ -323,6 +342,18 @@ class Transfer {
   // not sent, rows that break it, a cascade SQL Server refuses) is named in
   // the summary; the tables stay as sent.
   void createForeignKeys() {
+    // Keys of tables not sent now that referred to a table overwritten now;
+    // a table sent now gets its own relationships from Access instead.
+    for (const auto& [overwritten, k] : released_) {
+      if (sent_.contains(FromUtf8(k.table), Qt::CaseInsensitive)) continue;
+      try {
+        ExecuteSql(*sql_, ForeignKeyStatement(FromUtf8(k.table), k.key));
+      } catch (const std::exception& e) {
+        notes_ << QStringLiteral("foreign key ") + FromUtf8(k.key.name) + QStringLiteral(" of ") + FromUtf8(k.table) +
+                      QStringLiteral(", dropped to overwrite ") + overwritten +
+                      QStringLiteral(", could not be created again: ") + QString::fromUtf8(e.what());
+      }
+    }
     for (const data::TableSchema& schema : sent_schemas_) {
       const QString table = FromUtf8(schema.table);
       for (const data::ForeignKeySchema& fk : schema.foreign_keys) {
@@ -407,6 +438,7 @@ class Transfer {
   QString identity_insert_on_;  // the table whose IDENTITY_INSERT is ON, if any
   QStringList sent_, failures_, notes_;
   std::vector<data::TableSchema> sent_schemas_;  // what the tables sent had, for their relationships
+  std::vector<std::pair<QString, data::ReferencingKey>> released_;  // overwritten table, a key that referred to it
   std::exception_ptr first_failure_;
 };
 

@@ -33,7 +33,7 @@ const char* ActionWords(data::ReferenceAction action) {
 bool IsIntegerPiece(const QString& piece) {
   const QString type = piece.trimmed().chopped(piece.trimmed().endsWith(QLatin1Char(',')) ? 1 : 0).trimmed();
   return type == QLatin1String("INT") || type == QLatin1String("SMALLINT") || type == QLatin1String("TINYINT") ||
-         type == QLatin1String("BIGINT");
+         type == QLatin1String("BYTE") || type == QLatin1String("BIGINT");
 }
 
 }  // namespace
@@ -131,6 +131,10 @@ QString IdentityInsertStatement(const QString& table, bool on) {
   return QStringLiteral("SET IDENTITY_INSERT ") + QuoteName(table) + (on ? QStringLiteral(" ON") : QStringLiteral(" OFF"));
 }
 
+QString DropConstraintStatement(const QString& table, const QString& constraint) {
+  return QStringLiteral("ALTER TABLE ") + QuoteName(table) + QStringLiteral(" DROP CONSTRAINT ") + QuoteName(constraint);
+}
+
 QString ForeignKeyStatement(const QString& table, const data::ForeignKeySchema& fk) {
   QString statement = QStringLiteral("ALTER TABLE ") + QuoteName(table) + QStringLiteral(" ADD CONSTRAINT ") +
                       QuoteName(FromUtf8(fk.name)) + QStringLiteral(" FOREIGN KEY ") + NameList(fk.columns) +
@@ -141,6 +145,88 @@ QString ForeignKeyStatement(const QString& table, const data::ForeignKeySchema& 
   if (fk.on_delete != data::ReferenceAction::NoAction)
     statement += QStringLiteral(" ON DELETE ") + QLatin1String(ActionWords(fk.on_delete));
   return statement;
+}
+
+QString AccessKeyPlan::declare(const QString& column, const QString& piece) const {
+  QString type = piece;
+  const bool comma = type.endsWith(QLatin1Char(','));
+  if (comma) type.chop(1);
+  const bool identity = !identity_column.isEmpty() && identity_column.compare(column, Qt::CaseInsensitive) == 0;
+  if (identity && IsIntegerPiece(type) && type.trimmed() != QLatin1String("BIGINT"))
+    type = QStringLiteral(" COUNTER");
+  else if ((identity || not_null.contains(column, Qt::CaseInsensitive)) && !type.contains(QLatin1String("NOT NULL")))
+    type += QStringLiteral(" NOT NULL");
+  return comma ? type + QLatin1Char(',') : type;
+}
+
+namespace {
+
+// The filter SQL Server needs for a unique index over columns that may be
+// empty, which Access's unique index is without one: "([a] IS NOT NULL)" or
+// "([a] IS NOT NULL AND [b] IS NOT NULL)".
+bool OnlyLeavesOutEmptyKeys(const data::IndexSchema& index) {
+  QString filter = FromUtf8(index.filter).trimmed();
+  while (filter.startsWith(QLatin1Char('(')) && filter.endsWith(QLatin1Char(')'))) filter = filter.mid(1, filter.size() - 2).trimmed();
+  QStringList wanted;
+  for (const data::KeyColumn& k : index.columns) wanted << QuoteName(FromUtf8(k.name)) + QStringLiteral(" IS NOT NULL");
+  QStringList parts = filter.split(QStringLiteral(" AND "), Qt::SkipEmptyParts, Qt::CaseInsensitive);
+  for (QString& p : parts) {
+    p = p.trimmed();
+    while (p.startsWith(QLatin1Char('(')) && p.endsWith(QLatin1Char(')'))) p = p.mid(1, p.size() - 2).trimmed();
+  }
+  if (parts.isEmpty()) return false;
+  for (const QString& p : parts)
+    if (!wanted.contains(p, Qt::CaseInsensitive)) return false;
+  return index.unique;
+}
+
+}  // namespace
+
+AccessKeyPlan PlanAccessKeys(const data::TableSchema& schema, const QString& table, bool customized) {
+  AccessKeyPlan plan;
+  const QString quoted = QuoteName(table);
+  for (const data::ColumnSchema& c : schema.columns) {
+    const QString name = FromUtf8(c.name);
+    if (!c.default_text.empty())
+      plan.notes << table + QStringLiteral(": default ") + FromUtf8(c.default_text) + QStringLiteral(" of ") + name +
+                        QStringLiteral(" not carried");
+    if (customized) continue;
+    if (c.identity && plan.identity_column.isEmpty()) plan.identity_column = name;
+    else if (c.required) plan.not_null << name;
+  }
+  if (customized && (!schema.primary_key.empty() || !plan.not_null.isEmpty()))
+    plan.notes << table + QStringLiteral(": primary key, required columns and IDENTITY not kept: the column types were customized");
+  if (!schema.primary_key.empty() && !customized)
+    plan.after_copy << QStringLiteral("ALTER TABLE ") + quoted + QStringLiteral(" ADD CONSTRAINT [PrimaryKey] PRIMARY KEY ") +
+                           KeyList(schema.primary_key);
+  for (const data::IndexSchema& index : schema.indexes) {
+    const QString name = FromUtf8(index.name);
+    if (!index.included.empty()) {
+      plan.notes << table + QStringLiteral(": index ") + name + QStringLiteral(" not carried: Access has no included columns");
+      continue;
+    }
+    if (!index.filter.empty() && !OnlyLeavesOutEmptyKeys(index)) {
+      plan.notes << table + QStringLiteral(": index ") + name + QStringLiteral(" not carried: Access has no filtered index (") +
+                        FromUtf8(index.filter) + QLatin1Char(')');
+      continue;
+    }
+    plan.after_copy << QStringLiteral("CREATE ") + (index.unique ? QStringLiteral("UNIQUE ") : QString()) +
+                           QStringLiteral("INDEX ") + QuoteName(name) + QStringLiteral(" ON ") + quoted + QLatin1Char(' ') +
+                           KeyList(index.columns);
+  }
+  return plan;
+}
+
+QString AccessForeignKeyStatement(const QString& table, const data::ForeignKeySchema& fk, QStringList* dropped) {
+  data::ForeignKeySchema access = fk;
+  auto keep = [&](data::ReferenceAction& action, const char* when) {
+    if (action == data::ReferenceAction::NoAction || action == data::ReferenceAction::Cascade) return;
+    if (dropped) *dropped << QStringLiteral("ON %1 %2").arg(QLatin1String(when), QLatin1String(ActionWords(action)));
+    action = data::ReferenceAction::NoAction;
+  };
+  keep(access.on_update, "UPDATE");
+  keep(access.on_delete, "DELETE");
+  return ForeignKeyStatement(table, access);
 }
 
 }  // namespace ferrolink

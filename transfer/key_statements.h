@@ -59,9 +59,33 @@ QString IdentityInsertStatement(const QString& table, bool on);
 // the relationship's cascades.
 QString ForeignKeyStatement(const QString& table, const data::ForeignKeySchema& fk);
 
+// ALTER TABLE [table] DROP CONSTRAINT [name].
+QString DropConstraintStatement(const QString& table, const QString& constraint);
+
 // The constraint name of a table's primary key: constraint names are
 // schema-wide on SQL Server, so Access's one name "PrimaryKey" would clash
 // from the second table on.
 QString PrimaryKeyConstraintName(const QString& table);
+
+// The other way: what a SQL Server table's keys become in Access. IDENTITY
+// becomes AutoNumber (COUNTER) on the column declaration; the primary key
+// (named "PrimaryKey", as Access names it) and the indexes follow the rows.
+// What Access cannot hold (a filtered index, included columns, an IDENTITY
+// that is not an int, a default) is named in `notes`.
+struct AccessKeyPlan {
+  QString identity_column;
+  QStringList after_copy;
+  QStringList notes;
+  QStringList not_null;  // columns declared NOT NULL
+  // " INT," becomes " COUNTER," for the IDENTITY column, " INT NOT NULL,"
+  // for a required one.
+  QString declare(const QString& column, const QString& piece) const;
+};
+AccessKeyPlan PlanAccessKeys(const data::TableSchema& schema, const QString& table, bool customized);
+
+// ALTER TABLE ... ADD CONSTRAINT ... FOREIGN KEY for Access: only cascades
+// (Access has no SET NULL or SET DEFAULT); `dropped` receives the actions
+// left out.
+QString AccessForeignKeyStatement(const QString& table, const data::ForeignKeySchema& fk, QStringList* dropped);
 
 }  // namespace ferrolink

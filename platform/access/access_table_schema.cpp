@@ -60,35 +60,44 @@ void ReadRelationships(accessdb::Database& db, const std::string& table, TableSc
     int64_t position;
     std::string column, referenced;
   };
-  std::map<std::string, std::pair<ForeignKeySchema, std::vector<Pair>>> by_name;  // folded name
+  struct Relationship {
+    std::string table;  // the one holding the key
+    ForeignKeySchema key;
+    std::vector<Pair> pairs;
+  };
+  std::map<std::string, Relationship> by_name;  // folded name
   std::vector<std::string> order;
   auto cursor = db.scan(rels, false);
   while (cursor->next()) {
     const auto& v = cursor->row();
-    if (!accessdb::SameAccessName(v[size_t(obj_c)].text, table)) continue;
+    if (!accessdb::SameAccessName(v[size_t(obj_c)].text, table) &&
+        !accessdb::SameAccessName(v[size_t(ref_c)].text, table))
+      continue;
     const int64_t grbit = v[size_t(grbit_c)].integer;
     if (grbit & kRelationInherited) continue;
     const std::string key = accessdb::FoldAccessName(v[size_t(name_c)].text);
     auto [it, added] = by_name.try_emplace(key);
     if (added) {
       order.push_back(key);
-      ForeignKeySchema& fk = it->second.first;
+      it->second.table = v[size_t(obj_c)].text;
+      ForeignKeySchema& fk = it->second.key;
       fk.name = v[size_t(name_c)].text;
       fk.referenced_table = v[size_t(ref_c)].text;
       fk.enforced = !(grbit & kRelationDontEnforce);
       fk.on_update = grbit & kRelationUpdateCascade ? ReferenceAction::Cascade : ReferenceAction::NoAction;
       fk.on_delete = grbit & kRelationDeleteCascade ? ReferenceAction::Cascade : ReferenceAction::NoAction;
     }
-    it->second.second.push_back({v[size_t(icol_c)].integer, v[size_t(col_c)].text, v[size_t(refcol_c)].text});
+    it->second.pairs.push_back({v[size_t(icol_c)].integer, v[size_t(col_c)].text, v[size_t(refcol_c)].text});
   }
   for (const std::string& key : order) {
-    auto& [fk, pairs] = by_name[key];
+    auto& [holder, fk, pairs] = by_name[key];
     std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.position < b.position; });
     for (const Pair& p : pairs) {
       fk.columns.push_back(p.column);
       fk.referenced_columns.push_back(p.referenced);
     }
-    out.foreign_keys.push_back(std::move(fk));
+    if (accessdb::SameAccessName(holder, table)) out.foreign_keys.push_back(std::move(fk));
+    else out.referenced_by.push_back({holder, std::move(fk)});
   }
 }
 

@@ -120,30 +120,40 @@ TableSchema ReadSqlServerTableSchema(Connection& c, const std::string& table) {
                else index.columns.push_back(key);
              });
 
-  std::map<std::string, size_t> fk_at;
-  ForEachRow(c,
-             "SELECT f.name, OBJECT_NAME(f.referenced_object_id), f.update_referential_action, "
-             "f.delete_referential_action, f.is_disabled, pc.name, rc.name FROM sys.foreign_keys f JOIN "
-             "sys.foreign_key_columns fc ON fc.constraint_object_id = f.object_id JOIN sys.columns pc ON "
-             "pc.object_id = fc.parent_object_id AND pc.column_id = fc.parent_column_id JOIN sys.columns rc ON "
-             "rc.object_id = fc.referenced_object_id AND rc.column_id = fc.referenced_column_id WHERE "
-             "f.parent_object_id = " + id + " ORDER BY f.name, fc.constraint_column_id",
-             [&](const Recordset& rs) {
-               const std::string name = Text(rs, 0);
-               auto [it, added] = fk_at.try_emplace(name, out.foreign_keys.size());
-               if (added) {
-                 ForeignKeySchema fk;
-                 fk.name = name;
-                 fk.referenced_table = Text(rs, 1);
-                 fk.on_update = Action(Integer(rs, 2));
-                 fk.on_delete = Action(Integer(rs, 3));
-                 fk.enforced = !Flag(rs, 4);
-                 out.foreign_keys.push_back(std::move(fk));
-               }
-               ForeignKeySchema& fk = out.foreign_keys[it->second];
-               fk.columns.push_back(Text(rs, 5));
-               fk.referenced_columns.push_back(Text(rs, 6));
-             });
+  // The keys this table holds, then those of other tables that refer to it.
+  const std::string keys =
+      "SELECT f.name, OBJECT_NAME(f.referenced_object_id), f.update_referential_action, "
+      "f.delete_referential_action, f.is_disabled, pc.name, rc.name, OBJECT_NAME(f.parent_object_id) FROM "
+      "sys.foreign_keys f JOIN sys.foreign_key_columns fc ON fc.constraint_object_id = f.object_id JOIN sys.columns pc "
+      "ON pc.object_id = fc.parent_object_id AND pc.column_id = fc.parent_column_id JOIN sys.columns rc ON "
+      "rc.object_id = fc.referenced_object_id AND rc.column_id = fc.referenced_column_id WHERE ";
+  const std::string wheres[] = {
+      "f.parent_object_id = " + id,
+      "f.referenced_object_id = " + id + " AND f.parent_object_id <> f.referenced_object_id"};
+  for (const std::string& where : wheres) {
+    std::vector<ReferencingKey> found;
+    std::map<std::string, size_t> at;  // constraint name -> position in `found`
+    ForEachRow(c, keys + where + " ORDER BY f.name, fc.constraint_column_id", [&](const Recordset& rs) {
+      auto [it, added] = at.try_emplace(Text(rs, 0), found.size());
+      if (added) {
+        ForeignKeySchema fk;
+        fk.name = Text(rs, 0);
+        fk.referenced_table = Text(rs, 1);
+        fk.on_update = Action(Integer(rs, 2));
+        fk.on_delete = Action(Integer(rs, 3));
+        fk.enforced = !Flag(rs, 4);
+        found.push_back({Text(rs, 7), std::move(fk)});
+      }
+      ForeignKeySchema& fk = found[it->second].key;
+      fk.columns.push_back(Text(rs, 5));
+      fk.referenced_columns.push_back(Text(rs, 6));
+    });
+    if (&where == &wheres[0]) {
+      for (ReferencingKey& k : found) out.foreign_keys.push_back(std::move(k.key));
+    } else {
+      out.referenced_by = std::move(found);
+    }
+  }
   return out;
 }
 

@@ -102,6 +102,33 @@ TEST_F(KeysEndToEnd, AutoNumberValuesAndTheNextValueAreKept) {
             (std::vector<std::string>{"1|a", "2|b", "7|c", std::to_string(std::max<int64_t>(next, 8)) + "|d"}));
 }
 
+TEST_F(KeysEndToEnd, SendingAgainOverwritesTablesThatForeignKeysReferTo) {
+  addSelected(list1, "Table1");
+  addSelected(list1, "Table2");
+  SendTablesToSqlServer(parts());
+  // Table2 again alone: Table1's key to it is dropped with it and made again.
+  list1.clear();
+  addSelected(list1, "Table2");
+  env.script().answerYes();
+  SendTablesToSqlServer(parts());
+  EXPECT_TRUE(env.script().messages().size() == 1) << env.script().messages().join("\n").toStdString();
+  const data::TableSchema again = openServer(database)->tableSchema("Table1");
+  ASSERT_EQ(again.foreign_keys.size(), 1u);
+  EXPECT_EQ(again.foreign_keys[0].name, "Table2Table1");
+  EXPECT_EQ(again.foreign_keys[0].on_delete, data::ReferenceAction::Cascade);
+  // Both again: each gets its keys from Access.
+  list1.clear();
+  addSelected(list1, "Table1");
+  addSelected(list1, "Table2");
+  env.script().answerYes();
+  env.script().answerYes();
+  SendTablesToSqlServer(parts());
+  const QString last = summary();
+  EXPECT_TRUE(last.startsWith("Sent: Table2, Table1\r\n")) << last.toStdString();
+  EXPECT_EQ(openServer(database)->tableSchema("Table1").foreign_keys, again.foreign_keys);
+  EXPECT_EQ(openServer(database)->tableSchema("Table2").referenced_by.size(), 1u);
+}
+
 TEST_F(KeysEndToEnd, TurnedOffTablesArriveWithoutKeys) {
   keep_keys = false;
   addSelected(list1, "Table1");

@@ -8,6 +8,7 @@
 #include "tests/transfer/transfer_fixture.h"
 #include "transfer/access_to_sqlserver.h"
 #include "transfer/key_statements.h"
+#include "transfer/sqlserver_to_access.h"
 
 namespace ferrolink::testing {
 namespace {
@@ -154,6 +155,80 @@ TEST_F(KeysToSqlServer, UnreadableKeysLeaveTheTableToGoWithItsRowsAndANote) {
   EXPECT_EQ(env.sql_server.statementsStartingWith("CREATE TABLE [Orders]( [tempid0] INT NOT NULL,[ID] INT,").size(),
             1u);
   EXPECT_EQ(summary(), "Sent: Orders\r\nNotes:\r\nOrders: keys and indexes not read: The table's definition is damaged.");
+}
+
+class KeysToAccess : public ::testing::Test, public TransferFixture {
+ protected:
+  // Orders on SQL Server: IDENTITY ID, the unique Code as the other
+  // direction writes it (leaving empty codes out), a filtered and an
+  // including index, a default; it refers to Customers (SET NULL on
+  // delete) and to Products, which is not sent.
+  void addOrders() {
+    env.sql_server.addTable("Orders",
+                            {MakeField("ID", ado::kInteger), MakeField("Code", ado::kVarWChar, 10),
+                             MakeField("Customer", ado::kInteger)},
+                            Rows{{Value{int64_t{3}}, Value{std::string("A")}, Value{int64_t{1}}}});
+    data::TableSchema s;
+    s.table = "Orders";
+    s.primary_key_name = "PK_Orders";
+    s.primary_key = {{"ID", false}};
+    s.indexes = {{"Code", true, {{"Code", false}}, "([Code] IS NOT NULL)", {}},
+                 {"Recent", false, {{"ID", true}}, "([ID]>(100))", {}},
+                 {"ByCustomer", false, {{"Customer", false}}, {}, {"Code"}}};
+    s.columns = {{"ID", true, "", data::IdentitySchema{1, 1, 4}, false},
+                 {"Code", false, "(N'none')", std::nullopt, false},
+                 {"Customer", true, "", std::nullopt, false}};
+    data::ForeignKeySchema to_customers = Relationship("FK_Orders_Customers", "Customer", "Customers", "No");
+    to_customers.on_delete = data::ReferenceAction::SetNull;
+    s.foreign_keys = {to_customers, Relationship("FK_Orders_Products", "Customer", "Products", "ID")};
+    env.sql_server.table_schemas["Orders"] = s;
+    env.sql_server.addTable("Customers", {MakeField("No", ado::kInteger)}, Rows{{Value{int64_t{1}}}});
+  }
+};
+
+TEST_F(KeysToAccess, IdentityKeysAndIndexesFollowWhatAccessCannotHoldIsNamed) {
+  addOrders();
+  addSelected(list2, "Orders");
+  addSelected(list2, "Customers");
+  SendTablesToAccess(parts());
+  const std::vector<std::string> expected{
+      "CREATE TABLE `Customers`([No] INT);",
+      "CREATE TABLE `Orders`([ID] COUNTER,[Code] TEXT(10),[Customer] INT NOT NULL);",
+      "ALTER TABLE [Orders] ADD CONSTRAINT [PrimaryKey] PRIMARY KEY ([ID])",
+      "CREATE UNIQUE INDEX [Code] ON [Orders] ([Code])",
+      "ALTER TABLE [Orders] ADD CONSTRAINT [FK_Orders_Customers] FOREIGN KEY ([Customer]) REFERENCES [Customers] ([No])"};
+  EXPECT_EQ(env.access.statements, expected);
+  ASSERT_EQ(env.script().messages().size(), 1);
+  EXPECT_EQ(env.script().messages()[0],
+            "Sent: Customers, Orders\r\nNotes:\r\n"
+            "Orders: default (N'none') of Code not carried\r\n"
+            "Orders: index Recent not carried: Access has no filtered index (([ID]>(100)))\r\n"
+            "Orders: index ByCustomer not carried: Access has no included columns\r\n"
+            "foreign key FK_Orders_Customers (Orders to Customers) created without ON DELETE SET NULL (Access has no such "
+            "rule)\r\n"
+            "foreign key FK_Orders_Products (Orders to Products) not created: Products was not sent with it");
+}
+
+TEST_F(KeysToAccess, TurnedOffOrRefusedTheTableStaysAsTheOriginalMadeIt) {
+  addOrders();
+  addSelected(list2, "Orders");
+  keep_keys = false;
+  SendTablesToAccess(parts());
+  EXPECT_EQ(env.access.statements,
+            std::vector<std::string>{"CREATE TABLE `Orders`([ID] INT,[Code] TEXT(10),[Customer] INT);"});
+  EXPECT_TRUE(env.script().shown.empty());
+
+  env.access.statements.clear();
+  env.access.tables.clear();
+  list1.clear();
+  keep_keys = true;
+  env.access.failStatementsContaining("PRIMARY KEY", "Syntax error in CONSTRAINT clause.");
+  SendTablesToAccess(parts());
+  EXPECT_EQ(env.access.statements.size(), 3u);  // the table, its refused key, its index
+  EXPECT_TRUE(env.script().messages().last().contains(
+      "Orders: not kept: ALTER TABLE [Orders] ADD CONSTRAINT [PrimaryKey] PRIMARY KEY ([ID]): Syntax error in CONSTRAINT "
+      "clause."));
+  EXPECT_EQ(entries(list1), QStringList{"Orders"});
 }
 
 TEST(KeyStatements, AccessesNextAutoNumberIsKeptOnlyWhereTheServerWouldGoLower) {
