@@ -115,7 +115,9 @@ TableSchema ReadAccessTableSchema(accessdb::Database& db, const std::string& tab
     column.required = !c.isNullable();
     if (c.flags & accessdb::column_flag::kAutoLong) {
       IdentitySchema identity;
-      identity.next = int64_t(def->next_autonumber);
+      // The TDEF keeps the last number handed out (what Access and the
+      // engine's writer store there), the next row gets the one after it.
+      identity.next = int64_t(def->next_autonumber) + 1;
       column.identity = identity;
     }
     column.guid_autonumber = (c.flags & accessdb::column_flag::kAutoGuid) != 0;

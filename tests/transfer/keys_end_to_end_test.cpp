@@ -8,6 +8,7 @@
 
 #include "tests/transfer/end_to_end_fixture.h"
 #include "transfer/access_to_sqlserver.h"
+#include "transfer/sqlserver_to_access.h"
 
 namespace ferrolink::testing {
 namespace {
@@ -95,11 +96,12 @@ TEST_F(KeysEndToEnd, AutoNumberValuesAndTheNextValueAreKept) {
   ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
   const data::TableSchema arrived = openServer(database)->tableSchema("Tickets");
   ASSERT_TRUE(arrived.columns[0].identity.has_value());
-  EXPECT_EQ(arrived.columns[0].identity->next, std::max<int64_t>(next, 8));
+  EXPECT_EQ(next, 8);
+  EXPECT_EQ(arrived.columns[0].identity->next, 8);
   EXPECT_TRUE(arrived.columns[0].required);
   runServer(database, {"INSERT INTO [Tickets] ([Note]) VALUES (N'd')"});
   EXPECT_EQ(serverRows("SELECT [ID], [Note] FROM [Tickets] ORDER BY [ID]"),
-            (std::vector<std::string>{"1|a", "2|b", "7|c", std::to_string(std::max<int64_t>(next, 8)) + "|d"}));
+            (std::vector<std::string>{"1|a", "2|b", "7|c", "8|d"}));
 }
 
 TEST_F(KeysEndToEnd, SendingAgainOverwritesTablesThatForeignKeysReferTo) {
@@ -127,6 +129,26 @@ TEST_F(KeysEndToEnd, SendingAgainOverwritesTablesThatForeignKeysReferTo) {
   EXPECT_TRUE(last.startsWith("Sent: Table2, Table1\r\n")) << last.toStdString();
   EXPECT_EQ(openServer(database)->tableSchema("Table1").foreign_keys, again.foreign_keys);
   EXPECT_EQ(openServer(database)->tableSchema("Table2").referenced_by.size(), 1u);
+}
+
+TEST_F(KeysEndToEnd, AutoNumberGoesToSqlServerAndBackWithItsValues) {
+  run(*openAccessAt(source), {"CREATE TABLE [Tickets] ([ID] COUNTER, [Note] TEXT(20) NOT NULL)",
+                              "INSERT INTO [Tickets] ([Note]) VALUES ('a')",
+                              "INSERT INTO [Tickets] ([ID], [Note]) VALUES (7, 'c')"});
+  addSelected(list1, "Tickets");
+  SendTablesToSqlServer(parts());
+  ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
+
+  logins.access() = {mdb, QString()};  // back into an empty file
+  list1.clear();
+  addSelected(list2, "Tickets");
+  SendTablesToAccess(parts());
+  const data::TableSchema back = openAccess()->tableSchema("Tickets");
+  ASSERT_EQ(back.columns.size(), 2u);
+  ASSERT_TRUE(back.columns[0].identity.has_value());
+  EXPECT_EQ(back.columns[0].identity->next, 8);
+  EXPECT_TRUE(back.columns[1].required);
+  EXPECT_EQ(mdbExport("Tickets"), "ID,Note\n1,\"a\"\n7,\"c\"\n");
 }
 
 TEST_F(KeysEndToEnd, TurnedOffTablesArriveWithoutKeys) {
