@@ -159,43 +159,33 @@ bool RenameAccessTable(Env& env, const LoginFields& logins, const QString& old_n
                        const QString& path, const QString& password, AccessRenameProgress& progress) {
   auto connection = env.newConnection();
   connection->open(Utf8(AccessConnectionString(logins.accessSource())));
-  const QString old_quoted = Backquoted(old_name);
+  Backquoted(old_name);
   const QString new_quoted = Backquoted(new_name);
 
   if (new_name == old_name) {
     connection->close();
     return true;
   }
-  if (SameAccessName(new_name, old_name)) {
-    // Only the letter case changes. The table would find itself under the
-    // new name, and copying over it would drop the one copy there is; the
-    // engine renames it in place instead.
-    connection->renameObject(Utf8(old_name), Utf8(new_name));
-    connection->close();
-    progress.copied = progress.old_gone = true;
-    return true;
-  }
-
-  bool result = true;
-  if (AccessTableExists(env, logins, path, password, new_name)) {
-    if (env.dialogs().askYesNo(QStringLiteral("Would you like to overwrite ") + new_name + QStringLiteral("?"),
-                               QStringLiteral("Overwrite?"), MessageIcon::None)) {
-      connection->execute(Utf8(QStringLiteral("DROP TABLE ") + new_quoted));
-      progress.dropped_existing = true;
-    } else {
-      result = false;
+  // Another table of the new name may be overwritten; the table itself,
+  // met again under a name that differs only in letter case, never is.
+  if (!SameAccessName(new_name, old_name) && AccessTableExists(env, logins, path, password, new_name)) {
+    if (!env.dialogs().askYesNo(QStringLiteral("Would you like to overwrite ") + new_name + QStringLiteral("?"),
+                                QStringLiteral("Overwrite?"), MessageIcon::None)) {
       progress.declined = true;
+      connection->close();
+      return false;
     }
+    connection->execute(Utf8(QStringLiteral("DROP TABLE ") + new_quoted));
+    progress.dropped_existing = true;
   }
-  if (result) {
-    connection->execute(Utf8(QStringLiteral("SELECT a1.* INTO ") + new_quoted + QStringLiteral(" FROM ") +
-                             old_quoted + QStringLiteral(" AS a1;")));
-    progress.copied = true;
-    connection->execute(Utf8(QStringLiteral("DROP TABLE ") + old_quoted));
-    progress.old_gone = true;
-  }
+  // The engine renames the table in its catalog: keys, indexes, AutoNumber,
+  // Required and the relationships that name it stay with it. A copy under
+  // the new name would keep only columns and rows, and a relationship would
+  // refuse the drop of the old table, leaving two.
+  connection->renameObject(Utf8(old_name), Utf8(new_name));
+  progress.copied = progress.old_gone = true;
   connection->close();
-  return result;
+  return true;
 }
 
 void RenameAccessQuery(Env& env, const LoginFields& logins, const QString& old_name, const QString& new_name,

@@ -24,8 +24,8 @@ class Env;
 void DeleteAccessObjects(const WindowParts& parts);
 
 // Form2.PushButton6_Click: asks for a new name of the one selected entry and
-// renames the table (copy under the new name, then drop) or the query (in
-// place). The list follows what the database did, also after a failure.
+// renames the table or the query in place. The list follows what the
+// database did, also after a failure.
 void RenameAccessObject(const WindowParts& parts);
 
 // What a table rename has done so far; filled in as each statement
@@ -33,15 +33,16 @@ void RenameAccessObject(const WindowParts& parts);
 struct AccessRenameProgress {
   bool declined = false;          // the user kept an existing table of the new name
   bool dropped_existing = false;  // an existing table of the new name was dropped
-  bool copied = false;            // the table now exists under the new name
+  bool copied = false;            // the table now exists under the new name (renamed in place)
   bool old_gone = false;          // the old name no longer exists
 };
 
-// RenameAccessTable: copies `old_name` to `new_name` and drops the old table,
-// after the overwrite question when another table already has the new name.
-// A new name that differs from the old one only in letter case renames the
-// table in place (the table is never dropped before it has been copied); the
-// very same name changes nothing. False when the user declined to overwrite.
+// RenameAccessTable: gives the table `new_name` in place (the engine renames
+// it in its catalog, so its keys, indexes, AutoNumber, Required and
+// relationships stay), after the overwrite question when another table
+// already has the new name (on Yes that table is dropped first). A new name
+// that differs from the old one only in letter case asks nothing; the very
+// same name changes nothing. False when the user declined to overwrite.
 // Failures are thrown with the engine's text; `progress` tells what was done.
 bool RenameAccessTable(Env& env, const LoginFields& logins, const QString& old_name, const QString& new_name,
                        const QString& path, const QString& password, AccessRenameProgress& progress);

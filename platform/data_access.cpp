@@ -51,6 +51,9 @@ class DispatchingConnection final : public Connection {
     live().renameObject(old_name, new_name);
   }
   TableSchema tableSchema(const std::string& table) override { return live().tableSchema(table); }
+  void replaceTable(const std::string& source, const std::string& target) override {
+    live().replaceTable(source, target);
+  }
   bool isAccess97() override { return live().isAccess97(); }
   int state() const override { return inner_ ? inner_->state() : kStateClosed; }
   void close() override {
@@ -99,6 +102,10 @@ const ColumnSchema* TableSchema::column(const std::string& name) const {
   for (const ColumnSchema& c : columns)
     if (Lower(c.name) == wanted) return &c;
   return nullptr;
+}
+
+void Connection::replaceTable(const std::string&, const std::string&) {
+  throw DataError("Object or provider is not capable of performing requested operation.", 3251);
 }
 
 std::unique_ptr<Connection> NewConnection() { return std::make_unique<DispatchingConnection>(); }

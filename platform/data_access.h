@@ -195,6 +195,12 @@ class Connection {
   // tell refuse it (3251).
   virtual TableSchema tableSchema(const std::string& table);
 
+  // In one atomic step, drops the Access table `target` (if there is one)
+  // and gives the table `source` its name: whatever fails or is killed, the
+  // file holds the old `target` or the new one whole. Refused as DROP TABLE
+  // and the rename refuse, with the engine's text; other back ends refuse it.
+  virtual void replaceTable(const std::string& source, const std::string& target);
+
   // True when the connection is open on an Access 97 (Jet 3) file; false
   // for later Access formats and other back ends.
   virtual bool isAccess97() { return false; }

@@ -3,31 +3,22 @@
 // The process starts by loading the connection window, whose load procedure
 // is the start-up sequence; then the window is shown (unless the start-up
 // has already handed over to the transfer window) and the event loop runs
-// until a window is closed. With --to-sqlserver or --to-access on the
-// command line the transfer runs without windows instead.
+// until a window is closed. With --to-sqlserver, --to-access, --list or
+// --help on the command line the program runs without windows instead
+// (transfer/headless.h).
 #include <QApplication>
 
 #include "platform/env.h"
 #include "shell/form1.h"
 #include "shell/kit/program_end.h"
 #include "transfer/form2.h"
+#include "transfer/command_line.h"
 #include "transfer/headless.h"
 
-
-namespace {
-
-bool WantsHeadless(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const QByteArray a(argv[i]);
-    if (a == "--to-sqlserver" || a == "--to-access") return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  const bool headless = WantsHeadless(argc, argv);
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const bool headless = ferrolink::WantsHeadlessRun(arguments);
   // A command-line transfer needs no screen.
   if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
 #include "transfer/key_statements.h"
+#include "transfer/progress.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
@@ -78,7 +79,7 @@ std::unique_ptr<RowSink> OpenSink(data::Connection& target, const QString& table
 
 class Transfer {
  public:
-  explicit Transfer(const WindowParts& parts) : w_(parts), env_(parts.env) {}
+  explicit Transfer(const WindowParts& parts) : w_(parts), env_(parts.env), monitor_(MonitorOf(parts)) {}
 
   // The whole click after the selection check. A failing table or query
   // is rolled back and the rest still go; at the end the failures are
@@ -98,6 +99,11 @@ class Transfer {
       env_.events().processPendingEvents();
       if (!w_.list1->isSelected(i)) continue;
       const QString name = w_.list1->text(i);
+      // After a cancel the entries not yet begun are only listed.
+      if (monitor_.cancelRequested()) {
+        monitor_.notStarted(name, EntryKind(w_.list1, i) == kKindView ? kKindView : kKindTable);
+        continue;
+      }
       try {
         if (EntryKind(w_.list1, i) == kKindView) {
           if (w_.translate_queries) views << name;
@@ -106,12 +112,20 @@ class Transfer {
           closeConnections();
           return;  // customization cancelled: the click ends quietly
         }
+      } catch (const TransferCancelled&) {
+        // Stopped by the user: the table's transaction is undone like a
+        // failure's, but it is not one.
+        const QString undo_failure = rollBack();
+        if (w_.progress) w_.progress(0);
+        monitor_.endTable(TableOutcome::Cancelled,
+                          QStringLiteral("cancelled; its changes on the server were undone") + undo_failure);
       } catch (...) {
         const std::exception_ptr error = std::current_exception();
         const QString undo_failure = rollBack();
         if (w_.progress) w_.progress(0);
         if (!first_failure_) first_failure_ = error;
         failures_ << name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
+        monitor_.endTable(TableOutcome::Failed, DescribeException(error) + undo_failure);
       }
     }
     if (w_.keep_keys) createForeignKeys();
@@ -193,9 +207,15 @@ class Transfer {
       if (!first_failure_)
         first_failure_ = refused.error ? refused.error : std::make_exception_ptr(data::DataError(Utf8(refused.reason)));
       failures_ << refused.name + QStringLiteral(": ") + refused.reason;
+      monitor_.beginTable(refused.name, kKindView);
+      monitor_.endTable(TableOutcome::Failed, refused.reason);
     }
     for (const PlannedView& view : plan.views) {
       env_.events().processPendingEvents();
+      if (monitor_.cancelRequested()) {
+        monitor_.notStarted(view.name, kKindView);
+        continue;
+      }
       try {
         sendView(view.name, view.select);
         for (const QString& note : view.notes) notes_ << view.name + QStringLiteral(": ") + note;
@@ -204,21 +224,24 @@ class Transfer {
         const QString undo_failure = rollBack();
         if (!first_failure_) first_failure_ = error;
         failures_ << view.name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
+        monitor_.endTable(TableOutcome::Failed, DescribeException(error) + undo_failure);
       }
     }
   }
 
   void sendQuery(const QString& name) {
+    monitor_.beginTable(name, kKindView);
     const std::optional<bool> overwrite = overwriteAnswer(name);
-    if (!overwrite) return;
+    if (!overwrite) return monitor_.endTable(TableOutcome::NotOverwritten);
     // The text is read before anything is dropped, so a query that cannot
     // be read leaves the existing view alone.
     createView(name, queryText(name), *overwrite);
   }
 
   void sendView(const QString& name, const QString& select) {
+    monitor_.beginTable(name, kKindView);
     const std::optional<bool> overwrite = overwriteAnswer(name);
-    if (!overwrite) return;
+    if (!overwrite) return monitor_.endTable(TableOutcome::NotOverwritten);
     createView(name, select, *overwrite);
   }
 
@@ -230,12 +253,17 @@ class Transfer {
     if (overwrite) ListRemove(w_.list2, name);
     AppendEntry(w_.list2, name, kKindView);
     sent_ << name;
+    monitor_.endTable(TableOutcome::Sent);
   }
 
   // False when the customization dialog was cancelled.
   bool sendTable(const QString& name) {
+    monitor_.beginTable(name, kKindTable);
     const std::optional<bool> overwrite = overwriteAnswer(name);
-    if (!overwrite) return true;
+    if (!overwrite) {
+      monitor_.endTable(TableOutcome::NotOverwritten);
+      return true;
+    }
 
     auto source = access_->openRecordset(Utf8(SelectAllStatement(name)), data::kCursorStatic, data::kLockOptimistic);
     QStringList field_names;
@@ -248,7 +276,10 @@ class Transfer {
 
     if (w_.check15) {
       const CustomizationHandOver form3 = RunCustomization(w_.customize, QStringLiteral("MSSQL"), name, statement);
-      if (CustomizationCancelled) return false;
+      if (CustomizationCancelled) {
+        monitor_.endTable(TableOutcome::Cancelled, QStringLiteral("the customization dialog was cancelled"));
+        return false;
+      }
       statement = form3.mSQL;
       old_names = form3.mOldFieldNames;
       new_names = form3.mNewFieldNames;
@@ -268,6 +299,7 @@ class Transfer {
     for (const QString& f : field_names)
       columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
 
+    monitor_.tableDefinition(statement, key);
     begin();
     std::vector<data::ReferencingKey> released;
     if (*overwrite && schema) released = releaseReferences(name);
@@ -295,6 +327,7 @@ class Transfer {
     sent_ << name;
     if (schema) sent_schemas_.push_back(*schema);
     notes_ << keys.notes;
+    monitor_.endTable(TableOutcome::Sent);
     return true;
   }
 
@@ -402,7 +435,7 @@ class Transfer {
   std::optional<int64_t> copyRows(data::Recordset& source, const QString& name, const QString& key,
                                   const std::vector<std::string>& columns, int watched = -1) {
     const int64_t n = source.recordCount();
-    ProgressMeter meter(env_, w_.progress, n);
+    ProgressMeter meter(env_, w_.progress, n, w_.monitor);
     auto sink = OpenSink(*sql_, name, key, columns);
     std::optional<int64_t> largest;
     for (int64_t r = 0; !source.eof(); ++r) {
@@ -433,6 +466,7 @@ class Transfer {
 
   const WindowParts& w_;
   Env& env_;
+  TransferMonitor& monitor_;
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
   QString identity_insert_on_;  // the table whose IDENTITY_INSERT is ON, if any

@@ -1,8 +1,10 @@
 // The transfer window (see form2.h).
 #include "transfer/form2.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFont>
+#include <QShortcut>
 
 #include "platform/env.h"
 #include "shell/app_icon.h"
@@ -19,7 +21,10 @@
 #include "transfer/list_binding.h"
 #include "manage/access_management.h"
 #include "manage/sqlserver_management.h"
+#include "connect/access_catalog.h"
+#include "connect/sqlserver_catalog.h"
 #include "transfer/access_to_sqlserver.h"
+#include "transfer/run_log.h"
 #include "transfer/sqlserver_to_access.h"
 
 namespace ferrolink {
@@ -61,7 +66,8 @@ void Form2::buildControls() {
   const QFont text_font = ArialBold(9);
   const QFont button_font = ArialBold(9.75);
   setFont(text_font);
-  setFixedWidth(TwipsToPixels(8040));
+  // The design size is the smallest; the window grows from there.
+  setMinimumWidth(TwipsToPixels(8040));
   resize(TwipsToPixels(8040), TwipsToPixels(kOuterHeightTwips));
 
   auto frame = [&](const char* name, const QString& caption, double left) {
@@ -133,6 +139,58 @@ void Form2::buildControls() {
 
   PushButton2 = button(this, "PushButton2", QStringLiteral("< Back"), 120, 5460, 3840, 405);
   PushButton12 = button(this, "PushButton12", QStringLiteral("Help"), 4080, 5460, 3840, 405);
+
+  // Shown beside the progress bar only while a transfer runs; the
+  // operation gate lets its clicks through.
+  CancelButton = button(this, "CancelButton", QStringLiteral("Cancel"), 120 + 7800 - 1200, 4940, 1200, 405);
+  CancelButton->setProperty(kPassesOperationGate, true);
+  CancelButton->hide();
+
+  for (QListWidget* l : {List1, List2}) {
+    auto* refresh = new QAction(QStringLiteral("Refresh"), l);
+    connect(refresh, &QAction::triggered, this, [this] { dispatch(&Form2::RefreshLists); });
+    l->addAction(refresh);
+    l->setContextMenuPolicy(Qt::ActionsContextMenu);
+  }
+  auto* f5 = new QShortcut(QKeySequence::Refresh, this);
+  connect(f5, &QShortcut::activated, this, [this] { dispatch(&Form2::RefreshLists); });
+}
+
+void Form2::layOut() {
+  // Extra room beyond the design size goes to the two lists; the controls
+  // under them move down, the wide ones widen with their side.
+  if (!CancelButton) return;  // not built yet
+  const int dx = std::max(0, width() - TwipsToPixels(8040));
+  const int dy = design_height_ > 0 ? std::max(0, height() - design_height_) : 0;
+  const int half = dx / 2;
+  auto at = [](QWidget* w, double l, double t, double wd, double h, int move_x, int move_y, int grow_w, int grow_h) {
+    w->setGeometry(TwipsToPixels(l) + move_x, TwipsToPixels(t) + move_y, TwipsToPixels(wd) + grow_w,
+                   TwipsToPixels(h) + grow_h);
+  };
+  at(Frame1, 120, 120, 3840, 4700, 0, 0, half, dy);
+  at(Frame2, 4080, 120, 3840, 4700, half, 0, dx - half, dy);
+  for (auto [frame, grow] : {std::pair{Frame1, half}, std::pair{Frame2, dx - half}}) {
+    const bool left = frame == Frame1;
+    at(left ? List1 : List2, 240, 360, 3330, 1635, 0, 0, grow, dy);
+    const double h = left ? 400 : 405;
+    at(left ? PushButton10 : PushButton8, 240, 2100, 1600, h, 0, dy, grow / 2, 0);
+    at(left ? PushButton11 : PushButton9, 1960, 2100, 1600, h, grow / 2, dy, grow - grow / 2, 0);
+    at(left ? PushButton3 : PushButton4, 240, 2600, 3330, 400, 0, dy, grow, 0);
+    at(left ? Check15 : Check16, 240, 3100, 3330, 405, 0, dy, grow, 0);
+    at(left ? PushButton1 : PushButton5, 240, 3600, 3330, 400, 0, dy, grow, 0);
+    at(left ? PushButton6 : PushButton7, left ? 225 : 240, 4100, 3330, 400, 0, dy, grow, 0);
+  }
+  at(TranslateQueries, 240, 4520, 3330, 270, 0, dy, half, 0);
+  const bool cancel = !CancelButton->isHidden();
+  at(ProgressBar1, 120, 4940, 7800 - (cancel ? 1320 : 0), 405, 0, dy, dx, 0);
+  at(CancelButton, 120 + 7800 - 1200, 4940, 1200, 405, dx, dy, 0, 0);
+  at(PushButton2, 120, 5460, 3840, 405, 0, dy, half, 0);
+  at(PushButton12, 4080, 5460, 3840, 405, half, dy, dx - half, 0);
+}
+
+void Form2::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
 }
 
 void Form2::connectHandlers() {
@@ -140,6 +198,7 @@ void Form2::connectHandlers() {
   // load sets them, as a click would.
   connect(Check15, &QCheckBox::toggled, this, [this](bool) { Check15_Click(); });
   connect(Check16, &QCheckBox::toggled, this, [this](bool) { Check16_Click(); });
+  connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
   connect(TranslateQueries, &QCheckBox::toggled, this, [this](bool ticked) {
     SaveSetting(env_, keys::kTranslateQueries, ticked ? QStringLiteral("1") : QStringLiteral("0"));
   });
@@ -158,7 +217,21 @@ void Form2::connectHandlers() {
 }
 
 void Form2::dispatch(void (Form2::*procedure)()) {
-  gate_->run([&] { (this->*procedure)(); });
+  gate_->run([&] {
+    setControlsEnabled(false);
+    struct Enable {
+      Form2* form;
+      ~Enable() { form->setControlsEnabled(true); }
+    } enable{this};
+    (this->*procedure)();
+  });
+}
+
+void Form2::setControlsEnabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
+                                                    PushButton6, PushButton7, PushButton8, PushButton9, PushButton10,
+                                                    PushButton11, PushButton12, Check15, Check16, TranslateQueries})
+    w->setEnabled(enabled);
 }
 
 WindowParts Form2::parts() {
@@ -192,16 +265,22 @@ void Form2::Form_Load() {
 
 void Form2::applyHeightRule() {
   // The outer height counts the window frame; the client area gets the rest.
+  // That first height is also the smallest.
   const int outer = TwipsToPixels(kOuterHeightTwips);
   const int decoration = isVisible() ? frameGeometry().height() - height() : 0;
   const int top = isVisible() ? frameGeometry().top() : y();
-  setFixedHeight(std::max(1, outer - decoration));
+  design_height_ = std::max(1, outer - decoration);
+  setMinimumHeight(design_height_);
+  resize(width(), design_height_);
   if (isVisible()) move(frameGeometry().left(), top);
+  layOut();
 }
 
 void Form2::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  applyHeightRule();
+  // Only the first showing sets the height; later ones keep the user's size.
+  if (!shown_once_) applyHeightRule();
+  shown_once_ = true;
 }
 
 void Form2::Check15_Click() {
@@ -247,11 +326,73 @@ void Form2::PushButton2_Click() {
 }
 
 void Form2::PushButton3_Click() {
-  SendTablesToSqlServer(parts());
+  runTransfer(&SendTablesToSqlServer, QStringLiteral("to SQL Server"), mAccessObjects);
 }
 
 void Form2::PushButton4_Click() {
-  SendTablesToAccess(parts());
+  runTransfer(&SendTablesToAccess, QStringLiteral("to Access"), mSqlServerObjects);
+}
+
+void Form2::runTransfer(void (*send)(const WindowParts&), const QString& direction, const ObjectList& source) {
+  // Every click is written to the transfer log; a log that cannot be
+  // written costs the log, not the transfer.
+  RunLog log;
+  log.open();
+  log.beginRun(QStringLiteral("window: send ") + direction, logins_.sqlServerLogin(), logins_.accessSource());
+  LoggedEnv logged(env_, log);
+  const WindowParts read = parts();
+  WindowParts p{logged, logins_, this, read.list1, read.list2};
+  p.progress = read.progress;
+  p.check15 = read.check15;
+  p.check16 = read.check16;
+  p.translate_queries = read.translate_queries;
+  p.customize = read.customize;
+
+  monitor_ = std::make_unique<TransferMonitor>();
+  p.monitor = monitor_.get();
+  int selected = 0;
+  for (int i = 0; i < source.count(); ++i) selected += source.isSelected(i);
+  monitor_->beginRun(direction, selected);
+  monitor_->onProgress = [this](const ProgressView& v) {
+    QString text = ProgressLine(v);
+    ProgressBar1->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
+  };
+  monitor_->onTableDone = [&log](const TableReport& t) { log.table(t); };
+  ProgressBar1->setFormat(QString());
+  ProgressBar1->setTextVisible(true);
+  CancelButton->setEnabled(true);
+  CancelButton->show();
+  layOut();
+
+  send(p);
+
+  monitor_->endRun();
+  last_summary_ = monitor_->summary();
+  monitor_.reset();
+  log.summary(last_summary_);
+  CancelButton->hide();
+  layOut();
+  QString last = SummaryText(last_summary_).trimmed().section(QLatin1Char('\n'), -1);
+  ProgressBar1->setFormat(last.replace(QLatin1Char('%'), QStringLiteral("%%")));
+  ProgressBar1->setTextVisible(!last_summary_.tables.empty());
+  // What a cancel kept and undid is worth a message of its own.
+  if (last_summary_.cancelled)
+    env_.dialogs().message(SummaryText(last_summary_).trimmed(), QStringLiteral("Ferrolink"), MessageIcon::None);
+}
+
+void Form2::CancelButton_Click() {
+  if (monitor_) monitor_->requestCancel();
+  CancelButton->setEnabled(false);
+}
+
+void Form2::RefreshLists() {
+  ErrorTrap trap(env_, QStringLiteral("Form2.RefreshLists"));
+  trap.step(100, [&] { env_.events().setBusy(this, true); });
+  trap.step(102, [&] {
+    AddTablesToAccessListbox(env_, logins_, &mAccessObjects, logins_.accessSource().path);
+  });
+  trap.step(104, [&] { AddTablesToMSSQLListbox(env_, logins_, &mSqlServerObjects); });
+  trap.step(106, [&] { env_.events().setBusy(this, false); });
 }
 
 void Form2::PushButton1_Click() {

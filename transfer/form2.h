@@ -5,7 +5,12 @@
 // type customization" options, selects and navigates; every action button
 // dispatches to the procedure that does the work, handing it WindowParts.
 // Buttons run through the window's OperationGate: while one operation runs
-// (and lets events run), clicks that would start another are ignored.
+// (and lets events run), its buttons are disabled and clicks that would
+// start another are ignored. During a transfer the progress bar names the
+// table, rows copied of rows, the rate and the time left, and a "Cancel"
+// button beside it stops the transfer after the current portion. The window
+// opens at its design size and can be resized; the lists grow with it.
+// F5 or a list's context menu "Refresh" reads both lists again.
 #pragma once
 
 #include <QCheckBox>
@@ -14,9 +19,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
+#include <memory>
 
 #include "shell/kit/logins.h"
 #include "shell/kit/window_parts.h"
+#include "transfer/progress.h"
 
 namespace ferrolink {
 
@@ -48,6 +55,14 @@ class Form2 final : public QWidget {
   void PushButton10_Click();  // "Select All" (List1)
   void PushButton11_Click();  // "Deselect All" (List1)
   void PushButton12_Click();  // "Help"
+  void CancelButton_Click();  // "Cancel": stop the running transfer
+  // Reads both lists again from the two catalogs, as "Next >" does.
+  void RefreshLists();
+
+  // The figures of the last transfer (empty before the first).
+  const TransferSummary& lastSummary() const { return last_summary_; }
+  // The running transfer's monitor, or none.
+  TransferMonitor* runningTransfer() { return monitor_.get(); }
 
   // What the transfers and the delete/rename procedures work with: the two
   // object lists, read from the list boxes (what the user selected), the
@@ -87,17 +102,22 @@ class Form2 final : public QWidget {
   QProgressBar* ProgressBar1;
   QPushButton* PushButton2;
   QPushButton* PushButton12;
+  QPushButton* CancelButton = nullptr;
 
  protected:
   // Unload: closing the transfer window ends the program.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildControls();
   void connectHandlers();
   void applyHeightRule();
   void dispatch(void (Form2::*procedure)());
+  void layOut();
+  void setControlsEnabled(bool enabled);
+  void runTransfer(void (*send)(const WindowParts&), const QString& direction, const ObjectList& source);
 
   Env& env_;
   const LoginFields& logins_;
@@ -105,6 +125,10 @@ class Form2 final : public QWidget {
   QWidget* back_window_;
   OperationGate* gate_ = nullptr;
   PointerConvention* pointer_ = nullptr;
+  std::unique_ptr<TransferMonitor> monitor_;
+  TransferSummary last_summary_;
+  int design_height_ = 0;  // client height at the first size
+  bool shown_once_ = false;
 };
 
 // Selects or deselects every entry, walking index 0 to the count taken at

@@ -1,28 +1,37 @@
 // Command-line transfers (see headless.h).
 #include "transfer/headless.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QWidget>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 #include "connect/access_catalog.h"
+#include "connect/connection_text.h"
 #include "connect/sqlserver_catalog.h"
 #include "platform/env.h"
 #include "shell/kit/access_names.h"
+#include "shell/kit/error_report.h"
 #include "shell/kit/list_helpers.h"
+#include "shell/kit/object_kinds.h"
 #include "shell/kit/settings_keys.h"
-#include "transfer/access_to_sqlserver.h"
-#include "transfer/sqlserver_to_access.h"
+#include "shell/kit/sql_text.h"
 #include "shell/kit/window_parts.h"
+#include "transfer/access_to_sqlserver.h"
+#include "transfer/command_line.h"
+#include "transfer/progress.h"
+#include "transfer/run_log.h"
+#include "transfer/sqlserver_to_access.h"
+#include "transfer/verification.h"
 
 namespace ferrolink {
 namespace {
-
-const char* const kUsage =
-    "usage: ferrolink --to-sqlserver|--to-access NAME... [--server S] [--port P] [--user U]\n"
-    "                 [--password W] [--database D] [--local] [--access-file F]\n"
-    "                 [--access-password W] [--overwrite yes|no]\n"
-    "                 [--queries translate|unchanged] [--no-keys]\n";
 
 QString OneLine(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -30,22 +39,60 @@ QString OneLine(QString text) {
   return text;
 }
 
-// Questions answered from the command line, messages written to stderr.
+// stderr as the run uses it: messages, and on a terminal one progress line
+// that each message first clears.
+class Console {
+ public:
+  Console(QTextStream& err, bool terminal) : err_(err), terminal_(terminal) {}
+  void line(const QString& text) {
+    clearProgress();
+    err_ << text << '\n';
+    err_.flush();
+  }
+  void progress(const QString& text) {
+    if (terminal_) {
+      err_ << '\r' << text << "\x1b[K";
+      shown_ = true;
+    } else {
+      err_ << "  " << text << '\n';
+    }
+    err_.flush();
+  }
+  void clearProgress() {
+    if (!shown_) return;
+    err_ << "\r\x1b[K";
+    shown_ = false;
+  }
+  bool terminal() const { return terminal_; }
+
+ private:
+  QTextStream& err_;
+  bool terminal_;
+  bool shown_ = false;
+};
+
+// Questions answered from the command line, messages written to stderr and
+// to the log.
 class HeadlessDialogs final : public Dialogs {
  public:
-  HeadlessDialogs(QTextStream& err, bool overwrite) : err_(err), overwrite_(overwrite) {}
+  HeadlessDialogs(Console& console, RunLog& log, bool overwrite) : console_(console), log_(log), overwrite_(overwrite) {}
   void message(const QString& text, const QString& title, MessageIcon icon) override {
     const bool error = icon == MessageIcon::Warning || icon == MessageIcon::Critical;
-    if (error) ++errors;
-    err_ << (error ? "error: " : "") << (title == QLatin1String("Ferrolink") ? QString() : title + QStringLiteral(": "))
-         << OneLine(text) << '\n';
-    err_.flush();
+    if (error) {
+      ++errors;
+      log_.error(title, text);
+    } else {
+      log_.write(QStringLiteral("message: ") + text);
+    }
+    console_.line((error ? QStringLiteral("error: ") : QString()) +
+                  (title == QLatin1String("Ferrolink") ? QString() : title + QStringLiteral(": ")) + OneLine(text));
   }
   bool askYesNo(const QString& text, const QString& title, MessageIcon) override {
     const bool yes = title == QLatin1String("Overwrite?") && overwrite_;
-    err_ << OneLine(text) << ' ' << (yes ? "yes" : "no") << '\n';
-    if (title == QLatin1String("Overwrite?") && !yes) err_ << "  (not overwritten; --overwrite yes replaces it)\n";
-    err_.flush();
+    const QString answer = OneLine(text) + QLatin1Char(' ') + (yes ? QStringLiteral("yes") : QStringLiteral("no"));
+    log_.write(QStringLiteral("question: ") + answer);
+    console_.line(answer);
+    if (title == QLatin1String("Overwrite?") && !yes) console_.line(QStringLiteral("  (not overwritten; --overwrite yes replaces it)"));
     return yes;
   }
   QString inputBox(const QString&, const QString&, const QString&) override { return QString(); }
@@ -53,7 +100,8 @@ class HeadlessDialogs final : public Dialogs {
   int errors = 0;
 
  private:
-  QTextStream& err_;
+  Console& console_;
+  RunLog& log_;
   bool overwrite_;
 };
 
@@ -67,15 +115,20 @@ class HeadlessEvents final : public UiEvents {
   bool busy_ = false;
 };
 
-// The given platform with the questions and events of a command-line run.
+// The given platform with the questions and events of a command-line run;
+// its connections write what they send to the log.
 class HeadlessEnv final : public Env {
  public:
-  HeadlessEnv(Env& base, QTextStream& err, bool overwrite) : base_(base), dialogs_(err, overwrite) {}
+  HeadlessEnv(Env& base, Console& console, RunLog& log, bool overwrite)
+      : base_(base), log_(log), dialogs_(console, log, overwrite) {}
   Dialogs& dialogs() override { return dialogs_; }
   SettingsStore& settings() override { return base_.settings(); }
   SystemShell& shell() override { return base_.shell(); }
   UiEvents& events() override { return events_; }
-  std::unique_ptr<data::Connection> newConnection() override { return base_.newConnection(); }
+  std::unique_ptr<data::Connection> newConnection() override {
+    auto c = base_.newConnection();
+    return log_.isOpen() ? LoggedConnection(std::move(c), log_) : std::move(c);
+  }
   std::string accessQueryText(const std::string& file, const std::string& query) override {
     return base_.accessQueryText(file, query);
   }
@@ -84,60 +137,63 @@ class HeadlessEnv final : public Env {
 
  private:
   Env& base_;
+  RunLog& log_;
   HeadlessDialogs dialogs_;
   HeadlessEvents events_;
 };
 
-struct CommandLine {
-  enum Direction { None, ToSqlServer, ToAccess } direction = None;
-  QStringList names;
-  QMap<QString, QString> values;  // option -> value
-  bool local = false;
-  bool overwrite = false;
-  bool no_keys = false;
-  QString problem;
+// SIGINT and SIGTERM set the monitor's cancel flag while a run is on; a
+// second signal ends the process at once, as it would without us.
+std::atomic<std::atomic<bool>*> g_cancel_flag{nullptr};
+
+extern "C" void OnCancelSignal(int signal_number) {
+  std::atomic<bool>* flag = g_cancel_flag.load();
+  if (!flag || flag->load()) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return;
+  }
+  flag->store(true);
+  static const char kText[] = "\nferrolink: cancelling after the current portion (again to stop at once)\n";
+  const ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+  (void)ignored;
+}
+
+class CancelSignals {
+ public:
+  explicit CancelSignals(std::atomic<bool>* flag) {
+    g_cancel_flag.store(flag);
+    struct sigaction action {};
+    action.sa_handler = OnCancelSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~CancelSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+    g_cancel_flag.store(nullptr);
+  }
+  CancelSignals(const CancelSignals&) = delete;
+  CancelSignals& operator=(const CancelSignals&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
 };
 
-CommandLine Parse(const QStringList& arguments) {
-  static const QStringList with_value{"--server",      "--port",        "--user",      "--password", "--database",
-                                      "--access-file", "--access-password", "--overwrite", "--queries"};
-  CommandLine c;
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
-    if (a == QLatin1String("--to-sqlserver") || a == QLatin1String("--to-access")) {
-      const auto d = a == QLatin1String("--to-sqlserver") ? CommandLine::ToSqlServer : CommandLine::ToAccess;
-      if (c.direction != CommandLine::None && c.direction != d) c.problem = QStringLiteral("choose one direction");
-      c.direction = d;
-    } else if (a == QLatin1String("--local")) {
-      c.local = true;
-      c.values[a] = QStringLiteral("1");
-    } else if (a == QLatin1String("--no-keys")) {
-      c.no_keys = true;
-    } else if (with_value.contains(a)) {
-      if (i + 1 >= arguments.size()) {
-        c.problem = a + QStringLiteral(" needs a value");
-        break;
-      }
-      c.values[a] = arguments[++i];
-    } else if (a.startsWith(QLatin1String("--"))) {
-      c.problem = QStringLiteral("unknown option ") + a;
-    } else {
-      c.names << a;
-    }
+// The first line of a password file, without its line end.
+bool ReadPasswordFile(const QString& path, QString* password, QString* problem) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    *problem = QStringLiteral("cannot read the password file ") + path + QStringLiteral(": ") + f.errorString();
+    return false;
   }
-  if (c.values.contains("--overwrite")) {
-    const QString o = c.values["--overwrite"].toLower();
-    if (o != QLatin1String("yes") && o != QLatin1String("no")) c.problem = QStringLiteral("--overwrite takes yes or no");
-    c.overwrite = o == QLatin1String("yes");
-  }
-  if (c.values.contains("--queries")) {
-    const QString q = c.values["--queries"].toLower();
-    if (q != QLatin1String("translate") && q != QLatin1String("unchanged"))
-      c.problem = QStringLiteral("--queries takes translate or unchanged");
-  }
-  if (c.problem.isEmpty() && c.direction == CommandLine::None) c.problem = QStringLiteral("no direction given");
-  if (c.problem.isEmpty() && c.names.isEmpty()) c.problem = QStringLiteral("no table named");
-  return c;
+  QByteArray line = f.readLine(64 * 1024);
+  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+  *password = QString::fromUtf8(line);
+  return true;
 }
 
 // Selects the entry named `name` (exactly, else ignoring case); false when
@@ -153,94 +209,284 @@ bool SelectEntry(ObjectList& list, const QString& name) {
   return false;
 }
 
-}  // namespace
+QJsonArray ListJson(const ObjectList& list) {
+  QJsonArray out;
+  for (int i = 0; i < list.count(); ++i) out.append(QJsonObject{{"name", list.text(i)}, {"kind", EntryKind(&list, i)}});
+  return out;
+}
 
-int RunHeadless(const QStringList& arguments, Env& base, QTextStream& err) {
-  const CommandLine c = Parse(arguments);
-  if (!c.problem.isEmpty()) {
-    err << "ferrolink: " << c.problem << '\n' << kUsage;
-    err.flush();
-    return 2;
-  }
-  HeadlessEnv env(base, err, c.overwrite);
-  auto option = [&](const char* name, const QString& key) {
-    return c.values.contains(name) ? c.values[name] : ReadSetting(env, key, QString());
-  };
-  SqlServerLogin sql{option("--server", keys::kServer),     option("--port", keys::kPort),
-                     option("--user", keys::kUser),         option("--password", keys::kPassword),
-                     option("--database", keys::kDatabase), false};
-  sql.local = c.values.contains("--local") ? c.local
-                                           : StoredBoxTicked(ReadSetting(env, keys::kLocalConnection, "0"));
-  const AccessSource access{option("--access-file", keys::kAccessFile),
-                            option("--access-password", keys::kAccessPassword)};
-  const FixedLoginFields logins(sql, access);
+// The whole run after the command line was understood.
+class Run {
+ public:
+  Run(const CommandLine& c, Env& base, HeadlessIo& io)
+      : c_(c), io_(io), console_(io.err, io.terminal), log_(io.log_path.isEmpty() ? RunLogPath() : io.log_path),
+        env_(base, console_, log_, c.value("--overwrite").toLower() == QLatin1String("yes")) {}
 
-  ObjectList list1, list2;
-  int shown = 0, last_reported = 0;
-  auto progress = [&](int value) {
-    if (value == shown) return;
-    shown = value;
-    if (value == 0 || value == 100 || value >= last_reported + 10) {
-      if (value != 0) err << "  " << value << "%\n";
-      err.flush();
-      last_reported = value;
+  int run(const QStringList& arguments) {
+    QString problem;
+    if (!readLogins(&problem)) {
+      io_.err << "ferrolink: " << problem << '\n';
+      io_.err.flush();
+      return kExitUsage;
     }
-  };
-
-  const bool to_sql = c.direction == CommandLine::ToSqlServer;
-  AddTablesToAccessListbox(env, logins, &list1, access.path);
-  AddTablesToMSSQLListbox(env, logins, &list2);
-
-  ObjectList& source = to_sql ? list1 : list2;
-  ObjectList& target = to_sql ? list2 : list1;
-  int failures = env.headlessDialogs().errors;
-  QStringList found, already_there;
-  for (const QString& name : c.names) {
-    if (!SelectEntry(source, name)) {
-      err << "error: " << (to_sql ? "the Access file has no table or query named " : "SQL Server has no table or view named ")
-          << name << '\n';
-      ++failures;
-      continue;
-    }
-    found << source.text(source.currentRow());
-    if (ListContains(&target, name)) already_there << name;
+    QString log_problem;
+    if (!log_.open(&log_problem)) console_.line(QStringLiteral("warning: no transfer log: ") + log_problem);
+    log_.beginRun(QStringLiteral("ferrolink ") + Described(arguments), logins_->sqlServerLogin(),
+                  logins_->accessSource());
+    CancelSignals cancel_signals(monitor_.cancelFlag());
+    const int code = c_.action == CommandLine::List ? list() : transfer();
+    log_.write(QStringLiteral("exit %1").arg(code));
+    return code;
   }
-  err << (to_sql ? "Sending to SQL Server: " : "Sending to Access: ") << found.join(QStringLiteral(", ")) << '\n';
-  err.flush();
-  if (!found.isEmpty()) {
-    const int before = env.headlessDialogs().errors;
-    WindowParts parts{env, logins};
-    parts.list1 = &list1;
-    parts.list2 = &list2;
-    parts.progress = progress;
-    parts.translate_queries =
-        c.values.contains("--queries")
-            ? c.values["--queries"].toLower() == QLatin1String("translate")
-            : StoredBoxTicked(ReadSetting(env, keys::kTranslateQueries, QStringLiteral("1")));
-    parts.keep_keys = !c.no_keys && StoredBoxTicked(ReadSetting(env, keys::kKeepKeys, QStringLiteral("1")));
-    if (to_sql) SendTablesToSqlServer(parts);
-    else SendTablesToAccess(parts);
-    failures += env.headlessDialogs().errors - before;
-    // Every name must now stand at the end of the target list, unless the
-    // user chose not to overwrite it.
-    for (const QString& name : found) {
-      const bool kept_old = already_there.contains(name) && !c.overwrite;
-      bool sent = false;
-      for (int i = 0; i < target.count(); ++i) sent |= target.text(i) == name;
-      if (!sent && !kept_old) {
-        if (env.headlessDialogs().errors == before) err << "error: " << name << " was not sent\n";
+
+ private:
+  // The arguments as the log keeps them: the values of the inline password
+  // options are not written.
+  static QString Described(const QStringList& arguments) {
+    QStringList out;
+    bool hide_next = false;
+    for (const QString& a : arguments) {
+      if (hide_next) {
+        out << QStringLiteral("***");
+        hide_next = false;
+        continue;
+      }
+      if (a == QLatin1String("--password") || a == QLatin1String("--access-password")) hide_next = true;
+      if (a.startsWith(QLatin1String("--password=")) || a.startsWith(QLatin1String("--access-password="))) {
+        out << a.section(QLatin1Char('='), 0, 0) + QStringLiteral("=***");
+        continue;
+      }
+      out << a;
+    }
+    return out.join(QLatin1Char(' '));
+  }
+
+  QString environment(const char* name) const {
+    if (io_.environment) return io_.environment(name);
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : QString();
+  }
+
+  // A password: the inline option, else its file, else the environment,
+  // else the saved one.
+  bool password(const char* inline_option, const char* file_option, const char* variable, const QString& key,
+                QString* out, QString* problem) {
+    if (c_.has(inline_option)) {
+      *out = c_.value(inline_option);
+      return true;
+    }
+    if (c_.has(file_option)) return ReadPasswordFile(c_.value(file_option), out, problem);
+    const QString from_environment = environment(variable);
+    if (!from_environment.isNull()) {
+      *out = from_environment;
+      return true;
+    }
+    *out = ReadSetting(env_, key, QString());
+    return true;
+  }
+
+  bool readLogins(QString* problem) {
+    auto option = [&](const char* name, const QString& key) {
+      return c_.has(name) ? c_.value(name) : ReadSetting(env_, key, QString());
+    };
+    SqlServerLogin sql{option("--server", keys::kServer),     option("--port", keys::kPort),
+                       option("--user", keys::kUser),         QString(),
+                       option("--database", keys::kDatabase), false};
+    sql.local = c_.has("--local") || StoredBoxTicked(ReadSetting(env_, keys::kLocalConnection, "0"));
+    AccessSource access{option("--access-file", keys::kAccessFile), QString()};
+    if (!password("--password", "--password-file", "FERROLINK_PASSWORD", keys::kPassword, &sql.password, problem))
+      return false;
+    if (!password("--access-password", "--access-password-file", "FERROLINK_ACCESS_PASSWORD", keys::kAccessPassword,
+                  &access.password, problem))
+      return false;
+    logins_ = std::make_unique<FixedLoginFields>(sql, access);
+    return true;
+  }
+
+  void readCatalogs() {
+    AddTablesToAccessListbox(env_, *logins_, &list1_, logins_->accessSource().path);
+    AddTablesToMSSQLListbox(env_, *logins_, &list2_);
+  }
+
+  int list() {
+    readCatalogs();
+    if (c_.has("--json")) {
+      io_.out << QJsonDocument(QJsonObject{{"access", ListJson(list1_)}, {"sqlserver", ListJson(list2_)}})
+                     .toJson(QJsonDocument::Indented);
+    } else {
+      for (const auto& [side, list] : {std::pair{"Access", &list1_}, std::pair{"SQL Server", &list2_}})
+        for (int i = 0; i < list->count(); ++i) io_.out << side << '\t' << EntryKind(list, i) << '\t' << list->text(i) << '\n';
+    }
+    io_.out.flush();
+    return env_.headlessDialogs().errors == 0 ? kExitSent : kExitFailure;
+  }
+
+  int transfer() {
+    const bool to_sql = c_.action == CommandLine::ToSqlServer;
+    readCatalogs();
+    ObjectList& source = to_sql ? list1_ : list2_;
+    int failures = env_.headlessDialogs().errors;
+    QStringList found;
+    for (const QString& name : c_.names) {
+      if (!SelectEntry(source, name)) {
+        console_.line(QStringLiteral("error: ") +
+                      (to_sql ? QStringLiteral("the Access file has no table or query named ")
+                              : QStringLiteral("SQL Server has no table or view named ")) +
+                      name);
+        log_.error(QStringLiteral("selection"), QStringLiteral("not found: ") + name);
+        ++failures;
+        continue;
+      }
+      found << source.text(source.currentRow());
+    }
+    console_.line((to_sql ? QStringLiteral("Sending to SQL Server: ") : QStringLiteral("Sending to Access: ")) +
+                  found.join(QStringLiteral(", ")));
+
+    monitor_.interval = io_.progress_interval;
+    monitor_.onProgress = [this](const ProgressView& v) {
+      if (io_.on_progress) io_.on_progress(v);
+      if (console_.terminal()) console_.progress(ProgressLine(v));
+    };
+    monitor_.onTableDone = [this](const TableReport& t) {
+      log_.table(t);
+      QString line = t.name + QStringLiteral(": ") + OutcomeText(t.outcome);
+      if (t.outcome == TableOutcome::Sent && t.kind != QLatin1String("VIEW"))
+        line += QStringLiteral(", %1 rows").arg(t.rows_written);
+      if (t.rows_refused > 0) line += QStringLiteral(", %1 refused").arg(t.rows_refused);
+      console_.line(line);
+    };
+    monitor_.beginRun(to_sql ? QStringLiteral("to SQL Server") : QStringLiteral("to Access"),
+                      static_cast<int>(found.size()));
+    if (!found.isEmpty() && !monitor_.cancelRequested()) {
+      const int before = env_.headlessDialogs().errors;
+      WindowParts parts{env_, *logins_};
+      parts.list1 = &list1_;
+      parts.list2 = &list2_;
+      parts.monitor = &monitor_;
+      parts.translate_queries =
+          c_.has("--queries") ? c_.value("--queries").toLower() == QLatin1String("translate")
+                              : StoredBoxTicked(ReadSetting(env_, keys::kTranslateQueries, QStringLiteral("1")));
+      parts.keep_keys = !c_.has("--no-keys") && StoredBoxTicked(ReadSetting(env_, keys::kKeepKeys, QStringLiteral("1")));
+      // Without a terminal, a plain line every tenth of a table.
+      int last_reported = 0;
+      parts.progress = [&](int percent) {
+        if (console_.terminal()) return;
+        if (percent == 0) last_reported = 0;
+        if (percent != 0 && (percent == 100 || percent >= last_reported + 10)) {
+          last_reported = percent;
+          console_.progress(QStringLiteral("%1% ").arg(percent) + ProgressLine(monitor_.view()));
+        }
+      };
+      if (to_sql) SendTablesToSqlServer(parts);
+      else SendTablesToAccess(parts);
+      failures += env_.headlessDialogs().errors - before;
+    } else if (monitor_.cancelRequested()) {
+      for (const QString& name : found) monitor_.notStarted(name, kKindTable);
+    }
+    monitor_.endRun();
+    console_.clearProgress();
+    TransferSummary& summary = monitor_.summary();
+    // Every name found must have a report; one without was lost on the way.
+    for (const QString& name : found)
+      if (!summary.find(name)) {
+        console_.line(QStringLiteral("error: ") + name + QStringLiteral(" was not sent"));
         ++failures;
       }
+
+    if (!c_.has("--no-verify") && !summary.cancelled) verify(to_sql);
+    log_.summary(summary);
+
+    int code = kExitSent;
+    if (summary.cancelled) code = kExitCancelled;
+    else if (failures > 0 || summary.anyFailed()) code = kExitFailure;
+    else if (summary.anyDiffers()) code = kExitMismatch;
+
+    if (c_.has("--json")) {
+      io_.out << SummaryJson(summary, code);
+      io_.out.flush();
+    } else {
+      console_.line(SummaryText(summary).trimmed());
     }
+    static const char* const kLast[] = {"Done.", "Finished with errors.", "", "Verification found differences.",
+                                        "Cancelled."};
+    console_.line(QString::fromLatin1(kLast[code]));
+    return code;
   }
-  err << (failures == 0 ? "Done.\n" : "Finished with errors.\n");
-  err.flush();
-  return failures == 0 ? 0 : 1;
+
+  // Compares every table sent with its source, on connections of its own.
+  void verify(bool to_sql) {
+    std::vector<TableReport*> sent;
+    for (TableReport& t : monitor_.summary().tables)
+      if (t.outcome == TableOutcome::Sent && t.kind == kKindTable) sent.push_back(&t);
+    if (sent.empty()) return;
+    if (io_.before_verify) io_.before_verify();
+    console_.line(QStringLiteral("Verifying ..."));
+    std::unique_ptr<data::Connection> access, sql;
+    try {
+      access = env_.newConnection();
+      access->open(AccessConnectionText(*logins_));
+      sql = env_.newConnection();
+      sql->open(SqlServerConnectionText(*logins_));
+    } catch (...) {
+      for (TableReport* t : sent) {
+        t->check.result = TableCheck::Failed;
+        t->check.text = DescribeException(std::current_exception());
+      }
+      return;
+    }
+    for (TableReport* t : sent) {
+      const QString select = SelectAllStatement(t->name);
+      t->check = to_sql ? CompareTables(*access, select, *sql, select) : CompareTables(*sql, select, *access, select);
+      if (t->check.result != TableCheck::Matched)
+        console_.line(t->name + QStringLiteral(": ") +
+                      (t->check.result == TableCheck::Differs ? QStringLiteral("differs from its source: ")
+                                                              : QStringLiteral("could not be verified: ")) +
+                      t->check.text);
+    }
+    access->close();
+    sql->close();
+  }
+
+  const CommandLine& c_;
+  HeadlessIo& io_;
+  Console console_;
+  RunLog log_;
+  HeadlessEnv env_;
+  TransferMonitor monitor_;
+  std::unique_ptr<FixedLoginFields> logins_;
+  ObjectList list1_, list2_;
+};
+
+}  // namespace
+
+int RunHeadless(const QStringList& arguments, Env& env, HeadlessIo& io) {
+  const CommandLine c = ParseCommandLine(arguments.mid(1));
+  if (c.action == CommandLine::Help) {
+    io.out << CommandLineHelp();
+    io.out.flush();
+    return kExitSent;
+  }
+  if (!c.problem.isEmpty()) {
+    io.err << "ferrolink: " << c.problem << '\n' << CommandLineUsage() << "(ferrolink --help lists every option)\n";
+    io.err.flush();
+    return kExitUsage;
+  }
+  Run run(c, env, io);
+  return run.run(arguments);
+}
+
+int RunHeadless(const QStringList& arguments, Env& env, QTextStream& err) {
+  QString ignored;
+  QTextStream out(&ignored);
+  HeadlessIo io{out, err};
+  return RunHeadless(arguments, env, io);
 }
 
 int RunHeadless(const QStringList& arguments) {
+  QTextStream out(stdout);
   QTextStream err(stderr);
-  return RunHeadless(arguments, DefaultEnv(), err);
+  HeadlessIo io{out, err};
+  io.terminal = ::isatty(STDERR_FILENO) == 1;
+  return RunHeadless(arguments, DefaultEnv(), io);
 }
 
 }  // namespace ferrolink

@@ -9,10 +9,12 @@
 
 #include "shell/kit/object_kinds.h"
 #include "shell/kit/error_report.h"
+#include "shell/kit/access_names.h"
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
 #include "transfer/key_statements.h"
+#include "transfer/progress.h"
 #include "transfer/reject_file.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
@@ -26,7 +28,7 @@ const QString kTitle = QStringLiteral("Ferrolink");
 class Transfer {
  public:
   explicit Transfer(const WindowParts& parts)
-      : w_(parts), env_(parts.env), trap_(parts.env, QStringLiteral("Form2.PushButton4_Click")) {
+      : w_(parts), env_(parts.env), monitor_(MonitorOf(parts)), trap_(parts.env, QStringLiteral("Form2.PushButton4_Click")) {
     trap_.setSqlSource([this] { return statementText(); });
   }
 
@@ -57,6 +59,11 @@ class Transfer {
     const int count = w_.list2 ? w_.list2->count() : 0;
     for (int i = count - 1; i >= 0; --i) {
       if (!trap_.test(112, [&] { return i < w_.list2->count() && w_.list2->isSelected(i); })) continue;
+      // After a cancel the entries not yet begun are only listed.
+      if (monitor_.cancelRequested()) {
+        monitor_.notStarted(w_.list2->text(i), kKindTable);
+        continue;
+      }
       if (!sendTable(w_.list2->text(i))) return;
     }
     if (w_.keep_keys) createRelationships();
@@ -89,6 +96,8 @@ class Transfer {
   // False when the customization dialog was cancelled (the click ends).
   bool sendTable(const QString& name) {
     table_ = name;
+    monitor_.beginTable(name, kKindTable);
+    const int reports_before = trap_.reportCount();
     bool overwrite = false;
     if (trap_.test(114, [&] { return ListContains(w_.list1, name); })) {
       bool yes = false;
@@ -96,7 +105,10 @@ class Transfer {
         yes = env_.dialogs().askYesNo(QStringLiteral("Would you like to overwrite ") + name + QLatin1Char('?'),
                                       QStringLiteral("Overwrite?"), MessageIcon::None);
       });
-      if (!yes) return true;
+      if (!yes) {
+        monitor_.endTable(TableOutcome::NotOverwritten);
+        return true;
+      }
       overwrite = true;
     }
     // Read before the rows are opened: the connection serves one result at a time.
@@ -104,7 +116,10 @@ class Transfer {
     source_.reset();
     trap_.step(118, [&] { source_ = live(sql_).openRecordset(Utf8(SelectAllStatement(name))); });
     // Without its rows there is nothing to create the table from.
-    if (!source_) return true;
+    if (!source_) {
+      monitor_.endTable(TableOutcome::Failed, QStringLiteral("its rows could not be read"));
+      return true;
+    }
 
     const QString opening = AccessCreateOpening(name);
     trap_.step(120, [&] { statement_ = opening; });
@@ -123,6 +138,7 @@ class Transfer {
           closeConnections();
           env_.events().setBusy(w_.window, false);
         });
+        monitor_.endTable(TableOutcome::Cancelled, QStringLiteral("the customization dialog was cancelled"));
         return false;
       }
       trap_.step(128, [&] {
@@ -130,14 +146,22 @@ class Transfer {
         new_names = dialog_new_names;
       });
     }
-    keys_ = schema_ ? PlanAccessKeys(*schema_, name, statement_ != opening) : AccessKeyPlan{};
+    customized_ = statement_ != opening;
+    keys_ = schema_ ? PlanAccessKeys(*schema_, name, customized_) : AccessKeyPlan{};
     if (statement_ == opening) trap_.step(130, [&] { defaultFieldList(); });
 
-    if (trap_.test(132, [&] { return overwrite; })) {
-      trap_.step(134, [&] { live(access_).execute(Utf8(DropTableStatement(name))); });
-      trap_.step(136, [&] { ListRemove(w_.list1, name); });
+    // An overwrite builds the new table under a name of its own and puts it
+    // in the old one's place only once it is whole, in one atomic step: a
+    // failure or a kill on the way leaves the old table as it was.
+    const QString target = overwrite ? AccessStagingName(name) : name;
+    if (overwrite) {
+      trap_.step(134, [&] {
+        statement_ = AccessCreateOpening(target) + statement_.mid(opening.size());
+        dropLeftover(target);
+      });
     }
     bool created = false;
+    monitor_.tableDefinition(statement_);
     trap_.step(138, [&] {
       ExecuteSql(live(access_), statement_);
       created = true;
@@ -149,10 +173,37 @@ class Transfer {
         if (w_.progress) w_.progress(0);
         source().close();
       });
+      monitor_.endTable(TableOutcome::Failed, QStringLiteral("the table could not be created"));
       return true;
     }
-    copyRows(name, new_names);
-    if (schema_) addKeys(name);
+    bool whole = false;
+    try {
+      whole = copyRows(name, target, new_names);
+    } catch (const TransferCancelled&) {
+      cancelTable(target);  // the table being built goes; an overwritten one stays as it was
+      return true;          // the entries left are listed as not started
+    }
+    // The keys go on the table being built, so that it takes its name with them.
+    if (schema_ && whole) addKeys(target, name);
+    if (overwrite) {
+      bool replaced = false;
+      if (whole)
+        trap_.step(134, [&] {
+          live(access_).replaceTable(Utf8(target), Utf8(name));
+          replaced = true;
+        });
+      if (!replaced) {
+        // The old table stays; the half-built one goes.
+        trap_.step(142, [&] {
+          if (w_.progress) w_.progress(0);
+          source().close();
+          live(access_).execute(Utf8(DropTableStatement(target)));
+        });
+        monitor_.endTable(TableOutcome::Failed, QStringLiteral("the old table was kept: the new one was not whole"));
+        return true;
+      }
+      trap_.step(136, [&] { ListRemove(w_.list1, name); });
+    }
     trap_.step(142, [&] {
       if (w_.progress) w_.progress(0);
       source().close();
@@ -160,6 +211,8 @@ class Transfer {
     });
     sent_ << name;
     if (schema_) sent_schemas_.push_back(*schema_);
+    monitor_.endTable(trap_.reportCount() == reports_before ? TableOutcome::Sent : TableOutcome::Failed,
+                      trap_.reportCount() == reports_before ? QString() : QStringLiteral("errors were reported"));
     return true;
   }
 
@@ -175,9 +228,9 @@ class Transfer {
   // The primary key and indexes once the rows are in. One the engine
   // refuses leaves the table as it is and is named in the summary with the
   // engine's text.
-  void addKeys(const QString& table) {
+  void addKeys(const QString& target, const QString& table) {
     notes_ << keys_.notes;
-    for (const QString& statement : keys_.after_copy) {
+    for (const QString& statement : PlanAccessKeys(*schema_, target, customized_).after_copy) {
       try {
         ExecuteSql(live(access_), statement);
       } catch (const std::exception& e) {
@@ -188,7 +241,7 @@ class Transfer {
     // Access goes on after the largest value; SQL Server may have been further.
     const data::ColumnSchema* server = schema_->column(Utf8(keys_.identity_column));
     try {
-      const data::TableSchema access = live(access_).tableSchema(Utf8(table));
+      const data::TableSchema access = live(access_).tableSchema(Utf8(target));
       const data::ColumnSchema* column = access.column(Utf8(keys_.identity_column));
       if (server && server->identity && server->identity->next && column && column->identity &&
           column->identity->next && *column->identity->next != *server->identity->next)
@@ -231,6 +284,37 @@ class Transfer {
     }
   }
 
+  // Stopped by the user in the middle of the copy: the table being built
+  // goes (rows stored so far included); the tables sent before stay.
+  void cancelTable(const QString& name) {
+    QString undo_failure;
+    try {
+      live(access_).execute(Utf8(DropTableStatement(name)));
+    } catch (...) {
+      undo_failure = QStringLiteral("; it could not be removed: ") + DescribeException(std::current_exception());
+    }
+    if (w_.progress) w_.progress(0);
+    source_.reset();
+    monitor_.endTable(TableOutcome::Cancelled,
+                      (undo_failure.isEmpty() ? QStringLiteral("cancelled; the table being built was removed")
+                                              : QStringLiteral("cancelled")) + undo_failure);
+  }
+
+  // Drops a table left under the building name `staging` by an overwrite
+  // that was killed before it was done (the old table stayed whole then).
+  void dropLeftover(const QString& staging) {
+    auto rs = live(access_).openSchemaTables();
+    const int name = rs->fieldIndex("TABLE_NAME"), type = rs->fieldIndex("TABLE_TYPE");
+    bool leftover = false;
+    for (; !rs->eof(); rs->moveNext()) {
+      const auto* n = std::get_if<std::string>(&rs->field(name).value);
+      const auto* t = std::get_if<std::string>(&rs->field(type).value);
+      leftover |= n && t && *t == "TABLE" && SameAccessName(FromUtf8(*n), staging);
+    }
+    rs->close();
+    if (leftover) live(access_).execute(Utf8(DropTableStatement(staging)));
+  }
+
   AccessTarget accessTarget() const {
     return AccessTargetOfFile(Utf8(w_.logins.accessSource().path));
   }
@@ -255,7 +339,10 @@ class Transfer {
   // a failure costs at most the portion in flight.
   static constexpr int64_t kRowsPerAppend = 20000;
 
-  void copyRows(const QString& name, const QStringList& new_names) {
+  // Copies the rows into `target` (the table `name`, or the table built to
+  // overwrite it). False when a failure cost rows beyond those refused on
+  // their own (which the reject file holds): the table is not whole.
+  bool copyRows(const QString& name, const QString& target, const QStringList& new_names) {
     int64_t n = 0;
     std::vector<std::string> columns;
     std::unique_ptr<data::BulkInserter> bulk;
@@ -268,32 +355,42 @@ class Transfer {
         columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
       }
       try {
-        bulk = live(access_).bulkInsert(Utf8(name), columns);
+        bulk = live(access_).bulkInsert(Utf8(target), columns);
       } catch (const data::DataError& e) {
         if (e.number() != 3251) throw;
         statements = true;  // no bulk path: one INSERT per row
       }
     });
-    if (!bulk && !statements) return;  // reported above
+    if (!bulk && !statements) return false;  // reported above
+    bool whole = true;
     // Stores the portion in flight; a failure surfacing now belongs to the
     // last rows sent.
     auto store = [&] {
       row_pending_ = true;
-      trap_.step(140, [&] { bulk->finish(); });
+      bool stored = false;
+      trap_.step(140, [&] {
+        bulk->finish();
+        stored = true;
+      });
+      whole &= stored;
       row_pending_ = false;
       bulk.reset();
     };
     QStringList column_names;
     for (const std::string& c : columns) column_names << FromUtf8(c);
     RejectFile rejects(RefusedRowsPath(w_.logins.accessSource().path, name), column_names);
-    ProgressMeter meter(env_, w_.progress, n);
+    ProgressMeter meter(env_, w_.progress, n, w_.monitor);
     int64_t r = 0, in_portion = 0;
     while (trap_.loopTest(140, [&] { return !source().eof(); })) {
       meter.beforeRow(r++);
       if (!statements && !bulk) {
-        trap_.step(140, [&] { bulk = live(access_).bulkInsert(Utf8(name), columns); });
-        if (!bulk) break;  // reported; the rows left cannot be stored
+        trap_.step(140, [&] { bulk = live(access_).bulkInsert(Utf8(target), columns); });
+        if (!bulk) {
+          whole = false;
+          break;  // reported; the rows left cannot be stored
+        }
       }
+      bool row_kept = false;
       trap_.step(140, [&] {
         const data::Recordset& rs = source();
         row_.resize(static_cast<size_t>(rs.fieldCount()));
@@ -307,7 +404,7 @@ class Transfer {
           if (bulk) {
             bulk->addRow(row_);
           } else {
-            statement_ = AccessInsertStatement(name, row_);
+            statement_ = AccessInsertStatement(target, row_);
             ExecuteSql(live(access_), statement_);
           }
         } catch (const data::DataError& e) {
@@ -318,12 +415,15 @@ class Transfer {
           rejects.add(r, row_, QString::fromUtf8(e.what()));
         }
         row_pending_ = false;
+        row_kept = true;
       });
       row_pending_ = false;
+      whole &= row_kept;  // a row neither stored nor in the reject file is lost
       if (bulk && !bulk->usable()) {
         // The engine rolled the portion back (reported above): stop here
         // rather than report every row left.
         bulk.reset();
+        whole = false;
         break;
       }
       if (bulk && ++in_portion == kRowsPerAppend) {
@@ -335,14 +435,19 @@ class Transfer {
         source().moveNext();
         moved = true;
       });
-      if (!moved) break;  // a reader that cannot move on would repeat its row for ever
+      if (!moved) {
+        whole = false;
+        break;  // a reader that cannot move on would repeat its row for ever
+      }
     }
     if (bulk) store();
+    monitor_.rowsRefused(rejects.count(), rejects.path());
     if (rejects.count() > 0)
       trap_.step(140, [&] {
         env_.dialogs().message(RefusedRowsMessage(name, rejects.count(), r, rejects.path()), kTitle,
                                MessageIcon::Warning);
       });
+    return whole;
   }
 
   void closeConnections() {
@@ -352,12 +457,14 @@ class Transfer {
 
   const WindowParts& w_;
   Env& env_;
+  TransferMonitor& monitor_;
   ErrorTrap trap_;
   std::unique_ptr<data::Connection> sql_, access_;
   std::unique_ptr<data::Recordset> source_;
   QString table_, statement_, dialog_sql_;
   std::optional<data::TableSchema> schema_;  // the current table's keys on SQL Server
   AccessKeyPlan keys_;
+  bool customized_ = false;
   QStringList sent_, notes_;
   std::vector<data::TableSchema> sent_schemas_;
   std::vector<data::Value> row_;

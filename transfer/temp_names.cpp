@@ -40,6 +40,22 @@ QString NewFieldName(const QStringList& existing, const QStringList& handed_out)
   return FirstFreeName(QStringLiteral("newfieldname0"), existing, handed_out);
 }
 
+namespace {
+const QString kStagingPrefix = QStringLiteral("~ferrolink ");
+constexpr qsizetype kAccessNameLength = 64;  // UTF-16 units
+}  // namespace
+
+QString AccessStagingName(const QString& table) {
+  QString name = kStagingPrefix + table;
+  if (name.size() > kAccessNameLength) {
+    name.truncate(kAccessNameLength);
+    if (name.back().isHighSurrogate()) name.chop(1);
+  }
+  return name;
+}
+
+bool IsAccessStagingName(const QString& name) { return name.startsWith(kStagingPrefix, Qt::CaseInsensitive); }
+
 bool IsNumericName(const QString& name) {
   static const QRegularExpression numeric(
       QStringLiteral("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\s*$"));

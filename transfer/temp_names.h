@@ -1,7 +1,8 @@
-// Temporary column names of the transfer toward SQL Server: the row-number
-// column (`KeyColumnName`), the stand-in names of numeric column names
-// (`NewFieldName`), the numeric-name test, and the statements that remove
-// both once the rows are in.
+// Temporary names of the transfers: toward SQL Server the row-number column
+// (`KeyColumnName`), the stand-in names of numeric column names
+// (`NewFieldName`), the numeric-name test and the statements that remove
+// both once the rows are in; toward Access the name a table is built under
+// before it replaces the one it overwrites.
 //
 // Transfer engine, pure functions. Also used by the customization dialog,
 // which names numeric fields with the same generator.
@@ -24,6 +25,16 @@ QString KeyColumnName(const QStringList& existing);
 // tell names apart. Throws
 // std::overflow_error after 32767 clashes.
 QString NewFieldName(const QStringList& existing, const QStringList& handed_out = {});
+
+// The name under which an Access table that overwrites `table` is built
+// before it takes the table's place: "~ferrolink " + the table's name, cut
+// to the 64 characters Access allows. The prefix is the program's own, so a
+// table of that name is the leftover of an overwrite that was killed (the
+// old table then stood whole) and may be dropped by the next one. Names are
+// compared without regard to letter case, as Access compares them.
+QString AccessStagingName(const QString& table);
+// True when `name` is such a name.
+bool IsAccessStagingName(const QString& name);
 
 // True when the whole name reads as a number (2013, 12.5, -7, 1e3, with
 // blanks around allowed). The decimal separator is the point whatever the

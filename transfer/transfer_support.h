@@ -20,6 +20,8 @@
 
 namespace ferrolink {
 
+class TransferMonitor;
+
 // The one customization hand-over of both transfers: sets
 // CustomizationCancelled, hands the dialog the direction ("MSSQL" or
 // "ACCESS"), the table, the opening of its CREATE TABLE and two empty name
@@ -31,10 +33,12 @@ CustomizationHandOver RunCustomization(const Customizer& customize, const QStrin
 // Moves ProgressBar1 to (r + 1) / n * 100 and lets the window repaint. The
 // bar is set only when its value changes and pending events run every
 // kRowsPerPump rows, so a million-row table is not slowed by the window.
+// With a monitor, each row is counted there too, and a cancel requested
+// meanwhile throws TransferCancelled before the row is copied.
 class ProgressMeter {
  public:
   static constexpr int64_t kRowsPerPump = 256;
-  ProgressMeter(Env& env, ProgressCallback bar, int64_t row_count);
+  ProgressMeter(Env& env, ProgressCallback bar, int64_t row_count, TransferMonitor* monitor = nullptr);
   // Before row r (0-based) is copied.
   void beforeRow(int64_t r);
   void reset();
@@ -44,7 +48,12 @@ class ProgressMeter {
   ProgressCallback bar_;
   int64_t count_;
   int shown_ = -1;
+  TransferMonitor* monitor_;
 };
+
+// The parts' monitor, or one that watches nothing (so the transfers need
+// not test for it).
+TransferMonitor& MonitorOf(const WindowParts& parts);
 
 
 }  // namespace ferrolink

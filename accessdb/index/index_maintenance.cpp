@@ -171,6 +171,12 @@ void IndexMaintainer::removeRow(const TableDef& table, const std::vector<Value>&
   }
 }
 
+bool IndexMaintainer::containsRowKey(const TableDef& table, size_t real_index, const std::vector<Value>& row) {
+  TableState& st = stateFor(table);
+  if (real_index >= st.recipes.size() || !st.recipes[real_index].unsupported.empty()) return true;
+  return st.trees[real_index]->containsKey(MakeIndexKey(st.recipes[real_index], row));
+}
+
 void IndexMaintainer::flush() {
   for (auto& [page, state] : tables_)
     for (auto& tree : state->trees) tree->flush();

@@ -77,6 +77,10 @@ class IndexMaintainer {
   // does not match is found by its row pointer.
   void removeRow(const TableDef& table, const std::vector<Value>& row, RowPointer where);
 
+  // True when real index `real_index` of `table` holds an entry with the
+  // key of `row` (rows added earlier in this statement included).
+  bool containsRowKey(const TableDef& table, size_t real_index, const std::vector<Value>& row);
+
   // Writes all changed index pages. Call before the statement commits; the
   // maintainer's page cache is dropped so the next statement reads afresh.
   void flush();

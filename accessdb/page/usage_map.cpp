@@ -1,5 +1,8 @@
 // Usage maps (see usage_map.h).
 #include "accessdb/page/usage_map.h"
+#include "accessdb/page/usage_map_extent.h"
+
+#include <algorithm>
 
 #include "accessdb/file/pager.h"
 #include "accessdb/page/data_page.h"
@@ -17,6 +20,12 @@ std::vector<uint8_t> ReadRowBytes(Pager& pager, const FormatInfo& format, RowPoi
 }
 
 std::vector<uint32_t> ReadUsageMap(Pager& pager, const FormatInfo& format, RowPointer where) {
+  return ReadUsageMap(pager, format, where, nullptr);
+}
+
+std::vector<uint32_t> ReadUsageMap(Pager& pager, const FormatInfo& format, RowPointer where,
+                                   uint32_t* beyond_end) {
+  if (beyond_end) *beyond_end = 0;
   std::vector<uint8_t> row = ReadRowBytes(pager, format, where);
   std::vector<uint32_t> pages;
   if (row.empty()) return pages;
@@ -28,7 +37,10 @@ std::vector<uint32_t> ReadUsageMap(Pager& pager, const FormatInfo& format, RowPo
         int bit = __builtin_ctz(b);
         b &= uint8_t(b - 1);
         uint64_t pg = first + i * 8 + uint64_t(bit);
-        if (pg < count) pages.push_back(uint32_t(pg));
+        if (pg < count)
+          pages.push_back(uint32_t(pg));
+        else if (beyond_end && *beyond_end == 0)
+          *beyond_end = uint32_t(std::min<uint64_t>(pg, UINT32_MAX));
       }
     }
   };

@@ -10,14 +10,21 @@
 #include "accessdb/index/index_maintenance.h"
 #include "accessdb/name_compare.h"
 #include "accessdb/page/usage_map.h"
+#include "accessdb/sql/executor_statement.h"
+#include "accessdb/sql/index_statements.h"
+#include "accessdb/sql/column_default.h"
 #include "accessdb/sql/literal_convert.h"
 #include "accessdb/sql/parser.h"
 #include "accessdb/sql/type_words.h"
+#include "accessdb/sql/view_definition.h"
+#include "accessdb/table/column_properties.h"
 #include "accessdb/table/table_cursor.h"
 #include "accessdb/table/table_def_check.h"
 #include "accessdb/table/table_def_reader.h"
 #include "accessdb/write/catalog_writer.h"
 #include "accessdb/write/page_allocator.h"
+#include "accessdb/write/property_writer.h"
+#include "accessdb/write/query_writer.h"
 #include "accessdb/write/table_creator.h"
 #include "accessdb/write/table_dropper.h"
 #include "accessdb/write/table_writer.h"
@@ -38,6 +45,35 @@ void RefuseCalculatedColumns(const TableDef& def) {
   throw AccessError("Table '" + name + "' already exists.", -1303);
 }
 
+// The LvProp block holding the columns' DEFAULTs. A default must suit its
+// column's type now, not at the first INSERT that needs it.
+std::vector<uint8_t> DefaultsOf(const CreateTable& create, const std::vector<write::NewColumn>& columns,
+                                const FormatInfo& format) {
+  std::vector<std::pair<std::string, std::string>> defaults;
+  for (size_t i = 0; i < create.columns.size(); ++i) {
+    const ColumnSpec& spec = create.columns[i];
+    if (spec.default_text.empty()) continue;
+    ColumnDef probe;
+    probe.name = spec.name;
+    probe.type = columns[i].type;
+    probe.length = columns[i].length;
+    probe.precision = columns[i].precision;
+    probe.scale = columns[i].scale;
+    probe.flags = column_flag::kNullable;
+    if (columns[i].type == ColumnType::Ole || columns[i].type == ColumnType::Binary ||
+        columns[i].type == ColumnType::Complex || columns[i].autonumber)
+      throw AccessError("Syntax error in field definition.", -3292);
+    Value value;
+    if (spec.default_value) {
+      ConvertLiteral(*spec.default_value, probe, format.isJet3(), value);
+    } else if (probe.type != ColumnType::DateTime) {
+      throw AccessError("Data type mismatch in criteria expression.", -3464);
+    }
+    defaults.push_back({spec.name, spec.default_text});
+  }
+  return write::ColumnDefaultsBlock(format, defaults);
+}
+
 }  // namespace
 
 void CheckObjectName(const std::string& name) {
@@ -49,40 +85,13 @@ void CheckObjectName(const std::string& name) {
                       "characters or punctuation and that it is not too long.", -1055);
 }
 
-// One Pager statement with the page allocator and index maintenance it
-// needs; commits in finish(), rolls back if destroyed before.
-struct Executor::Statement {
-  explicit Statement(Database& db)
-      : pager(db.pager()), alloc(pager, db.format()), indexes(db.format(), pager, alloc) {
-    pager.begin();
-  }
-  ~Statement() {
-    if (!done) {
-      indexes.discard();
-      pager.rollback();
-    }
-  }
-  write::CatalogWriter& catalog() {
-    if (!catalog_writer) catalog_writer = std::make_unique<write::CatalogWriter>(alloc, indexes);
-    return *catalog_writer;
-  }
-  void finish() {
-    indexes.flush();
-    pager.commit();
-    done = true;
-  }
-
-  Pager& pager;
-  write::PageAllocator alloc;
-  IndexMaintainer indexes;
-  std::unique_ptr<write::CatalogWriter> catalog_writer;
-  bool done = false;
-};
-
 Executor::Executor(Database& db) : db_(db) {}
 Executor::~Executor() = default;
 
-void Executor::forget() { tables_.clear(); }
+void Executor::forget() {
+  tables_.clear();
+  defaults_.clear();
+}
 
 std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
   auto it = tables_.find(FoldAccessName(name));
@@ -103,7 +112,16 @@ std::shared_ptr<const TableDef> Executor::tableDef(const std::string& name) {
     if (v[size_t(type_col)].kind != ValueKind::Int || v[size_t(type_col)].integer != object_type::kTable) continue;
     if (FoldAccessName(v[size_t(name_col)].text) != wanted) continue;
     uint32_t page = uint32_t(v[size_t(id_col)].integer) & 0x00FFFFFFu;
-    auto def = std::shared_ptr<const TableDef>(ReadTableDef(pager, db_.format(), page, v[size_t(name_col)].text));
+    auto read = ReadTableDef(pager, db_.format(), page, v[size_t(name_col)].text);
+    // Column defaults live in the table's properties.
+    ObjectProperties props;
+    const int props_col = write::ColumnIndex(*objects, "LvProp");
+    if (props_col >= 0 && v[size_t(props_col)].kind == ValueKind::Bytes) {
+      const auto& bytes = v[size_t(props_col)].bytes;
+      ParseObjectProperties(bytes.data(), bytes.size(), db_.format(), &props);
+    }
+    defaults_[wanted] = ColumnDefaultValues(*read, props, db_.format());
+    auto def = std::shared_ptr<const TableDef>(std::move(read));
     tables_[wanted] = def;
     return def;
   }
@@ -153,10 +171,13 @@ ExecuteResult Executor::run(const Insert& insert) {
       target[size_t(c - def->columns.data())] = int(k);
     }
   }
+  const std::vector<std::string> defaults = defaults_[FoldAccessName(def->name)];
   std::vector<std::vector<Value>> rows(1);
   rows[0].resize(def->columns.size());
   for (size_t i = 0; i < def->columns.size(); ++i) {
     if (target[i] < 0) {
+      if (i < defaults.size() && EvaluateDefault(def->columns[i], defaults[i], db_.format().isJet3(), rows[0][i]))
+        continue;
       if (def->columns[i].type == ColumnType::Boolean) rows[0][i].setBool(false);
       continue;
     }
@@ -176,16 +197,18 @@ ExecuteResult Executor::run(const CreateTable& create) {
     CheckObjectName(column_def.name);
     if (!seen.insert(FoldAccessName(column_def.name)).second)
       throw AccessError("Field '" + column_def.name + "' already exists in table '" + create.table + "'.", -1510);
-    if (column_def.primary_key || column_def.unique)
-      throw AccessError("Operation is not supported for this type of object.", -3251);
     columns.push_back(ResolveColumn(column_def, db_.format()));
   }
+  const std::vector<write::NewIndex> keys = KeyIndexesOf(create);
+  const std::vector<uint8_t> properties = DefaultsOf(create, columns, db_.format());
   Statement st(db_);
   auto& catalog = st.catalog();
   if (catalog.findObject(create.table)) AlreadyExists(create.table);
   write::TextCollation collation{catalog.textSortOrder(), catalog.textSortVersion()};
   uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
-  catalog.addTable(create.table, tdef);
+  catalog.addTable(create.table, tdef, properties);
+  if (!keys.empty()) write::AddIndexes(st.alloc, tdef, create.table, keys);
+  for (const ForeignKeyConstraint& fk : create.foreign_keys) addForeignKey(st, create.table, fk);
   st.finish();
   schemaChanged();
   ExecuteResult result;
@@ -193,12 +216,14 @@ ExecuteResult Executor::run(const CreateTable& create) {
   return result;
 }
 
-ExecuteResult Executor::run(const DropTable& drop) {
+// Drops the table or query called `name` inside statement `st`: a table's
+// storage goes with it, unless a relationship still uses the table or it
+// is a system table.
+void Executor::dropObject(Statement& st, const std::string& name) {
   const FormatInfo& format = db_.format();
-  Statement st(db_);
   auto& catalog = st.catalog();
-  auto row = catalog.findObject(drop.name);
-  if (!row) throw AccessError("Table '" + drop.name + "' does not exist.", -1305);
+  auto row = catalog.findObject(name);
+  if (!row) throw AccessError("Table '" + name + "' does not exist.", -1305);
   const int flags_col = write::ColumnIndex(*catalog.objects(), "Flags");
   uint32_t flags = flags_col >= 0 ? uint32_t(row->values[size_t(flags_col)].integer) : 0;
   if (flags & (object_flag::kSystem | object_flag::kAccessSystem))
@@ -222,6 +247,45 @@ ExecuteResult Executor::run(const DropTable& drop) {
     CheckTableDefChainIsItsOwn(db_, page);
     write::FreeTableStorage(st.alloc, *def);
   }
+  catalog.removeObject(*row);
+}
+
+ExecuteResult Executor::run(const DropTable& drop) {
+  Statement st(db_);
+  dropObject(st, drop.name);
+  st.finish();
+  schemaChanged();
+  ExecuteResult result;
+  result.schema_changed = true;
+  return result;
+}
+
+ExecuteResult Executor::run(const CreateView& view) {
+  CheckObjectName(view.name);
+  StoredSelect definition = DefineStoredSelect(view.select, view.columns);
+  for (const std::string& column : view.columns) CheckObjectName(column);
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  if (catalog.findObject(view.name)) AlreadyExists(view.name);
+  auto queries = catalog.systemTable("MSysQueries");
+  if (!queries) throw AccessError("The database has no MSysQueries table.");
+  const int32_t id = catalog.addQuery(view.name, definition.object_flags);
+  write::WriteQueryRows(st.alloc, st.indexes, queries, id, definition.rows);
+  st.finish();
+  schemaChanged();
+  ExecuteResult result;
+  result.schema_changed = true;
+  return result;
+}
+
+ExecuteResult Executor::run(const DropView& drop) {
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  auto row = catalog.findObject(drop.name);
+  if (!row) throw AccessError("Query '" + drop.name + "' does not exist.", -1305);
+  // A view statement never takes a table with it.
+  if (catalog.typeOf(*row) != object_type::kQuery)
+    throw AccessError("'" + catalog.nameOf(*row) + "' is a table, not a query; DROP VIEW removes queries only.", -3251);
   catalog.removeObject(*row);
   st.finish();
   schemaChanged();
@@ -281,6 +345,7 @@ ExecuteResult Executor::run(const SelectInto& copy) {
 void Executor::checkRow(const TableDef& def, const std::vector<Value>& row) const {
   if (row.size() != def.columns.size())
     throw AccessError("Number of query values and destination fields are not the same.", -3520);
+  const bool jet3 = db_.format().isJet3();
   for (size_t i = 0; i < row.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     if (row[i].isNull() && !c.isNullable() && !c.isAutoNumber() && c.type != ColumnType::Boolean)
@@ -289,11 +354,12 @@ void Executor::checkRow(const TableDef& def, const std::vector<Value>& row) cons
                             "set to True. Enter a value in this field.",
                         -3314);
     if (c.type == ColumnType::Text && row[i].kind == ValueKind::Text &&
-        Utf16Length(row[i].text) > c.sizeInUnits(db_.format().isJet3()))
+        row[i].text.size() > c.sizeInUnits(jet3) &&  // never more units than bytes
+        Utf16Length(row[i].text) > c.sizeInUnits(jet3))
       throw AccessError(kFieldTooSmall, -1605);
     // An Access 97 file keeps text in its code page: a character it lacks
     // is refused here, before the row touches a page.
-    if (db_.format().isJet3() && (c.type == ColumnType::Text || c.type == ColumnType::Memo) &&
+    if (jet3 && (c.type == ColumnType::Text || c.type == ColumnType::Memo) &&
         row[i].kind == ValueKind::Text) {
       std::vector<uint8_t> scratch;
       write::EncodeCodePageValue(row[i].text, c.code_page ? c.code_page : db_.format().code_page, c.name, scratch);
@@ -353,6 +419,28 @@ void Executor::BulkAppend::commit() {
     throw;
   }
   state_.reset();
+}
+
+void Executor::replaceTable(const std::string& source, const std::string& target) {
+  Statement st(db_);
+  auto& catalog = st.catalog();
+  auto from = catalog.findObject(source);
+  if (!from || catalog.typeOf(*from) != object_type::kTable)
+    throw AccessError(db_.missingObjectMessage(source), -1305);
+  std::string name = target;
+  if (auto to = catalog.findObject(target)) {
+    if (catalog.idOf(*to) == catalog.idOf(*from) || catalog.typeOf(*to) != object_type::kTable)
+      AlreadyExists(target);
+    name = catalog.nameOf(*to);
+    dropObject(st, name);
+    // The source's catalog row is read again: the drop rewrote the catalog.
+    from = catalog.findObject(source);
+    if (!from) throw AccessError(db_.missingObjectMessage(source), -1305);
+  }
+  CheckObjectName(name);
+  catalog.rename(*from, name);
+  st.finish();
+  schemaChanged();
 }
 
 void Executor::rename(const std::string& old_name, const std::string& new_name) {

@@ -21,6 +21,10 @@ constexpr const char* kInsertSyntax = "Syntax error in INSERT INTO statement.";
 constexpr const char* kFromSyntax = "Syntax error in FROM clause.";
 constexpr const char* kSelectSyntax = "Syntax error in query expression.";
 constexpr const char* kTrailing = "Characters found after end of SQL statement.";
+constexpr const char* kIndexSyntax = "Syntax error in CREATE INDEX statement.";
+constexpr const char* kAlterSyntax = "Syntax error in ALTER TABLE statement.";
+constexpr const char* kConstraintSyntax = "Syntax error in CONSTRAINT clause.";
+constexpr const char* kViewSyntax = "Syntax error in CREATE VIEW statement.";
 
 // Jet error numbers (as negative native codes) of the messages above.
 long NumberOf(const char* message) {
@@ -31,6 +35,10 @@ long NumberOf(const char* message) {
   if (message == kInsertSyntax) return -3134;
   if (message == kFromSyntax) return -3131;
   if (message == kTrailing) return -3142;
+  if (message == kIndexSyntax) return -3291;
+  if (message == kAlterSyntax) return -3293;
+  if (message == kConstraintSyntax) return -3289;
+  if (message == kViewSyntax) return -3290;
   return -3075;
 }
 
@@ -51,6 +59,7 @@ class Parser {
     if (first.is("DROP")) return parseDrop();
     if (first.is("INSERT")) return parseInsert();
     if (first.is("SELECT")) return parseSelect();
+    if (first.is("ALTER")) return parseAlter();
     fail(kInvalidStatement);
   }
 
@@ -107,12 +116,14 @@ class Parser {
 
   Statement parseCreate() {
     take();
+    if (peek().is("INDEX") || peek().is("UNIQUE")) return parseCreateIndex();
+    if (peek().is("VIEW")) return parseCreateView();
     expectWord("TABLE", kCreateSyntax);
     CreateTable create;
     create.table = name(kCreateSyntax);
     expectSymbol('(', kCreateSyntax);
     do {
-      create.columns.push_back(parseColumn());
+      if (!parseTableConstraint(create)) create.columns.push_back(parseColumn());
     } while (acceptSymbol(','));
     expectSymbol(')', kCreateSyntax);
     finish(kCreateSyntax);
@@ -150,6 +161,20 @@ class Parser {
       } else if (t.is("UNIQUE")) {
         take();
         col.unique = true;
+      } else if (t.is("DEFAULT")) {
+        take();
+        const size_t from = peek().position;
+        if ((peek().is("NOW") || peek().is("DATE") || peek().is("TIME")) && peek(1).isSymbol('(') &&
+            peek(2).isSymbol(')')) {
+          take();  // a clock function: the executor evaluates it for each new row
+          take();
+          take();
+        } else {
+          col.default_value = literal(kFieldSyntax);
+        }
+        col.default_text = text_.substr(from, peek().position - from);
+        while (!col.default_text.empty() && std::isspace(static_cast<unsigned char>(col.default_text.back())))
+          col.default_text.pop_back();
       } else if (t.is("WITH")) {
         take();
         if (!peek().is("COMPRESSION") && !peek().is("COMP")) fail(kFieldSyntax);
@@ -157,7 +182,7 @@ class Parser {
         col.compressed = true;
       } else if (t.is("CONSTRAINT")) {
         take();
-        name(kFieldSyntax);
+        col.constraint_name = name(kFieldSyntax);
         if (peek().is("PRIMARY")) {
           take();
           expectWord("KEY", kFieldSyntax);
@@ -180,8 +205,42 @@ class Parser {
     return col;
   }
 
+  // CREATE VIEW name [(column, ...)] AS <select>: the select is checked and
+  // split by the executor (sql/view_definition.h).
+  Statement parseCreateView() {
+    take();
+    CreateView view;
+    view.name = name(kViewSyntax);
+    if (acceptSymbol('(')) {
+      do {
+        view.columns.push_back(name(kViewSyntax));
+      } while (acceptSymbol(','));
+      expectSymbol(')', kViewSyntax);
+    }
+    expectWord("AS", kViewSyntax);
+    if (peek().kind == TokenKind::End) fail(kViewSyntax);
+    view.select = text_.substr(peek().position);
+    return view;
+  }
+
   Statement parseDrop() {
     take();
+    if (peek().is("INDEX")) {
+      take();
+      DropIndex drop;
+      drop.name = name(kDropSyntax);
+      expectWord("ON", kDropSyntax);
+      drop.table = name(kDropSyntax);
+      finish(kDropSyntax);
+      return drop;
+    }
+    if (peek().is("VIEW")) {
+      take();
+      DropView drop;
+      drop.name = name(kDropSyntax);
+      finish(kDropSyntax);
+      return drop;
+    }
     expectWord("TABLE", kDropSyntax);
     DropTable drop;
     drop.name = name(kDropSyntax);
@@ -189,7 +248,7 @@ class Parser {
     return drop;
   }
 
-  Literal literal() {
+  Literal literal(const char* message = kInsertSyntax) {
     Literal lit;
     const Token& t = peek();
     lit.position = t.position;
@@ -217,7 +276,7 @@ class Parser {
       take();
       lit.kind = Literal::Kind::Boolean;
     } else {
-      fail(kInsertSyntax);
+      fail(message);
     }
     return lit;
   }
@@ -280,6 +339,171 @@ class Parser {
       return SelectInto{*target, source};
     }
     return SelectAll{source, top};
+  }
+
+  // ( name [ASC|DESC], ... )
+  std::vector<IndexColumnSpec> indexColumns(const char* message) {
+    std::vector<IndexColumnSpec> columns;
+    expectSymbol('(', message);
+    do {
+      IndexColumnSpec c;
+      c.name = name(message);
+      if (peek().is("ASC")) {
+        take();
+      } else if (peek().is("DESC")) {
+        take();
+        c.ascending = false;
+      }
+      columns.push_back(c);
+    } while (acceptSymbol(','));
+    expectSymbol(')', message);
+    return columns;
+  }
+
+  std::vector<std::string> nameList(const char* message) {
+    std::vector<std::string> names;
+    expectSymbol('(', message);
+    do {
+      names.push_back(name(message));
+    } while (acceptSymbol(','));
+    expectSymbol(')', message);
+    return names;
+  }
+
+  // CREATE [UNIQUE] INDEX name ON table (columns) [WITH PRIMARY | DISALLOW
+  // NULL | IGNORE NULL ...]
+  Statement parseCreateIndex() {
+    CreateIndex create;
+    if (peek().is("UNIQUE")) {
+      take();
+      create.unique = true;
+    }
+    expectWord("INDEX", kIndexSyntax);
+    create.name = name(kIndexSyntax);
+    expectWord("ON", kIndexSyntax);
+    create.table = name(kIndexSyntax);
+    create.columns = indexColumns(kIndexSyntax);
+    if (peek().is("WITH")) {
+      take();
+      do {
+        if (peek().is("PRIMARY")) {
+          take();
+          create.primary = true;
+        } else if (peek().is("DISALLOW")) {
+          take();
+          expectWord("NULL", kIndexSyntax);
+          create.disallow_null = true;
+        } else if (peek().is("IGNORE")) {
+          take();
+          expectWord("NULL", kIndexSyntax);
+          create.ignore_null = true;
+        } else {
+          fail(kIndexSyntax);
+        }
+      } while (peek().is("PRIMARY") || peek().is("DISALLOW") || peek().is("IGNORE"));
+    }
+    finish(kIndexSyntax);
+    return create;
+  }
+
+  // A table-level constraint inside CREATE TABLE ( ... ); false (nothing
+  // taken) when the next item is a column.
+  bool parseTableConstraint(CreateTable& create) {
+    const bool named = peek().is("CONSTRAINT");
+    const bool bare_key = (peek().is("PRIMARY") && peek(1).is("KEY")) ||
+                          (peek().is("UNIQUE") && peek(1).isSymbol('(')) ||
+                          (peek().is("FOREIGN") && peek(1).is("KEY"));
+    if (!named && !bare_key) return false;
+    std::string constraint;
+    if (named) {
+      take();
+      constraint = name(kConstraintSyntax);
+    }
+    if (peek().is("FOREIGN")) {
+      create.foreign_keys.push_back(foreignKey(constraint));
+    } else {
+      create.keys.push_back(keyConstraint(constraint));
+    }
+    return true;
+  }
+
+  KeyConstraint keyConstraint(const std::string& constraint) {
+    KeyConstraint key;
+    key.name = constraint;
+    if (peek().is("PRIMARY")) {
+      take();
+      expectWord("KEY", kConstraintSyntax);
+      key.primary_key = true;
+    } else {
+      expectWord("UNIQUE", kConstraintSyntax);
+    }
+    key.columns = indexColumns(kConstraintSyntax);
+    return key;
+  }
+
+  // FOREIGN KEY (cols) REFERENCES table [(cols)] [ON UPDATE|DELETE CASCADE|NO ACTION]...
+  ForeignKeyConstraint foreignKey(const std::string& constraint) {
+    ForeignKeyConstraint fk;
+    fk.name = constraint;
+    expectWord("FOREIGN", kConstraintSyntax);
+    expectWord("KEY", kConstraintSyntax);
+    fk.columns = nameList(kConstraintSyntax);
+    expectWord("REFERENCES", kConstraintSyntax);
+    fk.referenced_table = name(kConstraintSyntax);
+    if (peek().isSymbol('(')) fk.referenced_columns = nameList(kConstraintSyntax);
+    while (peek().is("ON")) {
+      take();
+      bool update = false;
+      if (peek().is("UPDATE")) {
+        update = true;
+      } else if (!peek().is("DELETE")) {
+        fail(kConstraintSyntax);
+      }
+      take();
+      bool cascade = false;
+      if (peek().is("CASCADE")) {
+        take();
+        cascade = true;
+      } else if (peek().is("NO")) {
+        take();
+        expectWord("ACTION", kConstraintSyntax);
+      } else {
+        fail(kConstraintSyntax);
+      }
+      (update ? fk.cascade_updates : fk.cascade_deletes) = cascade;
+    }
+    return fk;
+  }
+
+  // ALTER TABLE t ADD [CONSTRAINT name] { PRIMARY KEY | UNIQUE | FOREIGN KEY } ...
+  // ALTER TABLE t DROP CONSTRAINT name
+  Statement parseAlter() {
+    take();
+    expectWord("TABLE", kAlterSyntax);
+    AlterTableConstraint alter;
+    alter.table = name(kAlterSyntax);
+    if (peek().is("DROP")) {
+      take();
+      expectWord("CONSTRAINT", kAlterSyntax);
+      alter.drop = name(kAlterSyntax);
+      finish(kAlterSyntax);
+      return alter;
+    }
+    expectWord("ADD", kAlterSyntax);
+    std::string constraint;
+    if (peek().is("CONSTRAINT")) {
+      take();
+      constraint = name(kConstraintSyntax);
+    } else if (!peek().is("PRIMARY") && !peek().is("UNIQUE") && !peek().is("FOREIGN")) {
+      fail(kAlterSyntax);
+    }
+    if (peek().is("FOREIGN")) {
+      alter.foreign_key = foreignKey(constraint);
+    } else {
+      alter.key = keyConstraint(constraint);
+    }
+    finish(kAlterSyntax);
+    return alter;
   }
 
   static bool EqualNames(const std::string& a, const std::string& b) {

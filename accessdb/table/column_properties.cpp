@@ -111,4 +111,41 @@ void ApplyResultTypes(TableDef& table, const ObjectProperties& properties) {
   }
 }
 
+std::vector<std::string> ColumnDefaultValues(const TableDef& table, const ObjectProperties& properties,
+                                             const FormatInfo& format) {
+  std::vector<std::string> out(table.columns.size());
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    auto column = properties.columns.find(Upper(table.columns[i].name));
+    if (column == properties.columns.end()) continue;
+    auto value = column->second.find("DEFAULTVALUE");
+    if (value == column->second.end()) continue;
+    const StoredProperty& p = value->second;
+    if (p.type != uint8_t(ColumnType::Text) && p.type != uint8_t(ColumnType::Memo)) continue;
+    if (format.isJet3()) AppendCodePageText(p.bytes.data(), p.bytes.size(), format.code_page, out[i]);
+    else AppendUcs2Text(p.bytes.data(), p.bytes.size(), out[i]);
+  }
+  return out;
+}
+
+std::vector<std::string> ReadColumnDefaults(Database& db, const TableDef& table) {
+  auto objects = db.tableAtPage(2, "MSysObjects");
+  const ColumnDef* id = objects->findColumn("Id");
+  const ColumnDef* type = objects->findColumn("Type");
+  const ColumnDef* props = objects->findColumn("LvProp");
+  if (!id || !type || !props) return std::vector<std::string>(table.columns.size());
+  const size_t id_at = size_t(id - objects->columns.data()), type_at = size_t(type - objects->columns.data());
+  const size_t props_at = size_t(props - objects->columns.data());
+  auto cursor = db.scan(objects, false);
+  while (cursor->next()) {
+    const std::vector<Value>& row = cursor->row();
+    if (row[type_at].kind != ValueKind::Int || row[type_at].integer != object_type::kTable) continue;
+    if (row[id_at].kind != ValueKind::Int || (uint32_t(row[id_at].integer) & 0x00FFFFFFu) != table.tdef_page) continue;
+    ObjectProperties parsed;
+    if (row[props_at].kind == ValueKind::Bytes)
+      ParseObjectProperties(row[props_at].bytes.data(), row[props_at].bytes.size(), db.format(), &parsed);
+    return ColumnDefaultValues(table, parsed, db.format());
+  }
+  return std::vector<std::string>(table.columns.size());
+}
+
 }  // namespace accessdb

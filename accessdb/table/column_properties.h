@@ -49,4 +49,13 @@ bool ParseObjectProperties(const uint8_t* data, size_t size, const FormatInfo& f
 // the property keep their stored type.
 void ApplyResultTypes(TableDef& table, const ObjectProperties& properties);
 
+// The text of each column's DefaultValue property (kept as Text or Memo),
+// one per column of `table` in its order, "" for a column without one.
+std::vector<std::string> ColumnDefaultValues(const TableDef& table, const ObjectProperties& properties,
+                                             const FormatInfo& format);
+
+// The same, read from the table's row in MSysObjects (for tools and tests;
+// the write path reads the row itself).
+std::vector<std::string> ReadColumnDefaults(Database& db, const TableDef& table);
+
 }  // namespace accessdb

@@ -2,18 +2,21 @@
 #include "accessdb/table/complex_columns.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
+#include <string_view>
 #include <vector>
+
+#include "accessdb/name_compare.h"
 
 namespace accessdb {
 
 namespace {
 
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i)
-    if (i >= s.size() || std::tolower((unsigned char)s[i]) != std::tolower((unsigned char)prefix[i])) return false;
-  return true;
+// True when `name` begins with `prefix`, letter case aside, as Access
+// compares names (in every script, not only ASCII).
+bool StartsWithAccessName(const std::string& name, std::string_view prefix) {
+  const std::string folded = FoldAccessName(name), start = FoldAccessName(prefix);
+  return folded.compare(0, start.size(), start) == 0;
 }
 
 int IndexOf(const TableDef& t, const ColumnDef* c) {
@@ -66,7 +69,7 @@ std::shared_ptr<const ComplexText> ReadComplexTexts(Database& db, const ColumnDe
   for (size_t i = 0; i < fdef->columns.size(); ++i) {
     const ColumnDef& c = fdef->columns[i];
     if (c.type == ColumnType::Long && !c.isAutoNumber() && int(i) != value_col &&
-        !StartsWithNoCase(c.name, "File")) {
+        !StartsWithAccessName(c.name, "File")) {
       key_col = int(i);
       break;
     }

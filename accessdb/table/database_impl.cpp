@@ -147,6 +147,7 @@ class DatabaseImpl final : public Database {
     catalog_loaded_ = false;
     catalog_.clear();
     defs_.clear();
+    properties_.clear();  // a dropped table's properties must not pass to a new one on its page
     params_loaded_ = false;
     queries_with_params_.clear();
   }

@@ -1,11 +1,13 @@
 // ferrolink-access check FILE: the whole structural check. Reads every table
 // definition and every row of every local table (long values included), then
 // verifies the storage (usage maps against pages, catalog against tables) and
-// every index against its table. Exit 0 when the file is sound.
+// every index against its table, and every relationship against its
+// indexes and rows. Exit 0 when the file is sound.
 #include <cstdio>
 
 #include "accessdb/database.h"
 #include "accessdb/index/index_check.h"
+#include "accessdb/index/relationship_check.h"
 #include "accessdb/tool/command.h"
 #include "accessdb/write/storage_check.h"
 
@@ -50,6 +52,13 @@ int CheckIndexPart(Database& db) {
   return static_cast<int>(r.problems.size());
 }
 
+int CheckRelationshipPart(Database& db) {
+  RelationshipCheckResult r = CheckRelationships(db);
+  for (const auto& p : r.problems) std::printf("%s\n", p.c_str());
+  std::printf("relationships: %zu relationships checked\n", r.relationships_checked);
+  return static_cast<int>(r.problems.size());
+}
+
 int RunCheck(const std::vector<std::string>& args, const ToolOptions& options) {
   if (args.size() != 1) return Fail("usage: check FILE");
   auto db = Database::open(args[0], {options.password});
@@ -58,6 +67,7 @@ int RunCheck(const std::vector<std::string>& args, const ToolOptions& options) {
   if (problems == 0) {
     problems += CheckStoragePart(*db);
     problems += CheckIndexPart(*db);
+    problems += CheckRelationshipPart(*db);
   }
   std::printf("%d problem(s)\n", problems);
   return problems ? 1 : 0;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "accessdb/database.h"
 #include "accessdb/format/format_info.h"
@@ -26,7 +27,7 @@
 namespace accessdb::tool {
 namespace {
 
-bool HexToBytes(const std::string& hex, std::vector<uint8_t>& out) {
+bool HexToBytes(std::string_view hex, std::vector<uint8_t>& out) {
   if (hex.size() % 2) return false;
   auto v = [](char c) {
     return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
@@ -42,7 +43,7 @@ bool HexToBytes(const std::string& hex, std::vector<uint8_t>& out) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "-?digits" with at most 18 digits.
-bool PlainInteger(const std::string& s, int64_t& out) {
+bool PlainInteger(std::string_view s, int64_t& out) {
   const char* p = s.data();
   const char* e = p + s.size();
   const bool negative = p < e && *p == '-';
@@ -59,7 +60,7 @@ bool PlainInteger(const std::string& s, int64_t& out) {
 
 // "-?digits[.digits]" with at most 14 integer and 4 decimal digits, in
 // ten-thousandths.
-bool PlainCurrency(const std::string& s, int64_t& out) {
+bool PlainCurrency(std::string_view s, int64_t& out) {
   const char* p = s.data();
   const char* e = p + s.size();
   const bool negative = p < e && *p == '-';
@@ -80,7 +81,7 @@ bool PlainCurrency(const std::string& s, int64_t& out) {
 }
 
 // A finite number starting with a digit (after an optional '-').
-bool PlainDouble(const std::string& s, double& out) {
+bool PlainDouble(std::string_view s, double& out) {
   const char* p = s.data();
   const char* e = p + s.size();
   const char* digits = p < e && *p == '-' ? p + 1 : p;
@@ -91,7 +92,7 @@ bool PlainDouble(const std::string& s, double& out) {
 
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", years 100 .. 9999, as an OLE date
 // computed the way the SQL layer computes it.
-bool PlainDate(const std::string& s, double& out) {
+bool PlainDate(std::string_view s, double& out) {
   if (s.size() != 10 && s.size() != 19) return false;
   const char* p = s.data();
   auto num = [&](size_t at, size_t n, int& v) {
@@ -112,7 +113,8 @@ bool PlainDate(const std::string& s, double& out) {
   if (y < 100 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap)) return false;
   if (h > 23 || mi > 59 || sec > 59) return false;
   const double fraction = (h * 3600 + mi * 60 + double(sec)) / 86400.0;
-  const double days = double(sql::DaysFromCivil(y, unsigned(m), unsigned(d)) - sql::DaysFromCivil(1899, 12, 30));
+  static const int64_t kEpoch = sql::DaysFromCivil(1899, 12, 30);
+  const double days = double(sql::DaysFromCivil(y, unsigned(m), unsigned(d)) - kEpoch);
   out = days < 0 ? days - fraction : days + fraction;
   return true;
 }
@@ -120,11 +122,11 @@ bool PlainDate(const std::string& s, double& out) {
 // Converts one field for `c`; false when the direct path does not take the
 // text (the caller then goes through the SQL layer).
 bool ConvertDirectly(const CsvField& f, const ColumnDef& c, Value& out) {
-  const std::string& t = f.text;
+  const std::string_view t = f.text;
   switch (c.type) {
     case ColumnType::Text:
     case ColumnType::Memo:
-      out.setText() = t;
+      out.setText().assign(t.data(), t.size());
       return true;
     case ColumnType::Byte:
     case ColumnType::Integer:
@@ -181,7 +183,7 @@ void ConvertField(const CsvField& f, const ColumnDef& c, bool jet3, Value& out) 
     if (!HexToBytes(f.text, out.setBytes())) throw AccessError(sql::kTypeMismatch, -3464);
     return;
   }
-  sql::ConvertLiteral({sql::Literal::Kind::Text, f.text, false, 0}, c, jet3, out);
+  sql::ConvertLiteral({sql::Literal::Kind::Text, std::string(f.text), false, 0}, c, jet3, out);
 }
 
 int RunImport(const std::vector<std::string>& args, const ToolOptions& options) {
@@ -206,9 +208,9 @@ int RunImport(const std::vector<std::string>& args, const ToolOptions& options) 
   }
   std::vector<size_t> column_of(count);
   for (size_t i = 0; i < count; ++i) {
-    const ColumnDef* c = table.findColumn(fields[i].text);
+    const ColumnDef* c = table.findColumn(std::string(fields[i].text));
     if (!c)
-      return Fail("The INSERT INTO statement contains the following unknown field name: '" + fields[i].text +
+      return Fail("The INSERT INTO statement contains the following unknown field name: '" + std::string(fields[i].text) +
                   "'. Make sure you have typed the name correctly, and try the operation again.");
     column_of[i] = size_t(c - table.columns.data());
   }

@@ -1,6 +1,7 @@
 // Layer: tables and catalog, write side (see catalog_writer.h).
 #include "accessdb/write/catalog_writer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -26,6 +27,7 @@ namespace {
 constexpr uint32_t kCatalogPage = 2;
 constexpr int32_t kDatabaseParent = 0x0F000000;
 constexpr int32_t kFullAccess = 1048575;  // dbSecFullAccess
+constexpr int32_t kQueryAccess = 1048319;  // what Access grants on a new query
 const std::vector<uint8_t> kDefaultOwner = {0xA6, 0x33};  // Access's "Admin"
 
 int64_t IntAt(const std::vector<Value>& v, int i) {
@@ -161,7 +163,42 @@ void CatalogWriter::insertRow(std::shared_ptr<const TableDef> table, std::vector
   writer.finish();
 }
 
-void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
+void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page, const std::vector<uint8_t>& properties) {
+  insertObjectRow(int32_t(tdef_page), name, object_type::kTable, 0, properties);
+  grantAccess(int32_t(tdef_page), kFullAccess);
+}
+
+int32_t CatalogWriter::addQuery(const std::string& name, uint32_t flags) {
+  // Objects without a definition page are numbered from 0x80000000 up; a
+  // query takes the number after the highest one in use, in the catalog or
+  // in MSysQueries (rows a damaged file may have kept).
+  const int id_col = ColumnIndex(*objects_, "Id");
+  uint32_t highest = 0x7FFFFFFFu;
+  auto consider = [&](const Value& v) {
+    if (v.kind == ValueKind::Int && (uint32_t(v.integer) & 0x80000000u) && uint32_t(v.integer) > highest)
+      highest = uint32_t(v.integer);
+  };
+  FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    consider(v[size_t(id_col)]);
+    return false;
+  });
+  if (auto queries = systemTable("MSysQueries")) {
+    const int object_col = ColumnIndex(*queries, "ObjectId");
+    if (object_col >= 0)
+      FindRows(alloc_, queries, [&](const TableDef&, const std::vector<Value>& v) {
+        consider(v[size_t(object_col)]);
+        return false;
+      });
+  }
+  if (highest == 0xFFFFFFFFu) throw AccessError("The database has no free object id left for a new query.", -3047);
+  const int32_t id = int32_t(highest + 1);
+  insertObjectRow(id, name, object_type::kQuery, flags, {});
+  grantAccess(id, kQueryAccess);
+  return id;
+}
+
+void CatalogWriter::insertObjectRow(int32_t id, const std::string& name, int16_t type, uint32_t flags,
+                                    const std::vector<uint8_t>& properties) {
   CheckNameFitsFile(alloc_.format(), name);
   std::vector<Value> row(objects_->columns.size());
   const double now = NowAsOleDate();
@@ -169,18 +206,21 @@ void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
     int i = ColumnIndex(*objects_, col);
     if (i >= 0) fill(row[size_t(i)]);
   };
-  set("Id", [&](Value& v) { v.setInt(int32_t(tdef_page)); });
+  set("Id", [&](Value& v) { v.setInt(id); });
   set("ParentId", [&](Value& v) { v.setInt(tables_parent_); });
   set("Name", [&](Value& v) { v.setText() = name; });
-  set("Type", [&](Value& v) { v.setInt(object_type::kTable); });
+  set("Type", [&](Value& v) { v.setInt(type); });
   set("DateCreate", [&](Value& v) { v.setDate(now); });
   set("DateUpdate", [&](Value& v) { v.setDate(now); });
-  set("Flags", [&](Value& v) { v.setInt(0); });
+  set("Flags", [&](Value& v) { v.setInt(int32_t(flags)); });
   set("Owner", [&](Value& v) { v.setBytes() = owner_; });
+  if (!properties.empty()) set("LvProp", [&](Value& v) { v.setBytes() = properties; });
   insertRow(objects_, std::move(row));
+}
 
-  // Access refuses to open a table that has no access-control entry: give
-  // the new table full access for every account the Tables container lists.
+void CatalogWriter::grantAccess(int32_t id, int32_t rights) {
+  // Access refuses to open an object that has no access-control entry: give
+  // the new one its rights for every account the Tables container lists.
   auto aces = systemTable("MSysACEs");
   if (!aces) return;
   const int obj_col = ColumnIndex(*aces, "ObjectId"), sid_col = ColumnIndex(*aces, "SID");
@@ -196,23 +236,94 @@ void CatalogWriter::addTable(const std::string& name, uint32_t tdef_page) {
   TableWriter writer(alloc_, aces, &indexes_);
   for (const auto& sid : sids) {
     std::vector<Value> ace(aces->columns.size());
-    ace[size_t(acm_col)].setInt(kFullAccess);
+    ace[size_t(acm_col)].setInt(rights);
     if (inh_col >= 0) ace[size_t(inh_col)].setBool(false);
-    ace[size_t(obj_col)].setInt(int32_t(tdef_page));
+    ace[size_t(obj_col)].setInt(id);
     ace[size_t(sid_col)].setBytes() = sid;
     writer.insert(ace);
   }
   writer.finish();
 }
 
+std::optional<StoredRow> CatalogWriter::findRelationship(const std::string& name) {
+  const int name_col = ColumnIndex(*objects_, "Name"), type_col = ColumnIndex(*objects_, "Type");
+  auto rows = FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    return IntAt(v, type_col) == object_type::kRelationship && SameAccessName(v[size_t(name_col)].text, name);
+  });
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+void CatalogWriter::addRelationship(const std::string& name) {
+  CheckNameFitsFile(alloc_.format(), name);
+  const int id_col = ColumnIndex(*objects_, "Id"), parent_col = ColumnIndex(*objects_, "ParentId");
+  const int name_col = ColumnIndex(*objects_, "Name");
+  int32_t container = 0;
+  uint32_t last_synthetic = 0;
+  FindRows(alloc_, objects_, [&](const TableDef&, const std::vector<Value>& v) {
+    const int32_t id = int32_t(IntAt(v, id_col));
+    if (IntAt(v, parent_col) == kDatabaseParent && SameAccessName(v[size_t(name_col)].text, "Relationships"))
+      container = id;
+    if (id < 0) last_synthetic = std::max(last_synthetic, uint32_t(id) & 0x00FFFFFFu);
+    return false;
+  });
+  if (container == 0) ThrowCorrupt(alloc_.pager().path(), "no Relationships container");
+  std::vector<Value> row(objects_->columns.size());
+  const double now = NowAsOleDate();
+  auto set = [&](const char* col, auto&& fill) {
+    int i = ColumnIndex(*objects_, col);
+    if (i >= 0) fill(row[size_t(i)]);
+  };
+  set("Id", [&](Value& v) { v.setInt(int32_t(0x80000000u | (last_synthetic + 1))); });
+  set("ParentId", [&](Value& v) { v.setInt(container); });
+  set("Name", [&](Value& v) { v.setText() = name; });
+  set("Type", [&](Value& v) { v.setInt(object_type::kRelationship); });
+  set("DateCreate", [&](Value& v) { v.setDate(now); });
+  set("DateUpdate", [&](Value& v) { v.setDate(now); });
+  set("Flags", [&](Value& v) { v.setInt(0); });
+  set("Owner", [&](Value& v) { v.setBytes() = owner_; });
+  insertRow(objects_, std::move(row));
+}
+
 void CatalogWriter::rename(const StoredRow& row, const std::string& new_name) {
   CheckNameFitsFile(alloc_.format(), new_name);
+  const std::string old_name = nameOf(row);
+  const bool table = typeOf(row) == object_type::kTable;
   std::vector<Value> values = row.values;
   values[size_t(ColumnIndex(*objects_, "Name"))].setText() = new_name;
   int upd = ColumnIndex(*objects_, "DateUpdate");
   if (upd >= 0) values[size_t(upd)].setDate(NowAsOleDate());
   DeleteStoredRow(alloc_, indexes_, *objects_, row);
   insertRow(objects_, std::move(values));
+  if (table) renameInRelationships(old_name, new_name);
+}
+
+void CatalogWriter::renameInRelationships(const std::string& old_name, const std::string& new_name) {
+  // A relationship names its two tables in MSysRelationships (szObject, the
+  // table holding the foreign key; szReferencedObject, the one it points
+  // to). Left with the old name, it would tie nothing and Access would drop
+  // it; the foreign-key indexes in the table definitions name tables by
+  // page and need no change.
+  auto rels = systemTable("MSysRelationships");
+  if (!rels) return;
+  const int from = ColumnIndex(*rels, "szObject"), to = ColumnIndex(*rels, "szReferencedObject");
+  auto names = [&](const std::vector<Value>& v, int col) {
+    return col >= 0 && v[size_t(col)].kind == ValueKind::Text && SameAccessName(v[size_t(col)].text, old_name);
+  };
+  auto rows = FindRows(alloc_, rels, [&](const TableDef&, const std::vector<Value>& v) {
+    return names(v, from) || names(v, to);
+  });
+  if (rows.empty()) return;
+  for (const auto& r : rows) DeleteStoredRow(alloc_, indexes_, *rels, r);
+  rels = systemTable("MSysRelationships");
+  TableWriter writer(alloc_, rels, &indexes_);
+  for (auto& r : rows) {
+    std::vector<Value> values = r.values;
+    for (int col : {from, to})
+      if (names(values, col)) values[size_t(col)].setText() = new_name;
+    writer.insert(values);
+  }
+  writer.finish();
 }
 
 void CatalogWriter::removeObject(const StoredRow& row) {

@@ -61,9 +61,22 @@ class CatalogWriter {
   int16_t typeOf(const StoredRow& row) const;
   std::string nameOf(const StoredRow& row) const;
 
-  // Adds the catalog row and the access-control entries of a new table.
-  void addTable(const std::string& name, uint32_t tdef_page);
-  // Gives an object a new name, keeping everything else of its row.
+  // Adds the catalog row and the access-control entries of a new table;
+  // `properties` (an LvProp block, property_writer.h) may be empty.
+  void addTable(const std::string& name, uint32_t tdef_page, const std::vector<uint8_t>& properties = {});
+  // Adds the catalog row of a relationship: in the Relationships container,
+  // numbered after the other objects that have no table of their own, as
+  // Access numbers them. Relationships get no access-control entries.
+  void addRelationship(const std::string& name);
+  // The catalog row of the relationship of this name (ignoring case).
+  std::optional<StoredRow> findRelationship(const std::string& name);
+  // Adds the catalog row of a new stored query (its kind in `flags`, under
+  // the Tables container as Access files queries) with the next free query
+  // id, and its access-control entries; returns the id. The MSysQueries
+  // rows are the query writer's business.
+  int32_t addQuery(const std::string& name, uint32_t flags);
+  // Gives an object a new name, keeping everything else of its row; a
+  // table's relationships (MSysRelationships) follow it to the new name.
   void rename(const StoredRow& row, const std::string& new_name);
   // Removes the object's catalog row, its access-control entries and, for a
   // query, its MSysQueries rows.
@@ -78,6 +91,12 @@ class CatalogWriter {
 
  private:
   void insertRow(std::shared_ptr<const TableDef> table, std::vector<Value> values);
+  void renameInRelationships(const std::string& old_name, const std::string& new_name);
+  // The catalog row of a new object in the Tables container.
+  void insertObjectRow(int32_t id, const std::string& name, int16_t type, uint32_t flags,
+                       const std::vector<uint8_t>& properties);
+  // One access-control entry per account the Tables container lists.
+  void grantAccess(int32_t id, int32_t rights);
 
   PageAllocator& alloc_;
   IndexMaintainer& indexes_;

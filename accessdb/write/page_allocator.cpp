@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "accessdb/file/pager.h"
+#include "accessdb/format/bytes.h"
+#include "accessdb/write/usage_map_extent_guard.h"
 #include "accessdb/write/usage_map_writer.h"
 
 namespace accessdb::write {
@@ -12,6 +14,10 @@ uint32_t PageAllocator::newPage() {
   if (uint32_t reused = free_map_.takeFree()) {
     pager_.reusePage(reused);
     return reused;
+  }
+  if (!extent_checked_) {
+    if (FirstPageMarkedBeyondEnd(pager_, format_)) ThrowCorrupt(pager_.path(), "usage map marks pages past the end");
+    extent_checked_ = true;
   }
   uint32_t n = pager_.appendPage();
   free_map_.markUsed(n);

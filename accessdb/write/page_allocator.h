@@ -4,6 +4,8 @@
 // give it to something else later, and a freed page is wiped and marked
 // free. New pages come from the free-space map first and only then from the
 // end of the file, so dropping and rewriting tables does not grow the file.
+// Before it first makes the file longer it refuses a file whose usage maps
+// mark pages past the end (usage_map_extent_guard.h).
 // Works only inside a Pager statement.
 #pragma once
 
@@ -44,6 +46,7 @@ class PageAllocator final : public IndexPageAllocator {
   Pager& pager_;
   FormatInfo format_;
   FreeSpaceMap free_map_;
+  bool extent_checked_ = false;  // no usage map marks pages past the end (asked before the first append)
 };
 
 }  // namespace accessdb::write

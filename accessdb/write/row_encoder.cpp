@@ -57,33 +57,66 @@ void EncodeFixed(const ColumnDef& c, const Value& v, uint8_t* at) {
 }  // namespace
 
 void EncodeUcs2(const std::string& utf8, std::vector<uint8_t>& out) {
+  // One UTF-16 unit at most per UTF-8 byte: make room for all of them, write
+  // in place (ASCII without decoding), then cut back.
+  const size_t at = out.size();
+  out.resize(at + 2 * utf8.size());
+  uint8_t* d = out.data() + at;
+  auto put = [&d](uint32_t u) {
+    d[0] = uint8_t(u);
+    d[1] = uint8_t(u >> 8);
+    d += 2;
+  };
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8.data());
   for (size_t i = 0; i < utf8.size();) {
+    if (i + 8 <= utf8.size()) {  // eight ASCII characters at once (the high bytes are zero already)
+      uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) d[2 * k] = s[i + size_t(k)];
+        d += 16;
+        i += 8;
+        continue;
+      }
+    }
+    if (s[i] < 0x80) {
+      put(s[i]);
+      ++i;
+      continue;
+    }
     uint32_t cp = NextUtf8CodePoint(utf8, i);
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      PutUnit(out, 0xD800 + (cp >> 10));
-      PutUnit(out, 0xDC00 + (cp & 0x3FF));
+      put(0xD800 + (cp >> 10));
+      put(0xDC00 + (cp & 0x3FF));
     } else {
-      PutUnit(out, cp);
+      put(cp);
     }
   }
+  out.resize(size_t(d - out.data()));
 }
 
 void EncodeJet4Text(const std::string& utf8, bool compress, std::vector<uint8_t>& out) {
   if (compress && !utf8.empty()) {
-    size_t at = out.size();
-    out.push_back(0xFF);
-    out.push_back(0xFE);
+    // One byte a character when every character is in 1 .. 0xFF.
+    const size_t at = out.size();
+    out.resize(at + 2 + utf8.size());
+    uint8_t* d = out.data() + at;
+    *d++ = 0xFF;
+    *d++ = 0xFE;
     bool ok = true;
     size_t chars = 0;
-    for (size_t i = 0; i < utf8.size() && ok;) {
-      uint32_t cp = NextUtf8CodePoint(utf8, i);
+    for (size_t i = 0; i < utf8.size() && ok; ++chars) {
+      const unsigned char c = static_cast<unsigned char>(utf8[i]);
+      const uint32_t cp = c < 0x80 ? (++i, c) : NextUtf8CodePoint(utf8, i);
       ok = cp >= 1 && cp <= 0xFF;
-      out.push_back(uint8_t(cp));
-      ++chars;
+      *d++ = uint8_t(cp);
     }
     // Compression only pays from three characters on and is limited to 1024.
-    if (ok && chars > 2 && chars <= 1024) return;
+    if (ok && chars > 2 && chars <= 1024) {
+      out.resize(size_t(d - out.data()));
+      return;
+    }
     out.resize(at);
   }
   EncodeUcs2(utf8, out);
@@ -94,8 +127,13 @@ RowEncoder::RowEncoder(const TableDef& table, const FormatInfo& format)
   max_cols_ = std::max<uint16_t>(table.max_columns, uint16_t(table.columns.size()));
   mask_bytes_ = (max_cols_ + 7) / 8;
   for (size_t i = 0; i < table.columns.size(); ++i) {
-    if (table.columns[i].isFixed()) fixed_.push_back(i);
-    else vars_.push_back(i);
+    const ColumnDef& c = table.columns[i];
+    if (!c.isFixed()) {
+      vars_.push_back(i);
+      continue;
+    }
+    fixed_.push_back(i);
+    if (c.type != ColumnType::Boolean) fixed_bytes_ = std::max(fixed_bytes_, size_t(c.fixed_offset) + size_t(FixedSize(c)));
   }
   std::sort(vars_.begin(), vars_.end(),
             [&](size_t a, size_t b) { return table.columns[a].var_index < table.columns[b].var_index; });
@@ -116,7 +154,7 @@ void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_
   const size_t fixed_start = out.size();
 
   // Fixed part: every fixed column keeps its room, null or not.
-  size_t fixed_end = fixed_start;
+  out.resize(fixed_start + fixed_bytes_, 0);
   for (size_t i : fixed_) {
     const ColumnDef& c = table_.columns[i];
     const Value& v = values[i];
@@ -124,15 +162,10 @@ void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_
       if (v.kind == ValueKind::Bool && v.boolean) setBit(c.number);
       continue;
     }
-    size_t size = FixedSize(c);
-    size_t at = fixed_start + c.fixed_offset;
-    if (out.size() < at + size) out.resize(at + size, 0);
-    fixed_end = std::max(fixed_end, at + size);
     if (v.isNull()) continue;
     setBit(c.number);
-    EncodeFixed(c, v, out.data() + at);
+    EncodeFixed(c, v, out.data() + fixed_start + c.fixed_offset);
   }
-  out.resize(fixed_end, 0);
 
   // Variable part, in var-index order.
   size_t next_slot = 0;

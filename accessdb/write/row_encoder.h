@@ -43,6 +43,7 @@ class RowEncoder {
   uint16_t var_slots_ = 0;
   size_t trailer_ = 0;
   std::vector<size_t> fixed_;          // columns stored in the fixed part
+  size_t fixed_bytes_ = 0;             // the fixed part's length (every fixed column keeps its room)
   std::vector<size_t> vars_;           // variable columns in var-index order
   std::vector<uint8_t> mask_;
   std::vector<uint16_t> offsets_;

@@ -8,6 +8,7 @@
 #include "accessdb/format/bytes.h"
 #include "accessdb/page/data_page.h"
 #include "accessdb/page/usage_map.h"
+#include "accessdb/page/usage_map_extent.h"
 #include "accessdb/table/table_def_check.h"
 #include "accessdb/write/layout.h"
 
@@ -27,6 +28,21 @@ std::vector<bool> GlobalFree(Database& db) {
   return free;
 }
 
+// The usage-map pages (type 0x05) a reference map keeps its bits on; none
+// for an inline map or an unreadable one (reported where its pages are read).
+std::vector<uint32_t> MapPagesOf(Pager& pager, const FormatInfo& f, RowPointer map) {
+  std::vector<uint32_t> pages;
+  if (map.isNull()) return pages;
+  try {
+    const std::vector<uint8_t> row = ReadRowBytes(pager, f, map);
+    if (row.empty() || row[0] != 0x01) return pages;
+    for (size_t i = 1; i + 4 <= row.size(); i += 4)
+      if (uint32_t p = Le32(&row[i])) pages.push_back(p);
+  } catch (const std::exception&) {
+  }
+  return pages;
+}
+
 }  // namespace
 
 StorageCheckResult CheckStorage(Database& db) {
@@ -43,6 +59,9 @@ StorageCheckResult CheckStorage(Database& db) {
     if (page < global_free.size() && global_free[page])
       r.problems.push_back("page " + std::to_string(page) + " of " + who + " is marked free");
   };
+
+  // The free-space map's own pages, when it is a reference map.
+  for (uint32_t p : MapPagesOf(pager, f, RowPointer{1, 0})) claim(p, "the free-space map");
 
   for (const CatalogEntry& e : db.catalog()) {
     if (!e.isTable()) continue;
@@ -61,13 +80,18 @@ StorageCheckResult CheckStorage(Database& db) {
     for (uint32_t p : TableDefChain(pager, f, def->tdef_page)) claim(p, who);
     auto checkMap = [&](RowPointer map, const char* what, auto&& belongs) {
       if (map.isNull()) return std::vector<uint32_t>{};
+      for (uint32_t p : MapPagesOf(pager, f, map)) claim(p, who + "'s " + what + " usage map");
       std::vector<uint32_t> pages;
+      uint32_t beyond = 0;
       try {
-        pages = ReadUsageMap(pager, f, map);
+        pages = ReadUsageMap(pager, f, map, &beyond);
       } catch (const std::exception& ex) {
         r.problems.push_back(who + ": unreadable " + what + " usage map (" + ex.what() + ")");
         return pages;
       }
+      if (beyond)
+        r.problems.push_back(who + ": its " + what + " usage map marks page " + std::to_string(beyond) +
+                             ", beyond the end of the file");
       for (uint32_t p : pages) {
         ++r.pages_checked;
         const uint8_t* bytes = pager.page(p);

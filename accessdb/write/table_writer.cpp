@@ -21,6 +21,7 @@ TableWriter::TableWriter(PageAllocator& alloc, std::shared_ptr<const TableDef> t
   // The TDEF keeps the last AutoNumber handed out.
   last_autonumber_ = Le32(alloc_.pager().page(table_->tdef_page) + L.tdef_autonumber_offset);
   has_indexes_ = !table_->real_indexes.empty();
+  if (ForeignKeyGuard::Needed(*table_)) foreign_keys_ = std::make_unique<ForeignKeyGuard>(alloc_, *table_);
 }
 
 uint32_t TableWriter::pageWithRoom(size_t row_size) {
@@ -58,6 +59,7 @@ RowPointer TableWriter::insert(std::vector<Value>& values) {
       last_autonumber_ = uint32_t(values[i].integer);
     }
   }
+  if (foreign_keys_ && indexes_) foreign_keys_->check(*indexes_, values);
   encoder_.encode(values, long_values_, row_bytes_);
   const Layout L = Layout::of(alloc_.format());
   uint32_t page = pageWithRoom(row_bytes_.size());

@@ -14,6 +14,7 @@
 
 #include "accessdb/database.h"
 #include "accessdb/value.h"
+#include "accessdb/write/foreign_key_guard.h"
 #include "accessdb/write/long_value_writer.h"
 #include "accessdb/write/row_encoder.h"
 
@@ -52,6 +53,7 @@ class TableWriter {
   bool has_indexes_ = false;
   uint64_t added_ = 0;
   std::vector<uint8_t> row_bytes_;
+  std::unique_ptr<ForeignKeyGuard> foreign_keys_;  // only for a table with relationships
 };
 
 }  // namespace accessdb::write

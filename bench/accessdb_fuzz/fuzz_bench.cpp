@@ -6,6 +6,8 @@
 // non-engine errors and sound files damaged by a statement.
 //
 // Run: build/bench_accessdb_fuzz [mutants=10000] [seed=1]
+// Replay one kept mutant (checked after each statement, in this process):
+//      build/bench_accessdb_fuzz --replay failed-N.mdb
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,14 +32,34 @@ constexpr int kUnexpected = 3, kDamaged = 4;
 
 std::string Seed(const char* relative) { return std::string(FERROLINK_SHARED_DATA) + "/" + relative; }
 
+// Runs one kept mutant on a copy and says which statement, if any, broke it.
+int Replay(const std::string& mutant) {
+  const std::string copy = (std::filesystem::temp_directory_path() /
+                            ("ferrolink-fuzz-replay-" + std::to_string(getpid()) + ".mdb"))
+                               .string();
+  std::filesystem::remove(copy + "-journal");
+  accessdb_fuzz::WriteBytes(copy, accessdb_fuzz::ReadBytes(mutant));
+  const accessdb_fuzz::Outcome o = accessdb_fuzz::Exercise(copy, true);
+  std::printf("opened: %s; statements done: %d, refused: %d\n", o.opened ? "yes" : "no", o.statements_done,
+              o.statements_refused);
+  if (!o.unexpected.empty()) std::printf("non-engine error: %s\n", o.unexpected.c_str());
+  if (!o.damaged.empty()) std::printf("sound file damaged by %s\n", o.damaged.c_str());
+  std::printf("file after the statements: %s\n", copy.c_str());
+  return o.unexpected.empty() && o.damaged.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--replay") return Replay(argv[2]);
   const long mutants = argc > 1 ? std::atol(argv[1]) : 10000;
   std::mt19937 rng(argc > 2 ? unsigned(std::atol(argv[2])) : 1u);
+  // Small files of every kind: overflow rows, deleted rows, compound and
+  // plain indexes, long values, stored queries, Jet 4 and ACE.
   const std::vector<std::string> seeds = {
-      Seed("V2000/testV2000.mdb"),          Seed("V2010/test2V2010.accdb"), Seed("V2000/overflowTestV2000.mdb"),
-      Seed("V2007/indexTestV2007.accdb"),   Seed("V2003/testV2003.mdb"),    Seed("V2000/queryTestV2000.mdb")};
+      Seed("V2000/overflowTestV2000.mdb"), Seed("V2000/delTestV2000.mdb"),      Seed("V2000/compIndexTestV2000.mdb"),
+      Seed("V2000/test2V2000.mdb"),        Seed("V2010/test2V2010.accdb"),      Seed("V2000/queryTestV2000.mdb"),
+      Seed("V2000/fixedNumericTestV2000.mdb"), Seed("V2007/indexTestV2007.accdb")};
   std::vector<std::vector<uint8_t>> originals;
   for (const auto& s : seeds) originals.push_back(accessdb_fuzz::ReadBytes(s));
 
@@ -98,7 +120,12 @@ int main(int argc, char** argv) {
   std::printf("hangs (over %d s): %ld\n", kHangSeconds, hangs);
   std::printf("non-engine errors: %ld\n", unexpected);
   std::printf("sound files damaged by a statement: %ld\n", damaged);
-  std::printf("time: %.0f s (%.1f mutants/s); failing mutants kept in %s\n", seconds, double(tried) / seconds,
-              dir.string().c_str());
+  std::printf("time: %.0f s (%.1f mutants/s)\n", seconds, double(tried) / seconds);
+  std::filesystem::remove(file);
+  std::filesystem::remove(journal);
+  if (std::filesystem::is_empty(dir))
+    std::filesystem::remove(dir);
+  else
+    std::printf("failing mutants kept in %s\n", dir.string().c_str());
   return crashes || hangs ? 1 : 0;
 }

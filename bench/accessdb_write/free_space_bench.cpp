@@ -3,8 +3,11 @@
 // SELECT ... INTO and the copy dropped, ROUNDS times; the file size after
 // each round is printed with its growth over the first round, which should
 // stay within 10% when dropped tables' pages are handed out again; then the
-// file is compacted and its size before and after printed.
-// Usage: bench_accessdb_free_space [ROWS] [ROUNDS]
+// file is compacted and its size before and after printed. With FILLER_MB,
+// a table of about that size is written first, so that the rounds run past
+// what page 1's inline free-space map reaches (about 125 MB) and the freed
+// pages must be kept in a reference map.
+// Usage: bench_accessdb_free_space [ROWS] [ROUNDS] [FILLER_MB]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +23,7 @@ using namespace accessdb;
 int main(int argc, char** argv) {
   const size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 30000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const size_t filler_mb = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 0;
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ferrolink-free-space-bench";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -31,6 +35,18 @@ int main(int argc, char** argv) {
   {
     auto db = Database::open(path, o);
     sql::Executor ex(*db);
+    if (filler_mb) {  // 1 000-byte rows
+      ex.execute("CREATE TABLE Filler ([ID] INT, [Text] MEMO)");
+      std::vector<std::vector<Value>> batch;
+      for (size_t i = 0; i < filler_mb * 1000; ++i) {
+        std::vector<Value> r(2);
+        r[0].setInt(int64_t(i));
+        r[1].setText() = std::string(990, char('a' + i % 26));
+        batch.push_back(std::move(r));
+        if (batch.size() == 20000) ex.appendRows("Filler", batch), batch.clear();
+      }
+      if (!batch.empty()) ex.appendRows("Filler", batch);
+    }
     ex.execute("CREATE TABLE Big ([ID] INT, [Name] TEXT(50), [Amount] DOUBLE, [Stamp] DATETIME, [Note] MEMO)");
     std::vector<std::vector<Value>> batch;
     for (size_t i = 0; i < rows; ++i) {
@@ -46,7 +62,8 @@ int main(int argc, char** argv) {
     if (!batch.empty()) ex.appendRows("Big", batch);
   }
   const auto base = std::filesystem::file_size(path);
-  std::printf("table Big: %zu rows, file %.1f MB before the first round\n", rows, double(base) / 1e6);
+  std::printf("table Big: %zu rows%s, file %.1f MB before the first round\n", rows,
+              filler_mb ? (" after a " + std::to_string(filler_mb) + " MB table").c_str() : "", double(base) / 1e6);
   uintmax_t first = 0;
   for (int round = 1; round <= rounds; ++round) {
     {

@@ -6,6 +6,8 @@
 //      export format (one statement), run as a child process: rows/s and
 //      the child's peak resident memory;
 //   3. the CSV file's size, to set the memory figure against.
+// Besides wall time each figure is given per second of processor time
+// (user + system), which a machine shared with other work does not skew.
 // Usage: bench_accessdb_import [ROWS]   (default 1 000 000)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,6 +37,16 @@ std::string CopyTemplate(const std::string& dir, const std::string& name) {
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+double CpuSeconds(const struct rusage& u) {
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double OwnCpuSeconds() {
+  struct rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  return CpuSeconds(u);
+}
+
 const char* kCreate = "CREATE TABLE `Bench`([ID] INT,[Name] TEXT,[Amount] CURRENCY,[When] DATETIME,[Flag] BIT);";
 
 void CreateTable(const std::string& path) {
@@ -52,9 +64,9 @@ void WriteCsv(const std::string& path, int rows) {
   std::fclose(f);
 }
 
-// Runs the tool; returns its exit status, *seconds its wall time and
-// *peak_kb its peak resident set.
-int RunImport(const std::string& db, const std::string& csv, double* seconds, long* peak_kb) {
+// Runs the tool; returns its exit status, *seconds its wall time, *cpu its
+// processor time and *peak_kb its peak resident set.
+int RunImport(const std::string& db, const std::string& csv, double* seconds, double* cpu, long* peak_kb) {
   auto t = Clock::now();
   std::fflush(stdout);
   pid_t pid = fork();
@@ -67,6 +79,7 @@ int RunImport(const std::string& db, const std::string& csv, double* seconds, lo
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   *seconds = Seconds(t);
+  *cpu = CpuSeconds(usage);
   *peak_kb = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -87,6 +100,7 @@ int main(int argc, char** argv) {
     sql::Executor ex(*db);
     std::vector<Value> row(5);
     auto t = Clock::now();
+    const double cpu = OwnCpuSeconds();
     sql::Executor::BulkAppend bulk(ex, "Bench");
     for (int i = 0; i < rows; ++i) {
       row[0].setInt(i);
@@ -98,19 +112,22 @@ int main(int argc, char** argv) {
     }
     bulk.commit();
     db.reset();
-    std::printf("in-process bulk append, one statement: %.0f rows/s (%d rows)\n", rows / Seconds(t), rows);
+    const double wall = Seconds(t);
+    std::printf("in-process bulk append, one statement: %.0f rows/s (%d rows, %.2f s), %.0f rows per processor second\n",
+                rows / wall, rows, wall, rows / (OwnCpuSeconds() - cpu));
   }
 
   const std::string csv = dir + "/rows.csv";
   WriteCsv(csv, rows);
   std::string b = CopyTemplate(dir, "import.accdb");
   CreateTable(b);
-  double seconds = 0;
+  double seconds = 0, cpu = 0;
   long peak_kb = 0;
-  const int status = RunImport(b, csv, &seconds, &peak_kb);
-  std::printf("ferrolink-access import of a %.1f MB CSV: %s%.0f rows/s (%.2f s), peak memory %.1f MB\n",
+  const int status = RunImport(b, csv, &seconds, &cpu, &peak_kb);
+  std::printf("ferrolink-access import of a %.1f MB CSV: %s%.0f rows/s (%.2f s), %.0f rows per processor second "
+              "(%.2f s), peak memory %.1f MB\n",
               std::filesystem::file_size(csv) / 1048576.0, status == 0 ? "" : "(failed) ", rows / seconds, seconds,
-              peak_kb / 1024.0);
+              rows / cpu, cpu, peak_kb / 1024.0);
   std::filesystem::remove_all(dir);
   return status == 0 ? 0 : 1;
 }

@@ -2,7 +2,10 @@
 // million) sent SQL Server -> Access and back Access -> SQL Server through
 // the same code as the two buttons, against the TDS test server and the
 // Access engine. Prints rows/s per direction and the process's peak memory;
-// run it with 100000 and with 1000000 rows to compare the peaks.
+// run it with 100000 and with 1000000 rows to compare the peaks. Then each
+// direction again as the command line runs it, with progress figures, the
+// cancel check and the transfer log, and the verification's own cost: the
+// overhead of the first should stay under 10%.
 //
 //   build/bench_transfer [rows]
 #include <QApplication>
@@ -17,11 +20,15 @@
 #include <string>
 
 #include "shell/kit/object_kinds.h"
+#include "connect/access_connection_string.h"
 #include "connect/sqlserver_connection.h"
 #include "platform/env.h"
 #include "tests/support/tds_test_server.h"
 #include "transfer/access_to_sqlserver.h"
+#include "transfer/progress.h"
+#include "transfer/run_log.h"
 #include "transfer/sqlserver_to_access.h"
+#include "transfer/verification.h"
 
 namespace {
 
@@ -68,6 +75,11 @@ class BenchEnv final : public Env {
   SystemShell& shell() override { return shell_; }
   UiEvents& events() override { return events_; }
   QString programFolder() override { return QString(); }
+  std::unique_ptr<data::Connection> newConnection() override {
+    auto c = Env::newConnection();
+    return log ? LoggedConnection(std::move(c), *log) : std::move(c);
+  }
+  RunLog* log = nullptr;  // set: connections write to the transfer log
   BenchDialogs dialogs_;
   NoSettings settings_;
   NoShell shell_;
@@ -167,5 +179,47 @@ int main(int argc, char** argv) {
   std::printf("Access -> SQL Server: %ld rows in %.1f s = %.0f rows/s\n", rows, to_sql, rows / to_sql);
   std::printf("peak memory: %.1f MiB; window event pumps: %ld; messages: %d\n", PeakMiB(), env.events_.pumps,
               env.dialogs_.messages);
+
+  // As a command-line run works: a monitor with progress lines (formatted,
+  // not printed) and the cancel check on every row, and the transfer log.
+  RunLog log(dir.filePath("state/transfers.log"));
+  log.open();
+  env.log = &log;
+  TransferMonitor monitor;
+  long lines = 0;
+  monitor.onProgress = [&lines](const ProgressView& v) { lines += ProgressLine(v).size() > 0; };
+  parts.monitor = &monitor;
+  auto run = [&](const char* statement, data::Connection& on, auto&& transfer, ObjectList* source, double plain,
+                 const char* what) {
+    on.execute(statement);
+    list1->clear();
+    list2->clear();
+    source->setSelected(AppendEntry(source, "Big", kKindTable), true);
+    source->setCurrentRow(0);
+    monitor.beginRun(QStringLiteral("bench"), 1);
+    const auto start = std::chrono::steady_clock::now();
+    transfer(parts);
+    const double seconds = Seconds(start);
+    std::printf("%s with progress, cancel check and log: %ld rows in %.1f s = %.0f rows/s (%+.1f%% time)\n", what,
+                rows, seconds, rows / seconds, (seconds / plain - 1) * 100);
+  };
+  auto access = data::NewConnection();
+  access->open(AccessConnectionString(logins.accessSource()).toStdString());
+  auto sql = data::NewConnection();
+  sql->open(SqlServerConnectionString(logins.sqlServerLogin()).toStdString());
+  // The server's Big now holds the Access copy; it is the source again.
+  run("DROP TABLE [Big]", *access, SendTablesToAccess, list2, to_access, "SQL Server -> Access");
+  auto verify = [&](data::Connection& source, data::Connection& target, const char* what, double plain) {
+    const TableCheck check = CompareTables(source, QStringLiteral("SELECT * FROM [Big]"), target,
+                                           QStringLiteral("SELECT * FROM [Big]"));
+    std::printf("verification %s: %s in %.1f s (%.0f%% of the copy's time)%s%s\n", what,
+                check.result == TableCheck::Matched ? "equal" : "NOT EQUAL", check.seconds,
+                check.seconds / plain * 100, check.text.isEmpty() ? "" : ": ", qPrintable(check.text));
+  };
+  verify(*sql, *access, "SQL Server -> Access", to_access);
+  run("DROP TABLE [Big]", *sql, SendTablesToSqlServer, list1, to_sql, "Access -> SQL Server");
+  verify(*access, *sql, "Access -> SQL Server", to_sql);
+  std::printf("progress lines formatted: %ld; log: %lld bytes\n", lines,
+              static_cast<long long>(QFile(log.path()).size()));
   return env.dialogs_.messages == 0 ? 0 : 1;
 }

@@ -391,6 +391,17 @@ class AccessConnection final : public Connection {
     }
   }
 
+  void replaceTable(const std::string& source, const std::string& target) override {
+    live();
+    try {
+      if (!writable_) reopen(true);
+      if (!sql_) sql_ = std::make_unique<accessdb::sql::Executor>(*db_);
+      sql_->replaceTable(source, target);
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
+  }
+
   bool isAccess97() override { return live().version() == accessdb::JetVersion::Jet3; }
 
   int state() const override { return db_ ? kStateOpen : kStateClosed; }

@@ -39,6 +39,7 @@ bool OperationGate::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride: {
       auto* w = qobject_cast<QWidget*>(watched);
+      if (w && w->property(kPassesOperationGate).toBool()) break;
       if (w && (w == window_ || window_->isAncestorOf(w))) return true;
       break;
     }

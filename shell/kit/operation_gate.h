@@ -13,6 +13,10 @@ class QWidget;
 
 namespace ferrolink {
 
+// A widget with this property set to true gets its input while an
+// operation runs (a "Cancel" button of the operation itself).
+inline constexpr char kPassesOperationGate[] = "passesOperationGate";
+
 class OperationGate final : public QObject {
  public:
   explicit OperationGate(QWidget* window);

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace ferrolink {
 
+class TransferMonitor;  // transfer/progress.h
+
 // Where a transfer reports how far it is: percent 0..100 (ProgressBar1).
 using ProgressCallback = std::function<void(int percent)>;
 
@@ -36,6 +38,7 @@ struct WindowParts {
   // off, tables go as columns and rows only.
   bool keep_keys = true;
   Customizer customize{};        // shows the customization dialog (windows only)
+  TransferMonitor* monitor = nullptr;  // figures, rate and cancel of a transfer; none: not watched
 };
 
 }  // namespace ferrolink

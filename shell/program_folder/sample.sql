@@ -1,5 +1,5 @@
 CREATE TABLE [Customers] (
-  [CustomerID] COUNTER NOT NULL,
+  [CustomerID] COUNTER NOT NULL PRIMARY KEY,
   [CompanyName] TEXT(40) NOT NULL,
   [ContactName] TEXT(30),
   [City] TEXT(15),
@@ -8,8 +8,8 @@ CREATE TABLE [Customers] (
   [Notes] MEMO
 );
 CREATE TABLE [Products] (
-  [ProductID] COUNTER NOT NULL,
-  [ProductName] TEXT(40) NOT NULL,
+  [ProductID] COUNTER NOT NULL PRIMARY KEY,
+  [ProductName] TEXT(40) NOT NULL UNIQUE,
   [UnitPrice] CURRENCY,
   [UnitsInStock] SMALLINT,
   [ReorderLevel] BYTE,
@@ -19,7 +19,7 @@ CREATE TABLE [Products] (
   [ProductCode] GUID
 );
 CREATE TABLE [Orders] (
-  [OrderID] COUNTER NOT NULL,
+  [OrderID] COUNTER NOT NULL PRIMARY KEY,
   [CustomerID] LONG NOT NULL,
   [OrderDate] DATETIME,
   [ShippedDate] DATETIME,
@@ -30,7 +30,8 @@ CREATE TABLE [Order Details] (
   [OrderID] LONG NOT NULL,
   [ProductID] LONG NOT NULL,
   [Quantity] SMALLINT NOT NULL,
-  [Discount] REAL
+  [Discount] REAL,
+  CONSTRAINT [PrimaryKey] PRIMARY KEY ([OrderID], [ProductID])
 );
 INSERT INTO [Customers] ([CompanyName], [ContactName], [City], [Country], [Phone], [Notes])
   VALUES ('Nordbrise Teehandel', 'Hanna Lüders', 'Hamburg', 'Germany', '040-555 0142', 'Orders every month; prefers loose tea.');
@@ -54,3 +55,25 @@ INSERT INTO [Order Details] VALUES (1, 1, 40, 0);
 INSERT INTO [Order Details] VALUES (1, 3, 2, 0.05);
 INSERT INTO [Order Details] VALUES (2, 2, 10, 0.1);
 INSERT INTO [Order Details] VALUES (3, 3, 4, 0);
+CREATE INDEX [OrderDate] ON [Orders] ([OrderDate]);
+ALTER TABLE [Order Details] ADD CONSTRAINT [OrdersOrder Details] FOREIGN KEY ([OrderID]) REFERENCES [Orders] ([OrderID]) ON DELETE CASCADE;
+ALTER TABLE [Order Details] ADD CONSTRAINT [ProductsOrder Details] FOREIGN KEY ([ProductID]) REFERENCES [Products] ([ProductID]);
+CREATE VIEW [Orders With Customers] AS
+SELECT Orders.OrderID, Customers.CompanyName, Customers.City, Orders.OrderDate, Orders.Freight
+FROM Customers INNER JOIN Orders ON Customers.CustomerID = Orders.CustomerID;
+CREATE VIEW [Recent Orders] AS
+SELECT Orders.OrderID, [CompanyName] & " (" & [City] & ")" AS Customer,
+  IIf([ShippedDate] Is Null, "open", "shipped") AS State
+FROM Customers INNER JOIN Orders ON Customers.CustomerID = Orders.CustomerID
+WHERE (((Orders.OrderDate)>=#6/4/2024#) AND ((Customers.CompanyName) Like "*a*"));
+CREATE VIEW [Sales By Product] AS
+SELECT Products.ProductName, Sum([Order Details].Quantity) AS Units,
+  Sum([Quantity]*[UnitPrice]*(1-[Discount])) AS Revenue
+FROM Products INNER JOIN [Order Details] ON Products.ProductID = [Order Details].ProductID
+GROUP BY Products.ProductName
+ORDER BY Sum([Quantity]*[UnitPrice]*(1-[Discount])) DESC;
+CREATE VIEW [Top Customers] AS
+SELECT TOP 2 [Orders With Customers].CompanyName, Sum([Orders With Customers].Freight) AS TotalFreight
+FROM [Orders With Customers]
+GROUP BY [Orders With Customers].CompanyName
+ORDER BY Sum([Orders With Customers].Freight) DESC;

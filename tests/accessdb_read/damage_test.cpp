@@ -207,4 +207,104 @@ TEST(AccessdbReadDamage, DamagedStructuresAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(WriteError(f.file, [](sql::Executor& ex) { ex.execute("DROP TABLE `A`"); }), Unrecognized(f.file));
     EXPECT_EQ(f.bytes(), b);
   }
+  {  // the free-space map, a reference map, keeps its bits on table A's data page
+    TwoTables f;
+    auto b = f.bytes();
+    const size_t row0 = 4096 + ((b[4096 + 14] | (b[4096 + 15] << 8)) & 0x1FFF);
+    b[row0] = 0x01;
+    std::fill(b.begin() + long(row0) + 1, b.begin() + 2 * 4096, uint8_t(0));
+    for (int k = 0; k < 4; ++k) b[row0 + 1 + size_t(k)] = uint8_t(f.a_data >> (8 * k));
+    WriteFile(f.file, b);
+    {
+      auto db = Database::open(f.file);
+      const auto problems = write::CheckStorage(*db).problems;
+      ASSERT_FALSE(problems.empty());
+      EXPECT_NE(problems[0].find("claimed by the free-space map and by table 'A'"), std::string::npos) << problems[0];
+    }
+    EXPECT_EQ(WriteError(f.file, [](sql::Executor& ex) { ex.execute("DROP TABLE `B`"); }), Unrecognized(f.file));
+    EXPECT_EQ(f.bytes(), b);
+  }
+}
+
+namespace {
+
+// Sets a bit of the usage map at `map` for a page past the end of the file
+// (within the map's reach); false when the map reaches no such page.
+bool MarkPageBeyondTheEnd(std::vector<uint8_t>& b, size_t page_size, RowPointer map) {
+  const size_t pages = b.size() / page_size;
+  const uint8_t* page = &b[size_t(map.page) * page_size];
+  const size_t slots = page_size == 2048 ? 10 : 14;
+  auto slot = [&](size_t r) { return size_t((page[slots + 2 * r] | (page[slots + 1 + 2 * r] << 8)) & 0x1FFF); };
+  const size_t start = slot(map.row), end = map.row ? slot(map.row - 1) : page_size;
+  uint8_t* row = &b[size_t(map.page) * page_size + start];
+  auto le32 = [](const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)) | (uint32_t(p[3]) << 24); };
+  if (row[0] == 0x00) {  // inline: a start page, then one bit a page
+    const uint64_t first = le32(row + 1), bits = (end - start - 5) * 8;
+    const uint64_t target = std::max<uint64_t>(first, pages + 3);
+    if (target - first >= bits) return false;
+    row[5 + (target - first) / 8] |= uint8_t(1u << ((target - first) % 8));
+    return true;
+  }
+  // a map of map pages: the first one covers the first (page size - 4) * 8 pages
+  const uint32_t map_page = le32(row + 1);
+  if (map_page == 0 || map_page >= pages) return false;
+  const size_t bit = pages + 3;
+  b[size_t(map_page) * page_size + 4 + bit / 8] |= uint8_t(1u << (bit % 8));
+  return true;
+}
+
+}  // namespace
+
+// A usage map that marks a page past the end of the file would hand that
+// page to its table as soon as the file grows to it, so that the table and
+// whatever the growing statement stores there share it. The check reports
+// such a map, and a statement that would grow the file is refused before it
+// writes a byte. The cases are the maps the fuzz run found: a complex-data
+// table's index, MSysComplexColumns' pages with free space, a complex type
+// table's own pages, and a user table's rows.
+TEST(AccessdbReadDamage, UsageMapMarkingPagesBeyondTheFileIsRefused) {
+  struct Case {
+    const char* sample;  // "" for the two-table file
+    const char* table;
+    const char* which;  // "rows", "free", "index"
+  };
+  for (const Case c : {Case{"V2010/test2V2010.accdb", "f_904D2DB3FB9C4ADC971CF13FDB92328D_Data", "index"},
+                       Case{"V2007/indexTestV2007.accdb", "MSysComplexColumns", "free"},
+                       Case{"V2010/test2V2010.accdb", "MSysComplexType_UnsignedByte", "rows"},
+                       Case{"", "A", "rows"}}) {
+    SCOPED_TRACE(std::string(c.sample) + " " + c.table + " " + c.which);
+    TwoTables two;
+    const std::string file = *c.sample ? CopyToTemp(SharedData(c.sample), "beyond.accdb") : two.file;
+    RowPointer map;
+    size_t page_size = 0;
+    {
+      auto db = Database::open(file);
+      page_size = db->format().page_size;
+      for (const auto& e : db->catalog()) {
+        if (!e.isTable() || e.name != c.table) continue;
+        auto def = db->tableAtPage(e.tdefPage(), e.name);
+        map = std::string(c.which) == "rows"   ? def->owned_pages
+              : std::string(c.which) == "free" ? def->free_pages
+                                               : def->real_indexes.at(0).usage_map;
+      }
+      ASSERT_FALSE(map.isNull());
+      ASSERT_TRUE(write::CheckStorage(*db).problems.empty());
+    }
+    auto b = ReadFile(file);
+    ASSERT_TRUE(MarkPageBeyondTheEnd(b, page_size, map));
+    WriteFile(file, b);
+    {
+      auto db = Database::open(file);
+      const auto problems = write::CheckStorage(*db).problems;
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_NE(problems[0].find("beyond the end of the file"), std::string::npos) << problems[0];
+    }
+    EXPECT_EQ(WriteError(file,
+                         [](sql::Executor& ex) {
+                           ex.execute("CREATE TABLE [Grows]([a] INT,[c] MEMO);");
+                           ex.execute("INSERT INTO [Grows] VALUES('1', '" + std::string(5000, 'm') + "')");
+                         }),
+              Unrecognized(file));
+    EXPECT_EQ(ReadFile(file), b);
+  }
 }

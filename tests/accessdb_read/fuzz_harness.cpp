@@ -88,7 +88,7 @@ std::vector<std::string> CheckProblems(const std::string& path) {
   return problems;
 }
 
-Outcome Exercise(const std::string& path) {
+Outcome Exercise(const std::string& path, bool check_each) {
   Outcome o;
   std::vector<std::string> tables;
   bool jet3 = false;
@@ -118,10 +118,18 @@ Outcome Exercise(const std::string& path) {
   }
 
   const std::string table = tables.empty() ? "Table1" : tables.front();
+  // After each statement when replaying: the first one that breaks a sound
+  // file is named.
+  auto checked = [&](const char* what) {
+    if (!check_each || !sound || !o.damaged.empty()) return;
+    const std::vector<std::string> after = CheckProblems(path);
+    if (!after.empty()) o.damaged = std::string(what) + ": " + after.front();
+  };
   Statement(o, [&] {
     auto db = OpenForWrite(path);
     accessdb::sql::Executor(*db).execute("SELECT a1.* INTO [Fuzz Copy] FROM [" + table + "] AS a1;");
   });
+  checked("SELECT INTO");
   Statement(o, [&] {
     auto db = OpenForWrite(path);
     accessdb::sql::Executor ex(*db);
@@ -136,25 +144,29 @@ Outcome Exercise(const std::string& path) {
     }
     bulk.commit();
   });
+  checked("import");
   Statement(o, [&] {
     auto db = OpenForWrite(path);
     accessdb::sql::Executor ex(*db);
     ex.execute("CREATE TABLE [Fuzz New]([a] INT,[b] TEXT(20),[c] MEMO);");
     ex.execute("INSERT INTO [Fuzz New] VALUES('1', 'x', '" + std::string(3000, 'm') + "')");
   });
+  checked("CREATE + INSERT");
   Statement(o, [&] {
     auto db = OpenForWrite(path);
     accessdb::sql::Executor(*db).rename(table, "Fuzz Renamed");
   });
+  checked("rename");
   Statement(o, [&] {
     auto db = OpenForWrite(path);
     accessdb::sql::Executor ex(*db);
     ex.execute("DROP TABLE [Fuzz Copy]");
     ex.execute("DROP TABLE [Fuzz Renamed]");
   });
+  checked("DROP");
 
   // A file the check called sound stays sound through every statement.
-  if (sound) {
+  if (sound && o.damaged.empty()) {
     const std::vector<std::string> after = CheckProblems(path);
     if (!after.empty()) o.damaged = after.front();
   }

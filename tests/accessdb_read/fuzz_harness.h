@@ -25,7 +25,9 @@ struct Outcome {
 };
 
 // Runs the reads and the statements on the file at `path`, which is changed.
-Outcome Exercise(const std::string& path);
+// With `check_each` (replaying one mutant), a sound file is checked after
+// every statement, so that `damaged` names the statement that broke it.
+Outcome Exercise(const std::string& path, bool check_each = false);
 
 // The file's problems as `check` finds them (rows, storage, indexes); a
 // single entry when the file does not even open.

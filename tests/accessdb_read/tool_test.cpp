@@ -18,7 +18,7 @@ TEST(AccessdbReadTool, HelpListsTheReadCommands) {
   int status = 0;
   const std::string out = Tool("--help", &status);
   EXPECT_EQ(status, 0);
-  for (const char* c : {"tables FILE [--all]", "schema FILE TABLE", "export FILE TABLE", "check FILE", "--password P"})
+  for (const char* c : {"tables FILE [--all]", "schema FILE [TABLE]", "export FILE TABLE", "check FILE", "--password P"})
     EXPECT_NE(out.find(c), std::string::npos) << c;
 }
 
@@ -32,7 +32,7 @@ TEST(AccessdbReadTool, TablesSchemaAndExport) {
   const std::string schema = Tool("schema " + ShellQuote(SharedData("V2000/testV2000.mdb")) + " Table1", &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(schema.find("A\tText\t50\t202\n"), std::string::npos) << schema;
-  EXPECT_NE(schema.find("H\tCurrency\t8\t6\n"), std::string::npos) << schema;
+  EXPECT_NE(schema.find("H\tCurrency\t8\t6\tDEFAULT 0\n"), std::string::npos) << schema;  // Access's own default
 
   const std::string csv = Tool("export " + ShellQuote(SharedData("V2000/compIndexTestV2000.mdb")) + " Table1", &status);
   EXPECT_EQ(status, 0);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "accessdb/error.h"
 #include "accessdb/format/header.h"
@@ -307,6 +308,35 @@ TEST(Jet3Write, ManyRowsAcrossPagesAndAFailingStatementKeepsTheFile) {
   }
   EXPECT_LE(sizes.back(), sizes.front() + sizes.front() / 10) << sizes.front() << " then " << sizes.back();
   EXPECT_EQ(f.run({"SELECT * INTO c FROM r"}), "");
+  EXPECT_EQ(f.rows("c"), f.rows("r"));
+  EXPECT_EQ(f.storageProblems(), NoProblems());
+}
+
+// On 2 KB pages page 1's inline free-space map reaches about 15 000 pages;
+// past them freed pages go into a reference map and are reused all the same.
+TEST(Jet3Write, FreedPagesPastTheInlineMapAreReused) {
+  Jet3File f;
+  std::filesystem::resize_file(f.path(), uintmax_t(20000) * 2048);  // pages nobody owns, sparse on disk
+  std::vector<std::string> statements = {"CREATE TABLE r ([k] INT, [t] TEXT(100), [m] MEMO)"};
+  for (int i = 0; i < 300; ++i)
+    statements.push_back("INSERT INTO r VALUES('" + std::to_string(i) + "', '" + std::string(size_t(i % 90), 'z') +
+                         "', '" + std::string(i % 10 == 0 ? 2500 : 10, 'm') + "')");
+  ASSERT_EQ(f.run(statements), "");
+  std::vector<uintmax_t> sizes;
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_EQ(f.run({"SELECT * INTO c FROM r", "DROP TABLE c"}), "");
+    sizes.push_back(std::filesystem::file_size(f.path()));
+  }
+  EXPECT_EQ(sizes.back(), sizes.front());
+  {
+    std::ifstream in(f.path(), std::ios::binary);
+    std::vector<char> p1(2048);
+    in.seekg(2048);
+    in.read(p1.data(), 2048);
+    EXPECT_EQ(p1[size_t((uint8_t(p1[10]) | (uint8_t(p1[11]) << 8)) & 0x1FFF)], 0x01);  // a reference map now
+  }
+  ASSERT_EQ(f.run({"SELECT * INTO c FROM r"}), "");
+  EXPECT_EQ(std::filesystem::file_size(f.path()), sizes.front());
   EXPECT_EQ(f.rows("c"), f.rows("r"));
   EXPECT_EQ(f.storageProblems(), NoProblems());
 }

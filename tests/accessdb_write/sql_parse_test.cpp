@@ -50,6 +50,47 @@ TEST(SqlParse, CreateTableSyntaxErrors) {
   EXPECT_EQ(ErrorOf("CREATE TABLE t ([a] INT); x"), "Characters found after end of SQL statement.");
 }
 
+TEST(SqlParse, KeysIndexesAndRelationships) {
+  auto t = std::get<CreateTable>(Parse(
+      "CREATE TABLE [T] ([a] LONG CONSTRAINT [PK] PRIMARY KEY, [b] TEXT(5) UNIQUE, [c] LONG, "
+      "CONSTRAINT [U] UNIQUE ([b] DESC, [c]), CONSTRAINT [F] FOREIGN KEY ([c]) REFERENCES [U] ON DELETE CASCADE)"));
+  ASSERT_EQ(t.columns.size(), 3u);
+  EXPECT_EQ(t.columns[0].constraint_name, "PK");
+  EXPECT_TRUE(t.columns[1].unique);
+  ASSERT_EQ(t.keys.size(), 1u);
+  EXPECT_FALSE(t.keys[0].columns[0].ascending);
+  ASSERT_EQ(t.foreign_keys.size(), 1u);
+  EXPECT_TRUE(t.foreign_keys[0].referenced_columns.empty());
+  EXPECT_TRUE(t.foreign_keys[0].cascade_deletes);
+  EXPECT_FALSE(t.foreign_keys[0].cascade_updates);
+
+  auto i = std::get<CreateIndex>(Parse("CREATE UNIQUE INDEX [ix] ON [T] ([a] ASC, [b] DESC) WITH PRIMARY;"));
+  EXPECT_TRUE(i.unique && i.primary);
+  EXPECT_EQ(i.columns.size(), 2u);
+  auto n = std::get<CreateIndex>(Parse("create index ix on t (a) with disallow null ignore null"));
+  EXPECT_TRUE(n.disallow_null && n.ignore_null && !n.unique);
+  auto d = std::get<DropIndex>(Parse("DROP INDEX [ix] ON [T]"));
+  EXPECT_EQ(d.table, "T");
+  auto fk = std::get<AlterTableConstraint>(
+      Parse("ALTER TABLE [O] ADD CONSTRAINT [CO] FOREIGN KEY ([c], [d]) REFERENCES [C] ([a], [b]) "
+            "ON UPDATE CASCADE ON DELETE NO ACTION"));
+  ASSERT_TRUE(fk.foreign_key.has_value());
+  EXPECT_EQ(fk.foreign_key->referenced_columns, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(fk.foreign_key->cascade_updates);
+  EXPECT_FALSE(fk.foreign_key->cascade_deletes);
+  EXPECT_TRUE(std::get<AlterTableConstraint>(Parse("ALTER TABLE t ADD PRIMARY KEY (a)")).key->primary_key);
+  EXPECT_EQ(std::get<AlterTableConstraint>(Parse("ALTER TABLE t DROP CONSTRAINT [CO]")).drop, "CO");
+
+  EXPECT_EQ(ErrorOf("CREATE INDEX ix ON t"), "Syntax error in CREATE INDEX statement.");
+  EXPECT_EQ(ErrorOf("CREATE INDEX ix ON t (a) WITH NOTHING"), "Syntax error in CREATE INDEX statement.");
+  EXPECT_EQ(ErrorOf("DROP INDEX ix"), "Syntax error in DROP TABLE or DROP INDEX.");
+  EXPECT_EQ(ErrorOf("ALTER TABLE t ADD COLUMN x LONG"), "Syntax error in ALTER TABLE statement.");
+  EXPECT_EQ(ErrorOf("ALTER TABLE t ADD CONSTRAINT c FOREIGN KEY (a) REFERENCES"),
+            "Syntax error in CONSTRAINT clause.");
+  EXPECT_EQ(ErrorOf("ALTER TABLE t ADD CONSTRAINT c FOREIGN KEY (a) REFERENCES u ON DELETE SET NULL"),
+            "Syntax error in CONSTRAINT clause.");
+}
+
 TEST(SqlParse, InsertValuesAsTheTransferWritesThem) {
   auto s = Parse("INSERT INTO [Orders] VALUES('1', 'Bob''s', NULL, 1, -2.5, #2024-01-02#)");
   auto& i = std::get<Insert>(s);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "access_file_fixture.h"
 #include "accessdb/name_compare.h"
@@ -159,6 +160,72 @@ TEST_P(FreedSpace, RepeatedCopyAndDropKeepsTheFileSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, FreedSpace, ::testing::ValuesIn(Templates()));
+
+// Page 1 has room for an inline free-space map of about 31 000 pages (125 MB
+// with 4 KB pages). A file past that keeps its free pages in a reference map
+// (usage-map pages of type 0x05), as Access's large files do, and hands
+// them out again. The file is lengthened with pages nobody owns (zeros, in
+// no map), so that it stays sparse on disk; a second case frees pages below
+// the inline map's window, which a map that could only move forward would
+// lose too.
+class FreedSpaceBeyondInlineMap : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FreedSpaceBeyondInlineMap, FreedPagesAreKeptInAReferenceMapAndReused) {
+  for (const bool lengthen : {true, false}) {
+    SCOPED_TRACE(lengthen ? "file past the inline map's reach" : "pages below the inline map's window");
+    AccessCopy f(GetParam());
+    constexpr uintmax_t kPage = 4096, kPages = 40000;
+    if (lengthen) std::filesystem::resize_file(f.path(), kPages * kPage);
+    ASSERT_EQ(f.run({"CREATE TABLE Big ([ID] INT, [Name] TEXT(50), [Note] MEMO)"}), "");
+    {
+      auto db = f.openForWrite();
+      std::vector<std::vector<Value>> rows(600, std::vector<Value>(3));
+      for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i][0].setInt(int64_t(i));
+        rows[i][1].setText() = "name " + std::to_string(i);
+        rows[i][2].setText() = std::string(i % 5 == 0 ? 3000 : 40, char('a' + i % 26));
+      }
+      sql::Executor(*db).appendRows("Big", rows);
+    }
+    auto page1 = [&] {  // the file is too long to read whole
+      std::vector<uint8_t> p(kPage);
+      std::ifstream in(f.path(), std::ios::binary);
+      in.seekg(std::streamoff(kPage));
+      in.read(reinterpret_cast<char*>(p.data()), std::streamsize(kPage));
+      return p;
+    };
+    auto row0 = [](const std::vector<uint8_t>& p1) { return size_t((p1[14] | (p1[15] << 8)) & 0x1FFF); };
+    if (!lengthen) {  // the inline map's window now starts past every page of the file
+      std::vector<uint8_t> b = testing::ReadFileBytes(f.path());
+      const size_t at = kPage + row0(page1());
+      ASSERT_EQ(b[at], 0x00);
+      const uint32_t window = uint32_t(b.size() / kPage + 8);
+      for (int k = 0; k < 4; ++k) b[at + 1 + size_t(k)] = uint8_t(window >> (8 * k));
+      testing::WriteFileBytes(f.path(), b);
+    }
+    std::vector<uintmax_t> sizes;
+    for (int round = 0; round < 4; ++round) {
+      ASSERT_EQ(f.run({"SELECT * INTO Copy FROM Big", "DROP TABLE Copy"}), "") << "round " << round;
+      sizes.push_back(std::filesystem::file_size(f.path()));
+    }
+    const std::vector<uint8_t> p1 = page1();
+    EXPECT_EQ(p1[row0(p1)], 0x01);  // a reference map now
+    // Round 1 grew the file by the copy and one usage-map page; later rounds
+    // reuse the copy's pages.
+    EXPECT_EQ(sizes.back(), sizes.front());
+    ASSERT_EQ(f.run({"SELECT * INTO Copy FROM Big"}), "");
+    EXPECT_EQ(std::filesystem::file_size(f.path()), sizes.front());
+    EXPECT_EQ(f.rows("Copy"), f.rows("Big"));
+    EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+    int status = 0;
+    const std::string csv = f.mdbExport("Copy", &status);
+    EXPECT_EQ(status, 0) << csv.substr(0, 300);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 601);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, FreedSpaceBeyondInlineMap,
+                         ::testing::Values("templates/empty2003.mdb", "templates/empty2016.accdb"));
 
 }  // namespace
 }  // namespace accessdb

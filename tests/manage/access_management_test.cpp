@@ -112,12 +112,11 @@ TEST_F(AccessManagementTest, CancelledOrEmptyAnswerChangesNothing) {
 
 // ---- Rename of a table ----
 
-TEST_F(AccessManagementTest, TableRenameCopiesThenDropsAndMovesTheEntryToTheEnd) {
+TEST_F(AccessManagementTest, TableRenameRenamesInPlaceAndMovesTheEntryToTheEnd) {
   Select(&list1, {0}, 0);
   env.script().answerInput("Orders 2024");
   RenameAccessObject(Parts(env));
-  EXPECT_EQ(Statements(), (std::vector<std::string>{"SELECT a1.* INTO `Orders 2024` FROM `Orders` AS a1;",
-                                                    "DROP TABLE `Orders`"}));
+  EXPECT_EQ(Statements(), (std::vector<std::string>{"RENAME Orders TO Orders 2024"}));
   EXPECT_EQ(Entries(&list1),
             QStringList({"Customers:TABLE", "Totals:VIEW", "Items:TABLE", "Orders 2024:TABLE"}));
   EXPECT_TRUE(Reports().isEmpty());
@@ -143,19 +142,17 @@ TEST_F(AccessManagementTest, OverwriteDropsTheOtherTableFirstAndItsEntryLeavesTh
   env.script().answerInput("customers");
   env.script().answerYes();
   RenameAccessObject(Parts(env));
-  EXPECT_EQ(Statements(), (std::vector<std::string>{"DROP TABLE `customers`",
-                                                    "SELECT a1.* INTO `customers` FROM `Orders` AS a1;",
-                                                    "DROP TABLE `Orders`"}));
+  EXPECT_EQ(Statements(), (std::vector<std::string>{"DROP TABLE `customers`", "RENAME Orders TO customers"}));
   // The overwritten table's entry does not linger beside the new one.
   EXPECT_EQ(Entries(&list1), QStringList({"Totals:VIEW", "Items:TABLE", "customers:TABLE"}));
 }
 
 TEST_F(AccessManagementTest, NameOfAQueryIsNotAskedAboutAndTheEnginesRefusalIsReported) {
-  env.access.failStatementsContaining("INTO `totals`", "Table 'totals' already exists.");
+  env.access.failStatementsContaining("TO totals", "Table 'totals' already exists.");
   Select(&list1, {0}, 0);
   env.script().answerInput("totals");
   RenameAccessObject(Parts(env));
-  EXPECT_EQ(Statements(), (std::vector<std::string>{"SELECT a1.* INTO `totals` FROM `Orders` AS a1;"}));
+  EXPECT_EQ(Statements(), (std::vector<std::string>{"RENAME Orders TO totals"}));
   ASSERT_EQ(Reports().size(), 1);
   EXPECT_TRUE(Reports()[0].startsWith("Table 'totals' already exists.\r\n"
                                       "in Duvexa11/7/2013.Form2.PushButton6_Click at line 114"));
@@ -163,14 +160,15 @@ TEST_F(AccessManagementTest, NameOfAQueryIsNotAskedAboutAndTheEnginesRefusalIsRe
   EXPECT_EQ(Entries(&list1)[0], "Orders:TABLE");  // the old name stays: nothing was renamed
 }
 
-TEST_F(AccessManagementTest, FailedFinalDropLeavesBothTablesListed) {
-  env.access.failStatementsContaining("DROP TABLE `Orders`", "Could not lock table 'Orders'.");
+TEST_F(AccessManagementTest, RefusedRenameAfterTheOverwriteKeepsTheOldEntryAndDropsTheOverwrittenOne) {
+  env.access.failStatementsContaining("RENAME Orders", "Could not lock table 'Orders'.");
   Select(&list1, {0}, 0);
-  env.script().answerInput("Archive");
+  env.script().answerInput("customers");
+  env.script().answerYes();
   RenameAccessObject(Parts(env));
-  EXPECT_EQ(Reports().size(), 1);
-  EXPECT_EQ(Entries(&list1),
-            QStringList({"Orders:TABLE", "Customers:TABLE", "Totals:VIEW", "Items:TABLE", "Archive:TABLE"}));
+  ASSERT_EQ(Reports().size(), 1);
+  EXPECT_TRUE(Reports()[0].startsWith("Could not lock table 'Orders'.")) << Reports()[0].toStdString();
+  EXPECT_EQ(Entries(&list1), QStringList({"Orders:TABLE", "Totals:VIEW", "Items:TABLE"}));
 }
 
 TEST_F(AccessManagementTest, SameNameTouchesNothing) {
@@ -187,8 +185,8 @@ TEST_F(AccessManagementTest, OtherLetterCaseNeverDropsTheTable) {
   Select(&list1, {0}, 0);
   env.script().answerInput("ORDERS");
   RenameAccessObject(Parts(env));
-  for (const std::string& sql : Statements()) EXPECT_EQ(sql.find("DROP"), std::string::npos) << sql;
-  EXPECT_EQ(env.script().shown.size(), Reports().size() + 1);  // no overwrite question
+  EXPECT_EQ(Statements(), (std::vector<std::string>{"RENAME Orders TO ORDERS"}));
+  EXPECT_EQ(env.script().shown.size(), 1u);  // no overwrite question, no report
 }
 
 TEST_F(AccessManagementTest, BackquoteInANewNameIsRefusedBeforeAnyStatement) {

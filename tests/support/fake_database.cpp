@@ -150,6 +150,27 @@ class FakeConnection final : public data::Connection {
     none.table = table;
     return none;
   }
+  void renameObject(const std::string& old_name, const std::string& new_name) override {
+    const std::string entry = "RENAME " + old_name + " TO " + new_name;
+    live().log.push_back(entry);
+    db_->statements.push_back(entry);
+    db_->maybeFail(entry);
+    if (auto node = db_->tables.extract(old_name)) {
+      node.key() = new_name;
+      db_->tables.insert(std::move(node));
+    }
+  }
+  void replaceTable(const std::string& source, const std::string& target) override {
+    const std::string entry = "REPLACE " + target + " WITH " + source;
+    live().log.push_back(entry);
+    db_->statements.push_back(entry);
+    db_->maybeFail(entry);
+    if (auto node = db_->tables.extract(source)) {
+      db_->tables.erase(target);
+      node.key() = target;
+      db_->tables.insert(std::move(node));
+    }
+  }
   void beginTransaction() override { live().log.push_back("BEGIN TRANSACTION"); }
   void commitTransaction() override { live().log.push_back("COMMIT"); }
   void rollbackTransaction() override { live().log.push_back("ROLLBACK"); }

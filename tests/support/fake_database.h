@@ -69,6 +69,9 @@ class FakeDatabase {
   // ---- What happened, in order ----
   std::vector<FakeOpen> opens;          // every open(), also failed ones
   std::vector<std::string> statements;  // every execute() that reached the database
+  // A rename in place (renameObject) is logged, and can be made to fail, as
+  // the statement "RENAME <old> TO <new>", a replaceTable as "REPLACE
+  // <target> WITH <source>"; a table of `tables` follows them.
   // Everything sent: statements, "OPEN <sql>" for record sets, "BEGIN TRANSACTION" /
   // "COMMIT" / "ROLLBACK", "BULK <table>(<cols>)", "FINISH <table>", "UPDATE <table>", "CLOSE".
   std::vector<std::string> log;

@@ -150,6 +150,8 @@ class Keys(ServerCase):
         self.assertEqual(self.rows("SELECT OBJECTPROPERTY(OBJECT_ID('Parts'), 'TableHasPrimaryKey'), "
                                    "OBJECTPROPERTY(OBJECT_ID('PK_Parts'), 'IsPrimaryKey'), OBJECT_NAME(OBJECT_ID('UQ_Parts_Sku'))"),
                          [(1, 1, "UQ_Parts_Sku")])
+        self.assertEqual(self.rows("SELECT OBJECT_ID('Parts', 'V'), OBJECT_ID('PK_Parts', 'U'), "
+                                   "CASE WHEN OBJECT_ID('PK_Parts', 'PK') = OBJECT_ID('PK_Parts') THEN 1 END"), [(None, None, 1)])
         # indexes and constraints are renamed with sp_rename
         self.run_sql("EXEC sp_rename 'dbo.Parts.IX_Parts_Name', 'IX_Parts_ByName', 'INDEX'",
                      "EXEC sp_rename 'UQ_Parts_Sku', 'UQ_Parts_Code'")
@@ -170,6 +172,11 @@ class Keys(ServerCase):
         self.run_sql("INSERT INTO Tickets (Note) VALUES (N'a'), (N'b')")
         self.assertEqual(self.rows("SELECT Id FROM Tickets ORDER BY Id"), [(100,), (110,)])
         self.assertEqual(self.rows("SELECT SCOPE_IDENTITY(), @@IDENTITY, IDENT_CURRENT('Tickets')"), [(110, 110, 110)])
+        # OUTPUT INSERTED hands back the values given out
+        self.assertEqual(self.rows("INSERT INTO Tickets (Note) OUTPUT INSERTED.Id, inserted.Note AS N VALUES (N'c'), (N'd')"),
+                         [(120, "c"), (130, "d")])
+        self.assertEqual([d[0] for d in self.cur.description], ["Id", "N"])
+        self.run_sql("DELETE FROM Tickets WHERE Id >= 120")
         self.fails("INSERT INTO Tickets (Id, Note) VALUES (5, N'x')", 544,
                    "Cannot insert explicit value for identity column in table 'Tickets' when IDENTITY_INSERT is set to OFF.")
         self.fails("INSERT INTO Tickets VALUES (5, N'x')", 8101)
@@ -206,6 +213,17 @@ class Keys(ServerCase):
         self.run_sql("TRUNCATE TABLE Tickets", "INSERT INTO Tickets (Note) VALUES (N'fresh')")
         self.assertEqual(self.rows("SELECT Id FROM Tickets"), [(100,)])
         self.fails("DBCC CHECKIDENT ('Plain')", 7997)
+        self.run_sql("CREATE TABLE Fresh (Id INT IDENTITY(1, 1), X INT)", "DBCC CHECKIDENT ('Fresh', RESEED, 50)")
+        self.assertEqual(self.rows("SELECT IDENT_CURRENT('Fresh')"), [(50,)])
+        self.run_sql("INSERT INTO Fresh (X) VALUES (1), (2)")  # a table without rows yet: the reseed value comes first
+        self.assertEqual(self.rows("SELECT Id FROM Fresh ORDER BY Id"), [(50,), (51,)])
+        # SELECT ... INTO keeps the property of a column taken as it is from one table
+        self.run_sql("SELECT * INTO Copy FROM Tickets", "SELECT Id + 0 AS Id, Note INTO Computed FROM Tickets",
+                     "INSERT INTO Copy (Note) VALUES (N'copy')")
+        self.assertEqual(self.rows("SELECT MAX(Id), COLUMNPROPERTY(OBJECT_ID('Copy'), 'Id', 'IsIdentity'), "
+                                   "COLUMNPROPERTY(OBJECT_ID('Computed'), 'Id', 'IsIdentity') FROM Copy"), [(110, 1, 0)])
+        self.run_sql("CREATE TABLE Tiny (Id TINYINT IDENTITY(254, 1), X INT)", "INSERT INTO Tiny (X) VALUES (1), (2)")
+        self.fails("INSERT INTO Tiny (X) VALUES (3)", 8115, "Arithmetic overflow error converting IDENTITY to data type tinyint.")
 
     def test_not_null_and_defaults(self):
         self.run_sql("CREATE TABLE Items (Id INT NOT NULL, Qty INT CONSTRAINT DF_Items_Qty DEFAULT ((1)) NOT NULL,"
@@ -325,6 +343,31 @@ class Keys(ServerCase):
                          [("FK_Orders_Code", uq, "CASCADE", "NO ACTION"), ("FK_Orders_Customers", "PK_Customers", "NO ACTION", "CASCADE")])
         # children first, then the parent
         self.run_sql("DROP TABLE Lines", "DROP TABLE Orders", "DROP TABLE Visits", "DROP TABLE Customers")
+
+    def test_check_constraints(self):
+        self.run_sql("CREATE TABLE Stock (Item NVARCHAR(10) NOT NULL, Qty INT CONSTRAINT CK_Stock_Qty CHECK (Qty >= 0),"
+                     " Low INT NULL, High INT NULL, CHECK (Low <= High))",
+                     "INSERT INTO Stock VALUES (N'a', 1, 1, 2), (N'b', NULL, NULL, 5)")  # NULL is not false: it passes
+        self.fails("INSERT INTO Stock VALUES (N'c', -1, NULL, NULL)", 547,
+                   'The INSERT statement conflicted with the CHECK constraint "CK_Stock_Qty". '
+                   'The conflict occurred in database "%s", table "dbo.Stock", column \'Qty\'.' % self.db)
+        self.fails("UPDATE Stock SET Low = 9 WHERE Item = N'a'", 547, "The UPDATE statement conflicted with the CHECK constraint")
+        self.assertEqual(self.rows("SELECT name, definition, parent_column_id, is_system_named FROM sys.check_constraints ORDER BY parent_column_id"),
+                         [(self.rows("SELECT name FROM sys.check_constraints WHERE parent_column_id = 0")[0][0], "([Low]<=[High])", 0, True),
+                          ("CK_Stock_Qty", "([Qty]>=(0))", 2, False)])
+        self.fails("CREATE TABLE Bad (a INT CHECK (b > 0), b INT)", 8141)
+        self.fails("ALTER TABLE Stock ADD CONSTRAINT CK_Item CHECK (Item <> N'a')", 547,
+                   'The ALTER TABLE statement conflicted with the CHECK constraint "CK_Item".')
+        self.run_sql("ALTER TABLE Stock WITH NOCHECK ADD CONSTRAINT CK_Item CHECK (Item <> N'a')")
+        self.assertEqual(self.rows("SELECT is_not_trusted FROM sys.check_constraints WHERE name = 'CK_Item'"), [(True,)])
+        self.run_sql("ALTER TABLE Stock NOCHECK CONSTRAINT CK_Item", "INSERT INTO Stock VALUES (N'a', 0, NULL, NULL)")
+        self.fails("ALTER TABLE Stock DROP COLUMN Qty", 5074, "The object 'CK_Stock_Qty' is dependent on column 'Qty'.")
+        # a renamed column is renamed in the conditions that read it
+        self.run_sql("EXEC sp_rename 'Stock.Qty', 'Amount', 'COLUMN'")
+        self.assertEqual(self.rows("SELECT CHECK_CLAUSE FROM INFORMATION_SCHEMA.CHECK_CONSTRAINTS WHERE CONSTRAINT_NAME = 'CK_Stock_Qty'"),
+                         [("([Amount]>=(0))",)])
+        self.fails("INSERT INTO Stock (Item, Amount) VALUES (N'd', -5)", 547)
+        self.run_sql("ALTER TABLE Stock DROP CONSTRAINT CK_Stock_Qty", "INSERT INTO Stock (Item, Amount) VALUES (N'd', -5)")
 
     def test_keys_and_relationships_survive_a_rollback_and_a_composite_key(self):
         self.run_sql("CREATE TABLE A (x INT NOT NULL, y INT NOT NULL, CONSTRAINT PK_A PRIMARY KEY (x, y))",

@@ -51,6 +51,16 @@ class EndToEndFixture : public ServerSuite, public TransferFixture {
     return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
   }
 
+  // The user tables of the Access target as mdb-tables lists them, sorted.
+  QStringList mdbTables() {
+    QProcess p;
+    p.start("mdb-tables", {"-1", mdb});
+    p.waitForFinished(20000);
+    QStringList names = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+  }
+
   std::string database;
   QTemporaryDir dir;
   QString mdb;

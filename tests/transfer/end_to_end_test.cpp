@@ -208,5 +208,40 @@ TEST_F(EndToEnd, RefusedRowsAreKeptAndReportedOnceAndTheNextTableStillGoes) {
   EXPECT_TRUE(refused.contains("row 4: ")) << refused.toStdString();
 }
 
+// Overwrite toward Access: the new table is built aside and takes the old
+// one's place whole; when its CREATE fails (a column name the file
+// refuses), the old table stays as it was and nothing is left behind.
+TEST_F(EndToEnd, OverwriteReplacesTheOldTableWholeOrLeavesItWhole) {
+  runAccess({"CREATE TABLE [Orders] ([ID] INT, [Note] TEXT(20))", "INSERT INTO [Orders] VALUES (1, 'old')",
+             "INSERT INTO [Orders] VALUES (2, 'old')"});
+  runServer(database, {"CREATE TABLE [Orders] ([ID] int, [a.b] int)", "INSERT INTO [Orders] VALUES (7, 8)",
+                       "CREATE TABLE [Fine] ([ID] int, [Note] nvarchar(20))",
+                       "INSERT INTO [Fine] VALUES (9, N'new'), (10, N'new')"});
+  const Rows old_rows = readAll(*openAccess(), "SELECT * FROM [Orders]");
+  AppendEntry(&list1, "Orders", kKindTable);
+  addSelected(list2, "Orders");
+  env.script().answerYes();
+  SendTablesToAccess(parts());
+  ASSERT_EQ(env.script().reports().size(), 1) << env.script().messages().join("\n").toStdString();
+  EXPECT_TRUE(env.script().reports()[0].contains("'a.b' is not a valid name")) << env.script().reports()[0].toStdString();
+  EXPECT_EQ(readAll(*openAccess(), "SELECT * FROM [Orders]"), old_rows);
+  EXPECT_EQ(mdbTables(), QStringList{"Orders"});
+  EXPECT_EQ(entries(list1), QStringList{"Orders"});
+
+  // The same table overwritten by one that fits: the new rows, nothing else.
+  runAccess({"CREATE TABLE [Fine] ([x] INT)", "INSERT INTO [Fine] VALUES (1)"});
+  env.script().shown.clear();
+  AppendEntry(&list1, "Fine", kKindTable);
+  list2.clearSelection();
+  addSelected(list2, "Fine");
+  env.script().answerYes();
+  SendTablesToAccess(parts());
+  EXPECT_TRUE(env.script().messages().isEmpty()) << env.script().messages().join("\n").toStdString();
+  EXPECT_EQ(readAll(*openAccess(), "SELECT * FROM [Fine]"),
+            (Rows{{Value{int64_t{9}}, Value{std::string("new")}}, {Value{int64_t{10}}, Value{std::string("new")}}}));
+  EXPECT_EQ(mdbTables(), QStringList({"Fine", "Orders"}));
+  EXPECT_EQ(entries(list1), QStringList({"Orders", "Fine"}));
+}
+
 }  // namespace
 }  // namespace ferrolink::testing

@@ -129,7 +129,9 @@ TEST_F(SqlServerToAccess, ATableWhoseCreateFailsGetsNoRows) {
   EXPECT_EQ(entries(list1), QStringList{"Other"});
 }
 
-TEST_F(SqlServerToAccess, OverwriteYesDropsAndRelistsNoSkips) {
+// ---- Overwrite: the new table is built aside and replaces the old one whole ----
+
+TEST_F(SqlServerToAccess, OverwriteYesBuildsAsideThenReplacesAndRelistsNoSkips) {
   addOrders();
   env.sql_server.addTable("Skip", {MakeField("x", ado::kInteger)});
   AppendEntry(&list1, "Orders", kKindTable);
@@ -140,24 +142,55 @@ TEST_F(SqlServerToAccess, OverwriteYesDropsAndRelistsNoSkips) {
   env.script().answerNo();   // Skip
   env.script().answerYes();  // Orders
   SendTablesToAccess(parts());
+  EXPECT_TRUE(env.script().shown.size() == 2) << env.script().messages().join("\n").toStdString();
   EXPECT_TRUE(env.sql_server.statementsStartingWith("OPEN SELECT * FROM [Skip]").empty());
-  ASSERT_GE(env.access.log.size(), 2u);
-  EXPECT_EQ(env.access.log[0], "DROP TABLE [Orders]");
-  EXPECT_EQ(env.access.log[1], "CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));");
+  EXPECT_EQ(env.access.statements,
+            (std::vector<std::string>{"CREATE TABLE `~ferrolink Orders`([ID] INT,[Note] TEXT(50));",
+                                      "REPLACE Orders WITH ~ferrolink Orders"}));
+  EXPECT_EQ(env.access.inserted["~ferrolink Orders"].size(), 2u);
   EXPECT_EQ(entries(list1), QStringList({"ORDERS", "skip", "Orders"}));
 }
 
-TEST_F(SqlServerToAccess, AFailedDropIsReportedAndTheTableStillGoes) {
+TEST_F(SqlServerToAccess, OverwriteThatFailsOnTheWayKeepsTheOldTableAndRemovesTheNewOne) {
+  struct Case {
+    const char* fail;  // what the Access side refuses
+    int line;          // the step the report names
+    bool built;        // whether the new table was created (and must go again)
+  };
+  for (const Case& c : {Case{"CREATE TABLE", 138, false}, Case{"BULK", 140, true}, Case{"REPLACE", 134, true}}) {
+    SCOPED_TRACE(c.fail);
+    env.access = FakeDatabase();
+    env.script().shown.clear();
+    list1.clear();
+    list2.clear();
+    addOrders();
+    AppendEntry(&list1, "Orders", kKindTable);
+    addSelected(list2, "Orders");
+    env.script().answerYes();
+    env.access.failStatementsContaining(c.fail);
+    SendTablesToAccess(parts());
+    ASSERT_EQ(env.script().messages().size(), 1) << env.script().messages().join("\n").toStdString();
+    EXPECT_TRUE(env.script().messages()[0].contains(QStringLiteral("at line %1").arg(c.line)))
+        << env.script().messages()[0].toStdString();
+    for (const std::string& s : env.access.statements)
+      EXPECT_TRUE(s.find("[Orders]") == std::string::npos && s.find("`Orders`") == std::string::npos)
+          << "the old table was touched: " << s;
+    EXPECT_EQ(env.access.logged("DROP TABLE [~ferrolink Orders]"), c.built);
+    EXPECT_EQ(entries(list1), QStringList{"Orders"});
+  }
+}
+
+TEST_F(SqlServerToAccess, LeftoverOfAKilledOverwriteIsDroppedBeforeTheNewOneIsBuilt) {
   addOrders();
+  env.access.schema = {{"~FERROLINK orders", "TABLE"}, {"Orders", "TABLE"}};
   AppendEntry(&list1, "Orders", kKindTable);
   addSelected(list2, "Orders");
   env.script().answerYes();
-  env.access.failStatementsContaining("DROP TABLE");
   SendTablesToAccess(parts());
-  ASSERT_EQ(env.script().messages().size(), 1);
-  EXPECT_TRUE(env.script().messages()[0].contains("at line 134"));
-  EXPECT_TRUE(env.access.logged("CREATE TABLE `Orders`([ID] INT,[Note] TEXT(50));"));
-  EXPECT_EQ(entries(list1), QStringList{"Orders"});
+  EXPECT_TRUE(env.script().shown.size() == 1) << env.script().messages().join("\n").toStdString();
+  ASSERT_GE(env.access.statements.size(), 2u);
+  EXPECT_EQ(env.access.statements[0], "DROP TABLE [~ferrolink Orders]");
+  EXPECT_EQ(env.access.statements[1], "CREATE TABLE `~ferrolink Orders`([ID] INT,[Note] TEXT(50));");
 }
 
 TEST_F(SqlServerToAccess, AMissingSourceTableIsReportedOnce) {

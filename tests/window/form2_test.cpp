@@ -13,6 +13,9 @@
 #include "shell/kit/maker_addresses.h"
 #include "transfer/form2.h"
 
+#include <QTemporaryDir>
+#include <QTimer>
+
 namespace ferrolink {
 namespace {
 
@@ -215,6 +218,94 @@ TEST_F(Form2Test, DialogsThatAnOperationOpensStayUsable) {
     QTest::mouseClick(ok, Qt::LeftButton);
   });
   EXPECT_TRUE(answered);
+}
+
+// The window opens at its design size and grows: the extra room goes to
+// the lists, the controls under them move down and widen with their side.
+TEST_F(Form2Test, ResizingGrowsTheListsFromTheFirstSize) {
+  Form2& f = load();
+  f.show();
+  const QSize first = f.size();
+  EXPECT_EQ(f.minimumSize(), first);
+  const QRect list1 = f.List1->geometry(), list2 = f.List2->geometry(), back_button = f.PushButton2->geometry();
+  f.resize(first.width() + 200, first.height() + 120);
+  QApplication::processEvents();
+  EXPECT_EQ(f.List1->geometry(), list1.adjusted(0, 0, 100, 120));
+  EXPECT_EQ(f.List2->geometry().size(), list2.size() + QSize(100, 120));
+  EXPECT_EQ(f.PushButton2->geometry(), back_button.translated(0, 120).adjusted(0, 0, 100, 0));
+  EXPECT_EQ(f.PushButton12->geometry().right(), f.ProgressBar1->geometry().right());
+  EXPECT_NEAR(f.Frame2->geometry().right(), f.width() - TwipsToPixels(120), 1);
+  f.resize(first);
+  QApplication::processEvents();
+  EXPECT_EQ(f.List1->geometry(), list1);
+  EXPECT_EQ(f.PushButton12->geometry(), Twips(4080, 5460, 3840, 405));
+}
+
+class Form2TransferTest : public Form2Test {
+ protected:
+  Form2TransferTest() {
+    env.backends = testing::Backends::Fake;
+    logins.access().path = dir.filePath("db.mdb");
+    testing::WriteFile(logins.access().path);
+    std::vector<std::vector<data::Value>> rows;
+    for (int64_t i = 0; i < 2000; ++i) rows.push_back({data::Value{i}});
+    env.sql_server.addTable("Big", {testing::MakeField("ID", data::ado::kInteger)}, rows);
+    env.sql_server.addTable("Small", {testing::MakeField("ID", data::ado::kInteger)}, std::vector<std::vector<data::Value>>{{data::Value{int64_t{1}}}});
+  }
+  QTemporaryDir dir;
+};
+
+// During a transfer every button but "Cancel" is disabled and the bar
+// names the table and its figures; "Cancel" stops after the current
+// portion, the table being built goes, and a message says what happened.
+TEST_F(Form2TransferTest, CancelStopsTheTransferAndTheButtonsComeBack) {
+  Form2& f = load();
+  f.show();
+  f.RefreshLists();
+  ASSERT_EQ(testing::Items(f.List2), QStringList({"Big", "Small"}));
+  f.List2->selectAll();
+  f.List2->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  bool seen_running = false;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    TransferMonitor* running = f.runningTransfer();
+    if (!running || running->view().table != "Big" || running->view().rows_done < 500 || seen_running) return;
+    seen_running = true;
+    EXPECT_FALSE(f.PushButton4->isEnabled());
+    EXPECT_FALSE(f.PushButton2->isEnabled());
+    EXPECT_FALSE(f.Check16->isEnabled());
+    EXPECT_TRUE(f.CancelButton->isVisible());
+    EXPECT_TRUE(f.ProgressBar1->format().startsWith("Big (")) << f.ProgressBar1->format().toStdString();
+    QTest::mouseClick(f.CancelButton, Qt::LeftButton);
+  });
+  watcher.start(0);
+  f.PushButton4->click();
+  watcher.stop();
+  ASSERT_TRUE(seen_running);
+  EXPECT_TRUE(f.lastSummary().cancelled);
+  const TableReport* big = f.lastSummary().find("Big");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->outcome, TableOutcome::Cancelled);
+  EXPECT_TRUE(env.access.logged("DROP TABLE [Big]"));
+  EXPECT_FALSE(testing::Items(f.List1).contains("Big"));
+  ASSERT_EQ(env.script().messages().size(), 1);
+  EXPECT_TRUE(env.script().messages()[0].contains("Big: cancelled")) << env.script().messages()[0].toStdString();
+  EXPECT_TRUE(f.PushButton4->isEnabled());
+  EXPECT_TRUE(f.Check16->isEnabled());
+  EXPECT_FALSE(f.CancelButton->isVisible());
+}
+
+TEST_F(Form2TransferTest, RefreshReadsBothListsAgain) {
+  Form2& f = load();
+  f.show();
+  EXPECT_TRUE(testing::Items(f.List2).isEmpty());
+  f.List2->actions().at(0)->trigger();  // the list's context menu "Refresh"
+  EXPECT_EQ(testing::Items(f.List2), QStringList({"Big", "Small"}));
+  env.sql_server.addTable("Later", {testing::MakeField("ID", data::ado::kInteger)});
+  env.access.addTable("Customers", {testing::MakeField("ID", data::ado::kInteger)});
+  QTest::keyClick(&f, Qt::Key_F5);
+  EXPECT_EQ(testing::Items(f.List2), QStringList({"Big", "Later", "Small"}));
+  EXPECT_EQ(testing::Items(f.List1), QStringList({"Customers"}));
 }
 
 }  // namespace

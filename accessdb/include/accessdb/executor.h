@@ -1,7 +1,8 @@
 // The engine's statements, part of its public surface (defined in the SQL
 // layer, sql/executor.cpp). Runs the statements the
 // program sends to an Access file (CREATE TABLE, DROP TABLE, INSERT INTO,
-// SELECT ... INTO, SELECT [TOP n] *) and the engine operations around them
+// SELECT ... INTO, SELECT [TOP n] *, CREATE INDEX, DROP INDEX, ALTER TABLE
+// ... ADD CONSTRAINT, CREATE VIEW, DROP VIEW) and the engine operations around them
 // (renaming a table or query in place, the bulk append of the transfers).
 //
 // Every statement is atomic: it runs inside one Pager statement and either
@@ -39,6 +40,12 @@ struct Insert;
 struct CreateTable;
 struct DropTable;
 struct SelectInto;
+struct CreateIndex;
+struct DropIndex;
+struct AlterTableConstraint;
+struct ForeignKeyConstraint;
+struct CreateView;
+struct DropView;
 
 struct ExecuteResult {
   bool returns_rows = false;             // SELECT [TOP n] * FROM ...
@@ -88,9 +95,19 @@ class Executor {
   };
 
   // Gives a table or stored query a new name in place, keeping its
-  // definition, rows and id. Fails with "Table '<new>' already exists." when
-  // another object has that name.
+  // definition (keys, indexes, AutoNumber, Required), rows, id and the
+  // relationships that name it. Fails with "Table '<new>' already exists."
+  // when another object has that name.
   void rename(const std::string& old_name, const std::string& new_name);
+
+  // In one atomic step: drops the table `target` (when there is one) and
+  // gives the table `source` its name, so that a reader, a failure or a
+  // kill finds either the old `target` or the new one, never neither. The
+  // drop is refused as DROP TABLE refuses it (a relationship uses the
+  // table, a system table), and then nothing changes. A `target` that is
+  // a query is refused with "Table '<target>' already exists.". The name
+  // keeps the letter case of the dropped table.
+  void replaceTable(const std::string& source, const std::string& target);
 
   // True when a table (not a query) of this name exists, ignoring case.
   bool tableExists(const std::string& name);
@@ -108,6 +125,15 @@ class Executor {
   ExecuteResult run(const CreateTable& create);
   ExecuteResult run(const DropTable& drop);
   ExecuteResult run(const SelectInto& copy);
+  // Keys, indexes and relationships (sql/index_statements.cpp).
+  ExecuteResult run(const CreateIndex& create);
+  ExecuteResult run(const DropIndex& drop);
+  ExecuteResult run(const AlterTableConstraint& alter);
+  // Stores a relationship from `table` inside the statement `st`.
+  void addForeignKey(Statement& st, const std::string& table, const ForeignKeyConstraint& fk);
+  void dropObject(Statement& st, const std::string& name);
+  ExecuteResult run(const CreateView& view);
+  ExecuteResult run(const DropView& drop);
   // After a change of the schema: the cached definitions here and the
   // Database's catalog are read afresh.
   void schemaChanged();
@@ -116,6 +142,7 @@ class Executor {
 
   Database& db_;
   std::map<std::string, std::shared_ptr<const TableDef>> tables_;  // folded name (FoldAccessName) -> definition
+  std::map<std::string, std::vector<std::string>> defaults_;        // folded name -> each column's DefaultValue
 };
 
 // One statement on a Database, without keeping an Executor.

@@ -247,19 +247,23 @@ def load(session, payload, version, reply):
     insert.exact = [_same_type(info[1], c) and ((c.default is None and getattr(c, "default_constraint", None) is None) or keep_nulls)
                     for info, c in zip(infos, columns)]
     insert.keep_identity = "KEEP_IDENTITY" in target.hints or "KEEPIDENTITY" in target.hints
-    # As on SQL Server a bulk load checks foreign keys only when asked to
-    # (CHECK_CONSTRAINTS); otherwise the table's foreign keys stop being trusted.
+    # As on SQL Server a bulk load checks foreign keys and CHECK constraints
+    # only when asked to (CHECK_CONSTRAINTS); otherwise they stop being trusted.
     insert.check_references = "CHECK_CONSTRAINTS" in target.hints
     from . import dml
     n = dml.insert(session, insert, reply) if rows else 0
-    if n and not insert.check_references and any(fk.trusted for fk in table.foreign_keys):
+    if n and not insert.check_references:
         import copy
-        untrusted = []
-        for fk in table.foreign_keys:
-            fk = copy.copy(fk)
-            fk.trusted = False
-            untrusted.append(fk)
-        table.foreign_keys = untrusted
+
+        def untrusted(items):
+            out = []
+            for item in items:
+                item = copy.copy(item)
+                item.trusted = False
+                out.append(item)
+            return out
+        table.foreign_keys = untrusted(table.foreign_keys)
+        table.checks = untrusted(table.checks)
     session.rowcount = n
     reply.done(n, tokens.CMD_INSERT, count=True)
     return n

@@ -107,6 +107,20 @@ class ForeignKey:
         return fk
 
 
+class CheckConstraint:
+    """A CHECK constraint: a row passes unless the condition is false."""
+
+    def __init__(self, name, object_id, definition, expr, column, system_named):
+        self.name = name
+        self.object_id = object_id
+        self.definition = definition  # as stored: "([Qty]>(0))"
+        self.expr = expr
+        self.column = column          # position for a column's own CHECK, else None
+        self.system_named = system_named
+        self.trusted = True
+        self.disabled = False
+
+
 class Table:
     kind = "U"
 
@@ -119,6 +133,7 @@ class Table:
         self.identity_last = None  # the last identity value given out; None: none yet (the seed is next)
         self.indexes = []          # Index, in index_id order
         self.foreign_keys = []     # ForeignKey, in creation order
+        self.checks = []           # CheckConstraint
         self._keysets = {}
 
     # Identity: the next value is the seed until one was given out, then the
@@ -135,12 +150,19 @@ class Table:
         if c is None:
             return None
         last = self.__dict__.get("identity_last")
+        if last is not None and self.__dict__.get("identity_unused"):
+            return last  # reseeded before any row: the reseed value itself comes next
         return c.identity[0] if last is None else last + c.identity[1]
+
+    def identity_given(self, value):
+        self.identity_last = value
+        self.identity_unused = False
 
     def identity_seen(self, value):
         """An explicit identity value inserted: the counter moves past it."""
         _, c = self.identity_column()
         last = self.__dict__.get("identity_last")
+        self.identity_unused = False
         if last is None:
             # before any value was given out, the seed stays next unless passed
             if (c.identity[1] > 0 and value >= c.identity[0]) or (c.identity[1] < 0 and value <= c.identity[0]):
@@ -184,6 +206,7 @@ class Table:
         self.__dict__.update(state)
         self.__dict__.setdefault("indexes", [])
         self.__dict__.setdefault("foreign_keys", [])
+        self.__dict__.setdefault("checks", [])
         self.__dict__.setdefault("identity_last", None)
         self._keysets = {}
         # data written before keys had index objects
@@ -205,10 +228,11 @@ class Table:
         return -1
 
     def snapshot(self):
-        return (self.schema, self.name, list(self.columns), list(self.rows), list(self.indexes), list(self.foreign_keys))
+        return (self.schema, self.name, list(self.columns), list(self.rows), list(self.indexes), list(self.foreign_keys),
+                list(self.checks))
 
     def restore(self, snap):
-        (self.schema, self.name, self.columns, self.rows, self.indexes, self.foreign_keys) = snap
+        (self.schema, self.name, self.columns, self.rows, self.indexes, self.foreign_keys, self.checks) = snap
         self.forget_keysets()
 
 
@@ -310,6 +334,8 @@ class Database:
                     out.append((t, ix.kind, ix))
             for fk in t.foreign_keys:
                 out.append((t, "F", fk))
+            for ck in t.__dict__.get("checks", []):
+                out.append((t, "C", ck))
             for c in t.columns:
                 if c.default_constraint is not None:
                     out.append((t, "D", c.default_constraint))

@@ -3,7 +3,6 @@
 # FOREIGN KEY constraints (547, with ON DELETE/UPDATE CASCADE, SET NULL and
 # SET DEFAULT), column DEFAULTs and their stored definitions, and the checks
 # that run before a statement changes any row.
-import datetime
 import decimal
 
 from . import errors
@@ -119,6 +118,10 @@ def check_rows_unique(session, table, rows, changed=None, statement_error=None):
     first repeated key is reported (with a changed row's value when one is
     involved). statement_error(table, ix, row): the error to raise instead."""
     for ix in _unique_indexes(table):
+        if changed is not None and rows is not table.rows and not any(
+                [rows[i][p] for p in ix.included + ix.positions] != [table.rows[i][p] for p in ix.included + ix.positions]
+                for i in changed) and ix.filter_expr is None:
+            continue  # no key of this index moved
         keep = _row_filter(session, table, ix)
         seen = {}
         pos = ix.positions
@@ -148,8 +151,12 @@ def _fk_error(statement, kind, fk, db, table, columns):
         547, 'The %s statement conflicted with the %s constraint "%s". %s.' % (statement, kind, fk.name, where), 16, 0))
 
 
-def parent_keys(db, fk, extra_rows=()):
+def parent_keys(db, fk, extra_rows=(), session=None):
     parent = db.by_id(fk.ref_table_id)
+    ix = next((x for x in parent.indexes if x.index_id == fk.key_index_id), None)
+    if ix is not None and ix.positions == fk.ref_columns and ix.filter_expr is None and not extra_rows:
+        # the referenced key's own set, kept by the inserts into the parent
+        return parent, parent.keyset(ix, lambda: {key_of(r, fk.ref_columns) for r in parent.rows})
     keys = {key_of(r, fk.ref_columns) for r in parent.rows}
     for r in extra_rows:
         keys.add(key_of(r, fk.ref_columns))
@@ -213,7 +220,11 @@ class Plan:
             if not deleted and not changed:
                 continue
             session.touch_object(reply, db, table)
-            table.rows = [changed.get(i, r) for i, r in enumerate(table.rows) if i not in deleted]
+            if deleted:
+                table.rows = [changed.get(i, r) for i, r in enumerate(table.rows) if i not in deleted]
+            else:
+                for i, r in changed.items():
+                    table.rows[i] = r
             table.forget_keysets()
 
 
@@ -293,6 +304,55 @@ def plan_key_update(session, db, table, old_rows, new_rows, plan):
                 if row[p] is None and not child.columns[p].nullable:
                     raise errors.null_not_allowed(child.columns[p].name, "%s.%s.%s" % (db.name, child.schema, child.name), "UPDATE")
             centry[2][j] = tuple(row)
+
+
+# --- CHECK constraints ------------------------------------------------------------
+
+def column_refs(expr, out):
+    """Names of the columns an expression reads."""
+    from . import syntax as ast
+    if isinstance(expr, ast.ColumnRef):
+        out.append(expr.parts[-1])
+    elif isinstance(expr, ast.Node):
+        for v in expr.__dict__.values():
+            if isinstance(v, (list, tuple)):
+                for x in v:
+                    if isinstance(x, (list, tuple)):
+                        for y in x:
+                            column_refs(y, out)
+                    else:
+                        column_refs(x, out)
+            else:
+                column_refs(v, out)
+
+
+def check_function(session, table, ck):
+    scope = Scope([ScopeColumn(table.name.lower(), c.name, i, c.type, c.nullable, table.name)
+                   for i, c in enumerate(table.columns)])
+    return Compiler(scope, session).compile(ck.expr)[0]
+
+
+def check_error(statement, db, table, ck):
+    refs = []
+    column_refs(ck.expr, refs)
+    names = {r.lower() for r in refs}
+    where = 'The conflict occurred in database "%s", table "%s"' % (db.name, _plain(table))
+    if len(names) == 1:
+        i = table.column_index(refs[0])
+        where += ", column '%s'" % (table.columns[i].name if i >= 0 else refs[0])
+    return _terminated(errors.SqlError(
+        547, 'The %s statement conflicted with the CHECK constraint "%s". %s.' % (statement, ck.name, where), 16, 0))
+
+
+def check_rows(session, db, table, rows, statement):
+    """Each row must not make an enabled CHECK constraint false (NULL passes)."""
+    for ck in table.checks:
+        if ck.disabled:
+            continue
+        test = check_function(session, table, ck)
+        for row in rows:
+            if test(row) is False:
+                raise check_error(statement, db, table, ck)
 
 
 # --- defaults -------------------------------------------------------------------
@@ -376,7 +436,3 @@ def filter_definition(text):
             out.append(x.text)
     body = "".join(out).replace("  ", " ").strip()
     return "(" + body + ")"
-
-
-def today():
-    return datetime.date.today()

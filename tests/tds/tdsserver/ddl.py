@@ -208,6 +208,31 @@ def _refuse_cascade_paths(db, table, fk, creating):
                       "Specify ON DELETE NO ACTION or ON UPDATE NO ACTION, or modify other FOREIGN KEY constraints." % (fk.name, table.name), 16, 0))
 
 
+def _add_check(session, db, table, cd, pending, check_rows):
+    from .catalog import CheckConstraint
+    from . import constraints
+    object_id = db.new_object_id()
+    name = cd.name or _system_name("CK", table.name, cd.column, object_id)
+    _constraint_name_free(db, table.schema, name, pending)
+    refs = []
+    constraints.column_refs(cd.expr, refs)
+    if cd.column is not None:
+        for r in refs:
+            if r.lower() != cd.column.lower():
+                raise _could_not_create(errors.SqlError(8141, "Column CHECK constraint for column '%s' references another column, table '%s'." % (cd.column, table.name), 16, 0))
+    ck = CheckConstraint(name, object_id, constraints.filter_definition(cd.text), cd.expr,
+                         table.column_index(cd.column) if cd.column is not None else None, cd.name is None)
+    test = constraints.check_function(session, table, ck)  # binds the names (207 for a missing column)
+    if check_rows:
+        for row in table.rows:
+            if test(row) is False:
+                raise constraints.check_error("ALTER TABLE", db, table, ck)
+    else:
+        ck.trusted = not table.rows
+    table.checks = table.checks + [ck]
+    return ck
+
+
 def _make_default(session, db, table, column_name, expr, text, cname, pending):
     from .catalog import DefaultConstraint
     from . import constraints
@@ -240,9 +265,10 @@ def CreateTable(session, st, reply):
     identities = 0
     keys = [kd for kd in st.constraints if type(kd).__name__ == "KeyDef"]
     fks = [fd for fd in st.constraints if type(fd).__name__ == "ForeignKeyDef"]
+    checks = [c for c in st.constraints if type(c).__name__ == "CheckDef"]
     for cd in st.columns:
         for c in cd.constraints:
-            (keys if type(c).__name__ == "KeyDef" else fks).append(c)
+            {"KeyDef": keys, "ForeignKeyDef": fks, "CheckDef": checks}[type(c).__name__].append(c)
     if sum(1 for kd in keys if kd.kind == "PK") > 1:
         raise _could_not_create(errors.SqlError(8110, "Cannot add multiple PRIMARY KEY constraints to table '%s'." % st.name.name, 16, 0))
     pk_columns = {n.lower() for kd in keys if kd.kind == "PK" for n, _ in kd.columns}
@@ -282,6 +308,8 @@ def CreateTable(session, st, reply):
         _add_key(session, db, table, kd, pending, False)
     for fd in fks:
         _add_foreign_key(session, db, table, fd, pending, True, creating=table)
+    for c in checks:
+        _add_check(session, db, table, c, pending, False)
     k = catalog.key(schema, st.name.name)
     session.touch_name(reply, db, k)
     db.objects[k] = table
@@ -361,6 +389,8 @@ def _add_constraints(session, db, table, items, check):
             _add_key(session, db, table, c, pending, bool(table.rows))
         elif kind == "ForeignKeyDef":
             _add_foreign_key(session, db, table, c, pending, check)
+        elif kind == "CheckDef":
+            _add_check(session, db, table, c, pending, check)
         elif kind == "DefaultDef":
             i = table.column_index(c.column)
             if i < 0:
@@ -377,34 +407,50 @@ def _add_constraints(session, db, table, items, check):
 
 
 def AlterCheckConstraint(session, st, reply):
-    """NOCHECK CONSTRAINT turns foreign keys off (not enforced, not trusted);
-    CHECK CONSTRAINT turns them on again, WITH CHECK after checking the rows."""
+    """NOCHECK CONSTRAINT turns foreign keys and CHECK constraints off (not
+    enforced, not trusted); CHECK CONSTRAINT turns them on again, WITH CHECK
+    after checking the rows."""
     import copy
     from . import constraints
     db, table = _table_for_alter(session, st.table)
     wanted = None if st.names is None else {n.lower() for n in st.names}
     if wanted is not None:
         for n in st.names:
-            if not any(fk.name.lower() == n.lower() for fk in table.foreign_keys):
+            if not any(c.name.lower() == n.lower() for c in table.foreign_keys + table.checks):
                 err = errors.SqlError(4917, "Constraint '%s' does not exist." % n, 16, 0)
                 err.followups = [(4916, "Could not enable or disable the constraint. See previous errors.", 16, 0)]
                 raise err
-    changed = []
-    for fk in table.foreign_keys:
-        if wanted is not None and fk.name.lower() not in wanted:
-            changed.append(fk)
-            continue
-        new = copy.copy(fk)
-        new.disabled = not st.enable
-        if not st.enable:
-            new.trusted = False
-        elif st.check:
-            constraints.check_references(db, table, table.rows, "ALTER TABLE", fks=[new],
-                                         all_rows=table.rows if new.ref_table_id == table.object_id else None)
-            new.trusted = True
-        changed.append(new)
+
+    def switched(items, verify):
+        out = []
+        for item in items:
+            if wanted is not None and item.name.lower() not in wanted:
+                out.append(item)
+                continue
+            new = copy.copy(item)
+            new.disabled = not st.enable
+            if not st.enable:
+                new.trusted = False
+            elif st.check:
+                verify(new)
+                new.trusted = True
+            out.append(new)
+        return out
+
+    def verify_fk(fk):
+        constraints.check_references(db, table, table.rows, "ALTER TABLE", fks=[fk],
+                                     all_rows=table.rows if fk.ref_table_id == table.object_id else None)
+
+    def verify_check(ck):
+        test = constraints.check_function(session, table, ck)
+        for row in table.rows:
+            if test(row) is False:
+                raise constraints.check_error("ALTER TABLE", db, table, ck)
+    foreign_keys = switched(table.foreign_keys, verify_fk)
+    checks = switched(table.checks, verify_check)
     session.touch_object(reply, db, table)
-    table.foreign_keys = changed
+    table.foreign_keys = foreign_keys
+    table.checks = checks
 
 
 def AlterDropConstraint(session, st, reply):
@@ -418,6 +464,9 @@ def AlterDropConstraint(session, st, reply):
         for fk in table.foreign_keys:
             if fk.name.lower() == low:
                 found = ("fk", fk)
+        for ck in table.checks:
+            if ck.name.lower() == low:
+                found = ("check", ck)
         for i, c in enumerate(table.columns):
             if c.default_constraint is not None and c.default_constraint.name.lower() == low:
                 found = ("default", i)
@@ -440,6 +489,8 @@ def AlterDropConstraint(session, st, reply):
             table.forget_keysets()
         elif what == "fk":
             table.foreign_keys = [x for x in table.foreign_keys if x is not item]
+        elif what == "check":
+            table.checks = [x for x in table.checks if x is not item]
         else:
             cols = list(table.columns)
             cols[item] = cols[item].with_default(None)
@@ -480,8 +531,9 @@ def CheckIdent(session, st, reply):
     column_value = (max(values_) if col.identity[1] > 0 else min(values_)) if values_ else None
     if st.mode == "RESEED" and st.value is not None:
         new = int(session.scalar(st.value))
-        # the next row gets new + increment once the table has had rows, else new
-        table.identity_last = new if (current is not None or table.rows) else new - col.identity[1]
+        # the next row gets new + increment once the table has had rows, else new itself
+        table.identity_last = new
+        table.identity_unused = current is None and not table.rows
         db.dirty = True
         message = "Checking identity information: current identity value '%s'." % shown
     else:
@@ -489,7 +541,7 @@ def CheckIdent(session, st, reply):
             shown, "NULL" if column_value is None else column_value)
         if st.mode != "NORESEED" and column_value is not None and (
                 current is None or (col.identity[1] > 0 and column_value > current) or (col.identity[1] < 0 and column_value < current)):
-            table.identity_last = column_value
+            table.identity_given(column_value)
             db.dirty = True
     if not st.quiet:
         reply.info(7998, message, 1, 10)
@@ -636,6 +688,12 @@ def _dependents(db, table, i):
     for child, fk in db.referencing(table):
         if i in fk.ref_columns:
             out.append(("object", fk.name))
+    from . import constraints
+    for ck in table.checks:
+        refs = []
+        constraints.column_refs(ck.expr, refs)
+        if table.columns[i].name.lower() in {r.lower() for r in refs}:
+            out.append(("object", ck.name))
     dc = table.columns[i].default_constraint
     if dc is not None:
         out.append(("object", dc.name))
@@ -669,6 +727,7 @@ def AlterDropColumn(session, st, reply):
     table.rows = [tuple(r[i] for i in keep) for r in table.rows]
     table.indexes = [ix.remapped(remap) for ix in table.indexes]
     table.foreign_keys = [fk.remapped(remap) for fk in table.foreign_keys]
+    table.checks = [_check_remapped(ck, remap) for ck in table.checks]
     for child in {id(c): c for c, _ in db.referencing(table)}.values():
         # new objects, so that a rollback gives the child its old ones back
         if child is not table:
@@ -676,6 +735,14 @@ def AlterDropColumn(session, st, reply):
         child.foreign_keys = [_with_ref_columns(fk, [remap[p] for p in fk.ref_columns]) if fk.ref_table_id == table.object_id else fk
                               for fk in child.foreign_keys]
     table.forget_keysets()
+
+
+def _check_remapped(ck, remap):
+    import copy
+    new = copy.copy(ck)
+    if ck.column is not None:
+        new.column = remap[ck.column]
+    return new
 
 
 def _with_ref_columns(fk, ref_columns):
@@ -739,7 +806,6 @@ def AlterAddColumn(session, st, reply):
 
 
 def _add_columns(session, db, table, st, reply):
-    from . import sqltypes
     pending = set()
     for cd in st.columns:
         if table.column_index(cd.name) >= 0:
@@ -763,7 +829,7 @@ def _add_columns(session, db, table, st, reply):
             elif cd.identity:
                 # existing rows are numbered from the seed
                 v = table.identity_next_value()
-                table.identity_last = v
+                table.identity_given(v)
                 fill.append(v)
             elif dc is not None and not nullable:
                 fill.append(constraints.default_value(session, column))
@@ -773,6 +839,8 @@ def _add_columns(session, db, table, st, reply):
         for k in cd.constraints:
             if type(k).__name__ == "KeyDef":
                 _add_key(session, db, table, k, pending, bool(table.rows))
+            elif type(k).__name__ == "CheckDef":
+                _add_check(session, db, table, k, pending, getattr(st, "check", True))
             else:
                 _add_foreign_key(session, db, table, k, pending, getattr(st, "check", True))
 
@@ -788,6 +856,7 @@ def Truncate(session, st, reply):
     obj.rows = []
     obj.forget_keysets()
     obj.identity_last = None  # the next row gets the seed again
+    obj.identity_unused = False
 
 
 def TransferObject(session, st, reply):
@@ -813,6 +882,31 @@ def TransferObject(session, st, reply):
     db.objects[new_key] = obj
 
 
+def _inherited_identity(session, st, cols):
+    """SELECT ... INTO keeps a column's IDENTITY property, as SQL Server does,
+    when the column is selected as it is, once, from one table, without a
+    join, grouping or UNION: (position, (seed, increment)) or None."""
+    from . import query
+    source = getattr(st, "source", None)
+    if type(st).__name__ != "Select" or st.group_by or st.having is not None or not isinstance(source, ast.TableSource) \
+            or source.name is None or any(query._has_aggregate(e) for e, _ in st.items):
+        return None
+    flagged = [i for i, c in enumerate(cols) if c.identity]
+    if len(flagged) != 1:
+        return None
+    try:
+        db = session.database_for(source.name)
+    except errors.SqlError:
+        return None
+    table = session.find_object(db, source.name)
+    if table is None or table.kind != "U":
+        return None
+    _, col = table.identity_column()
+    if col is None:
+        return None
+    return flagged[0], col.identity
+
+
 def select_into(session, st, reply):
     """SELECT ... INTO new_table: a table made from the result's columns and filled with its rows."""
     db, schema = _target(session, st.into)
@@ -832,8 +926,16 @@ def select_into(session, st, reply):
             raise errors.SqlError(2705, "Column names in each table must be unique. Column name '%s' in table '%s' is specified more than once." % (c.name, into.name), 16, 3)
         seen.add(c.name.lower())
         columns.append(Column(c.name, c.type, c.nullable, None, None))
+    identity = _inherited_identity(session, st, cols)
+    if identity is not None:
+        i, spec = identity
+        columns[i] = Column(columns[i].name, columns[i].type, False, spec, None)
     table = Table(schema, into.name, columns, db.new_object_id())
     table.rows = [tuple(r) for r in rows]
+    if identity is not None:
+        for r in table.rows:
+            if r[identity[0]] is not None:
+                table.identity_seen(r[identity[0]])
     k = catalog.key(schema, into.name)
     session.touch_name(reply, db, k)
     db.objects[k] = table

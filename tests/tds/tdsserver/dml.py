@@ -99,8 +99,13 @@ def insert(session, st, reply):
         row = [None] * width
         if generate_identity:
             # given out first: a row that then fails leaves a gap, as on SQL Server
-            row[id_pos] = table.identity_next_value()
-            table.identity_last = row[id_pos]
+            value = table.identity_next_value()
+            try:
+                row[id_pos] = convert(value, id_col.type)
+            except errors.SqlError:
+                raise errors.terminated(errors.SqlError(
+                    8115, "Arithmetic overflow error converting IDENTITY to data type %s." % id_col.type.name, 16, 1))
+            table.identity_given(value)
             db.dirty = True
         for i, t, e, same in zip(targets, target_types, r, exact):
             if same:
@@ -150,6 +155,8 @@ def insert(session, st, reply):
                     raise errors.null_not_allowed(c.name, _table_label(db, table))
     for v in explicit_identity:
         table.identity_seen(v)
+    if table.checks and getattr(st, "check_references", True):
+        constraints.check_rows(session, db, table, new_rows, "INSERT")
     additions = constraints.check_insert_unique(session, table, new_rows)
     if table.foreign_keys and getattr(st, "check_references", True):
         self_ref = any(fk.ref_table_id == table.object_id for fk in table.foreign_keys)
@@ -161,7 +168,40 @@ def insert(session, st, reply):
         existing.update(batch)
     if id_col is not None and new_rows:
         session.last_identity = new_rows[-1][id_pos]
+    if getattr(st, "output", None):
+        st.output_result = _output(session, table, st.output, new_rows)
     return len(new_rows)
+
+
+def _output(session, table, items, rows):
+    """OUTPUT INSERTED...: the stored rows as the clause names them."""
+    from .rowformat import ResultColumn
+    scope = Scope([query.ScopeColumn("inserted", c.name, i, c.type, c.nullable, table.name, bool(c.identity))
+                   for i, c in enumerate(table.columns)])
+    comp = Compiler(scope, session)
+    columns, fns = [], []
+    for expr, alias in items:
+        if isinstance(expr, ast.Star):
+            qual = expr.qualifier[-1].lower() if expr.qualifier else "inserted"
+            if qual != "inserted":
+                raise errors.SqlError(4104, 'The multi-part identifier "%s.*" could not be bound.' % ".".join(expr.qualifier), 16, 1, True)
+            for i, c in enumerate(table.columns):
+                columns.append(ResultColumn(c.name, c.type, c.nullable, updatable=False))
+                fns.append(lambda row, i=i: row[i])
+            continue
+        if isinstance(expr, ast.ColumnRef) and (len(expr.parts) < 2 or expr.parts[-2].lower() != "inserted"):
+            raise errors.SqlError(4104, 'The multi-part identifier "%s" could not be bound.' % expr.text, 16, 1, True)
+        f, t = comp.compile(expr)
+        name = alias if alias is not None else (expr.parts[-1] if isinstance(expr, ast.ColumnRef) else "")
+        if t is None:
+            t = sqltypes.SqlType("sql_variant")
+        nullable = True
+        if isinstance(expr, ast.ColumnRef):
+            c = table.columns[table.column_index(expr.parts[-1])]
+            t, nullable = c.type, c.nullable
+        columns.append(ResultColumn(name, t, nullable, updatable=False))
+        fns.append(f)
+    return columns, [tuple(f(r) for f in fns) for r in rows]
 
 
 def _written(name):
@@ -174,6 +214,8 @@ def _store_update(session, reply, db, table, changed):
     if not changed:
         return
     after = [changed.get(j, r) for j, r in enumerate(table.rows)]
+    if table.checks:
+        constraints.check_rows(session, db, table, [changed[j] for j in changed], "UPDATE")
     constraints.check_rows_unique(session, table, after, changed=set(changed))
     if table.foreign_keys:
         touched = [fk for fk in table.foreign_keys

@@ -85,6 +85,3 @@ def implicit_conversion(source_type, target_type):
 def operand_clash(source_type, target_type):
     return SqlError(206, "Operand type clash: %s is incompatible with %s" % (source_type, target_type), 16, 2)
 
-
-def duplicate_key(constraint, table, value):
-    return SqlError(2627, "Violation of PRIMARY KEY constraint '%s'. Cannot insert duplicate key in object '%s'. The duplicate key value is (%s)." % (constraint, table, value), 14, 1)

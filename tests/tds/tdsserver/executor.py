@@ -244,7 +244,13 @@ class Session:
             reply.result(cols, rows)
         elif kind == "Insert":
             n = dml.insert(self, st, reply)
-            self._count(reply, n, tokens.CMD_INSERT)
+            if getattr(st, "output", None):
+                cols, rows = st.output_result
+                st.output_result = None
+                self.rowcount = n
+                reply.result(cols, rows, cmd=tokens.CMD_INSERT)
+            else:
+                self._count(reply, n, tokens.CMD_INSERT)
         elif kind == "Update":
             n = dml.update(self, st, reply)
             self._count(reply, n, tokens.CMD_UPDATE)

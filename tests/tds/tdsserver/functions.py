@@ -195,11 +195,15 @@ def compile_call(compiler, e):
         _argcount(e, 1, 2)
 
         def oid(v, *kind):
+            # OBJECT_ID(name, type): NULL unless the object is of that type
+            wanted = _text(kind[0]).strip().upper() if kind and kind[0] is not None else None
             obj = session.lookup_object_text(_text(v))
             if obj is not None:
-                return obj.object_id
+                return obj.object_id if wanted in (None, obj.kind) else None
             found = _constraint_named(session, _text(v))
-            return found[2].object_id if found is not None else None
+            if found is None or wanted not in (None, found[1]):
+                return None
+            return found[2].object_id
         return nullsafe(oid, INT)
     if name == "DB_NAME":
         _argcount(e, 0, 1)
@@ -293,7 +297,8 @@ def compile_call(compiler, e):
                     "tablehasclustindex": table and any(ix.clustered for ix in obj.indexes),
                     "tablehasnonclustindex": table and any(not ix.clustered for ix in obj.indexes),
                     "tablehasdefaultcnst": table and any(c.default_constraint for c in obj.columns),
-                    "isconstraint": False, "isprimarykey": False, "isforeignkey": False,
+                    "isconstraint": False, "isprimarykey": False, "isforeignkey": False, "ischeckcnst": False,
+                    "tablehascheckcnst": table and bool(obj.checks),
                     "isuniquecnst": False, "isdefaultcnst": False,
                 }
                 return (1 if answers[p] else 0) if p in answers else None
@@ -302,11 +307,13 @@ def compile_call(compiler, e):
                 return None
             _, kind, c = found
             answers = {"isconstraint": True, "isprimarykey": kind == "PK", "isforeignkey": kind == "F",
+                       "ischeckcnst": kind == "C",
                        "isuniquecnst": kind == "UQ", "isdefaultcnst": kind == "D", "isusertable": False,
                        "istable": False, "isview": False,
                        "cnstisdeletecascade": kind == "F" and c.on_delete == "CASCADE",
                        "cnstisupdatecascade": kind == "F" and c.on_update == "CASCADE",
-                       "cnstisdisabled": kind == "F" and c.disabled, "cnstisnottrusted": kind == "F" and not c.trusted}
+                       "cnstisdisabled": kind in ("F", "C") and c.disabled,
+                       "cnstisnottrusted": kind in ("F", "C") and not c.trusted}
             return (1 if answers[p] else 0) if p in answers else None
         return nullsafe(objprop, INT)
     if name == "SERVERPROPERTY":

@@ -363,6 +363,22 @@ class Parser(Cursor):
             while self.accept_op(","):
                 columns.append(self.identifier(allow_keywords=True))
             self.expect_op(")")
+        return self._insert_source(table, columns)
+
+    def _insert_source(self, table, columns):
+        output = None
+        if self.accept_word("OUTPUT"):
+            # OUTPUT INSERTED.column | INSERTED.* | expression [AS alias], ...
+            output = [self.select_item()]
+            while self.accept_op(","):
+                output.append(self.select_item())
+            if self.is_word("INTO"):
+                raise self.error()
+        node = self._insert_rows(table, columns)
+        node.output = output
+        return node
+
+    def _insert_rows(self, table, columns):
         if self.accept_word("DEFAULT"):
             self.expect_word("VALUES")
             return ast.Insert(table=table, columns=columns, rows=None, select=None, default_values=True)
@@ -518,7 +534,7 @@ class Parser(Cursor):
         columns = []
         constraints = []
         while True:
-            if self.is_word("CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN"):
+            if self.is_word("CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"):
                 constraints.append(self.table_constraint())
             else:
                 columns.append(self.column_def(len(columns) + 1))
@@ -606,7 +622,7 @@ class Parser(Cursor):
             cname = self.identifier()
         kind = self.expect_word("PRIMARY", "UNIQUE", "FOREIGN", "DEFAULT", "CHECK")
         if kind == "CHECK":
-            raise self.error(self.tokens[self.i - 1])
+            return self._check(cname, None)
         if kind == "DEFAULT":
             # ALTER TABLE ... ADD [CONSTRAINT name] DEFAULT value FOR column
             expr, text = self._default_value()
@@ -621,6 +637,18 @@ class Parser(Cursor):
         cols = self._key_columns()
         self._storage_options()
         return ast.KeyDef(kind="PK" if kind == "PRIMARY" else "UQ", name=cname, columns=cols, clustered=clustered)
+
+    def _check(self, name, column):
+        # CHECK [NOT FOR REPLICATION] (condition)
+        if self.accept_word("NOT"):
+            self.expect_word("FOR")
+            self.expect_word("REPLICATION")
+        self.expect_op("(")
+        start = self.tok.pos
+        cond = self.condition()
+        text = self.sql[start:self.end_pos()]
+        self.expect_op(")")
+        return ast.CheckDef(name=name, expr=cond, text=text, column=column)
 
     def _default_value(self):
         """A DEFAULT's expression and its text: a constant (signed), a
@@ -649,7 +677,7 @@ class Parser(Cursor):
             cname = None
             if self.accept_word("CONSTRAINT"):
                 cname = self.identifier()
-                if not self.is_word("PRIMARY", "UNIQUE", "DEFAULT", "REFERENCES", "FOREIGN"):
+                if not self.is_word("PRIMARY", "UNIQUE", "DEFAULT", "REFERENCES", "FOREIGN", "CHECK"):
                     raise self.error()
             if self.accept_word("NOT"):
                 self.expect_word("NULL")
@@ -674,6 +702,8 @@ class Parser(Cursor):
             elif self.accept_word("DEFAULT"):
                 col.default, col.default_text = self._default_value()
                 col.default_name = cname
+            elif self.accept_word("CHECK"):
+                col.constraints.append(self._check(cname, name))
             elif self.is_word("REFERENCES", "FOREIGN"):
                 if self.accept_word("FOREIGN"):
                     self.expect_word("KEY")

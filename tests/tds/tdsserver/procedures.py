@@ -306,6 +306,7 @@ def sp_rename(session, params, reply, outputs):
         cols = list(table.columns)
         cols[i] = cols[i].renamed(newname)
         table.columns = cols
+        _rename_in_conditions(table, col_name, newname)
     elif kind in ("", "OBJECT"):
         if len(parts) == 3 and parts[0] and parts[0].lower() != db.name.lower():
             raise ambiguous
@@ -357,6 +358,50 @@ def sp_rename(session, params, reply, outputs):
         raise errors.SqlError(15249, "Error: Explicit @objtype '%s' is unrecognized." % objtype, 11, 1)
     reply.info(15477, "Caution: Changing any part of an object name could break scripts and stored procedures.", 1, 10)
     return 0
+
+
+def _rename_in_conditions(table, old, new):
+    """CHECK conditions and index filters read columns by name: a renamed
+    column is renamed there too (new objects, so a rollback keeps the old)."""
+    import copy
+    import re
+    from . import syntax as ast
+
+    def rewrite(expr):
+        expr = copy.deepcopy(expr)
+        stack = [expr]
+        while stack:
+            node = stack.pop()
+            if isinstance(node, ast.ColumnRef) and node.parts[-1].lower() == old.lower():
+                node.parts = node.parts[:-1] + [new]
+                node.text = new
+            elif isinstance(node, ast.Node):
+                for v in node.__dict__.values():
+                    if isinstance(v, (list, tuple)):
+                        for x in v:
+                            stack.extend(x if isinstance(x, (list, tuple)) else [x])
+                    else:
+                        stack.append(v)
+        return expr
+
+    def redefine(text):
+        return re.sub(r"\[%s\]" % re.escape(old), lambda m: "[%s]" % new, text, flags=re.IGNORECASE)
+    checks = []
+    for ck in table.checks:
+        ck = copy.copy(ck)
+        ck.expr = rewrite(ck.expr)
+        ck.definition = redefine(ck.definition)
+        checks.append(ck)
+    table.checks = checks
+    indexes = []
+    for ix in table.indexes:
+        if ix.filter_expr is not None:
+            ix = copy.copy(ix)
+            ix.filter_expr = rewrite(ix.filter_expr)
+            ix.filter_text = redefine(ix.filter_text)
+        indexes.append(ix)
+    table.indexes = indexes
+    table.forget_keysets()
 
 
 def _rename_constraint(table, item, newname):

@@ -16,14 +16,14 @@ class Reply:
         self.in_proc = 0        # >0 while running inside a procedure
         self.error_pending = False
 
-    def result(self, columns, rows, nocount=False):
+    def result(self, columns, rows, nocount=False, cmd=tokens.CMD_SELECT):
         # Built aside so that a value that cannot be encoded leaves no half
         # result set in the stream.
         part = bytearray()
         encoders = rowformat.colmetadata(part, columns, self.version)
         rowformat.rows(part, encoders, rows)
         self.out += part
-        self.done(len(rows), tokens.CMD_SELECT, count=True)
+        self.done(len(rows), cmd, count=True)
 
     def done(self, rows=0, cmd=tokens.CMD_OTHER, count=False):
         status = DONE_MORE | (DONE_COUNT if count else 0)

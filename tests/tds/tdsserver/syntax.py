@@ -48,6 +48,7 @@ class CreateTable(Node): pass      # name, columns [ColumnDef], constraints [Key
 class ColumnDef(Node): pass        # name, type, nullable, identity, default (expr), default_name, default_text, constraints
 class KeyDef(Node): pass           # kind ("PK"/"UQ"), name, columns [(name, descending)], clustered (True/False/None)
 class ForeignKeyDef(Node): pass    # name, columns, ref (ObjectName), ref_columns or None, on_delete, on_update
+class CheckDef(Node): pass         # name, expr, text, column (a column's own CHECK) or None
 class DefaultDef(Node): pass       # name, expr, text, column: ALTER TABLE ... ADD DEFAULT ... FOR column
 class CreateIndex(Node): pass      # name, table, unique, clustered, keys [(name, desc)], included, where, where_text
 class DropIndex(Node): pass        # items [(index name, table ObjectName)], if_exists

@@ -70,6 +70,7 @@ def _table_constraints(session, db):
     for o in _user_objects(db, "U"):
         named = [(ix.name, "PRIMARY KEY" if ix.kind == "PK" else "UNIQUE") for ix in o.indexes if ix.kind]
         named += [(fk.name, "FOREIGN KEY") for fk in o.foreign_keys]
+        named += [(ck.name, "CHECK") for ck in o.checks]
         for name, kind in named:
             rows.append((_n(db.name), _n(o.schema), _n(name), _n(db.name), _n(o.schema), _n(o.name), kind, "NO", "NO"))
     return cols, rows
@@ -229,6 +230,25 @@ def _identity_columns(session, db):
     return cols, rows
 
 
+def _check_constraints(session, db):
+    cols = _CONSTRAINT_COLUMNS + [("is_disabled", BIT), ("is_not_for_replication", BIT), ("is_not_trusted", BIT),
+                                  ("parent_column_id", INT), ("definition", NVARCHAR(-1)), ("uses_database_collation", BIT),
+                                  ("is_system_named", BIT)]
+    rows = []
+    for o in _user_objects(db, "U"):
+        for ck in o.checks:
+            rows.append((_n(ck.name), ck.object_id, None, db.schema_id(o.schema), o.object_id, "C ",
+                         _n("CHECK_CONSTRAINT"), 0, 0, 0, 1 if ck.disabled else 0, 0, 0 if ck.trusted else 1,
+                         0 if ck.column is None else ck.column + 1, _n(ck.definition), 1, 1 if ck.system_named else 0))
+    return cols, rows
+
+
+def _information_check_constraints(session, db):
+    cols = [("CONSTRAINT_CATALOG", SYSNAME), ("CONSTRAINT_SCHEMA", SYSNAME), ("CONSTRAINT_NAME", SYSNAME),
+            ("CHECK_CLAUSE", NVARCHAR(4000))]
+    return cols, [(_n(db.name), _n(o.schema), _n(ck.name), _n(ck.definition)) for o in _user_objects(db, "U") for ck in o.checks]
+
+
 def _default_constraints(session, db):
     cols = _CONSTRAINT_COLUMNS + [("parent_column_id", INT), ("definition", NVARCHAR(-1)), ("is_system_named", BIT)]
     rows = []
@@ -286,7 +306,7 @@ def _objects(kind_filter):
                          _n("USER_TABLE" if o.kind == "U" else "VIEW"), 0))
         if kind_filter is None:
             descs = {"PK": "PRIMARY_KEY_CONSTRAINT", "UQ": "UNIQUE_CONSTRAINT", "F": "FOREIGN_KEY_CONSTRAINT",
-                     "D": "DEFAULT_CONSTRAINT"}
+                     "D": "DEFAULT_CONSTRAINT", "C": "CHECK_CONSTRAINT"}
             for t, kind, c in sorted(db.constraints(), key=lambda x: x[2].object_id):
                 rows.append((_n(c.name), c.object_id, None, _schema_id(db, t.schema), t.object_id, kind.ljust(2),
                              _n(descs[kind]), 0))
@@ -344,6 +364,7 @@ def _empty_map(session, db):
 
 # (schema, name) -> (builder, sp_tables type)
 VIEWS = {
+    ("INFORMATION_SCHEMA", "CHECK_CONSTRAINTS"): (_information_check_constraints, "VIEW"),
     ("INFORMATION_SCHEMA", "COLUMNS"): (_columns, "VIEW"),
     ("INFORMATION_SCHEMA", "CONSTRAINT_COLUMN_USAGE"): (_constraint_column_usage, "VIEW"),
     ("INFORMATION_SCHEMA", "KEY_COLUMN_USAGE"): (_key_column_usage, "VIEW"),
@@ -353,6 +374,7 @@ VIEWS = {
     ("INFORMATION_SCHEMA", "TABLES"): (_tables, "VIEW"),
     ("INFORMATION_SCHEMA", "VIEWS"): (_views, "VIEW"),
     ("sys", "all_objects"): (_objects(None), "VIEW"),
+    ("sys", "check_constraints"): (_check_constraints, "VIEW"),
     ("sys", "columns"): (_sys_columns, "VIEW"),
     ("sys", "databases"): (_databases, "VIEW"),
     ("sys", "default_constraints"): (_default_constraints, "VIEW"),

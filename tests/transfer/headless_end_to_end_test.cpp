@@ -1,0 +1,168 @@
+// Command-line runs through the real back ends (the Access engine on a copy
+// of an empty Access file, the TDS test server through ODBC): a clean copy
+// verifies in each direction, a value changed on the server between copy
+// and verification is named, and a cancel (SIGINT, as Ctrl+C sends it) in
+// each direction leaves both databases as promised: the table in progress
+// undone, the tables finished before it kept.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
+
+#include "tests/transfer/end_to_end_fixture.h"
+#include "transfer/headless.h"
+#include "transfer/progress.h"
+
+namespace ferrolink::testing {
+namespace {
+
+using data::Value;
+
+class HeadlessEndToEnd : public EndToEndFixture {
+ protected:
+  void SetUp() override { prepare("headless"); }
+
+  // Runs the program's command line against the suite's server and the
+  // Access copy; the server password comes from the environment.
+  int run(QStringList args) {
+    const SqlServerLogin login = logins.sqlServerLogin();
+    args = QStringList{"ferrolink", "--server", login.server, "--port", login.port, "--user", login.user,
+                       "--database", login.database, "--access-file", mdb, "--json"} +
+           args;
+    out.clear();
+    err.clear();
+    QTextStream out_stream(&out), err_stream(&err);
+    HeadlessIo io{out_stream, err_stream};
+    io.environment = [password = login.password](const char* name) {
+      return QLatin1String(name) == QLatin1String("FERROLINK_PASSWORD") ? password : QString();
+    };
+    io.log_path = dir.filePath("state/transfers.log");
+    io.progress_interval = std::chrono::milliseconds(0);
+    io.on_progress = on_progress;
+    io.before_verify = before_verify;
+    return RunHeadless(args, env, io);
+  }
+  QJsonObject summary() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+  QJsonObject table(const QString& name) const {
+    for (const QJsonValue& t : summary()["tables"].toArray())
+      if (t.toObject()["name"].toString() == name) return t.toObject();
+    return QJsonObject();
+  }
+  // Sends SIGINT, as Ctrl+C does, once the second table begun has reached
+  // its `after`-th row; `tables` gets the tables in the order they began.
+  void interruptSecondTable(int64_t after) {
+    on_progress = [this, after](const ProgressView& v) {
+      if (begun.isEmpty() || begun.back() != v.table) begun << v.table;
+      if (begun.size() == 2 && v.rows_done >= after && !interrupted) {
+        interrupted = true;
+        std::raise(SIGINT);
+      }
+    };
+  }
+  static void fill(data::Connection& c, const std::string& table, int rows) {
+    auto bulk = c.bulkInsert(table, {"ID", "Name"});
+    for (int i = 0; i < rows; ++i) bulk->addRow({Value{int64_t{i}}, Value{std::string("row ") + std::to_string(i)}});
+    bulk->finish();
+  }
+  static int64_t count(data::Connection& c, const std::string& table) {
+    return static_cast<int64_t>(readAll(c, "SELECT * FROM [" + table + "]").size());
+  }
+  bool onServer(const std::string& table) {
+    auto c = openServer(database);
+    for (const auto& row : readAll(*c, "SELECT name FROM sys.tables"))
+      if (row[0] == Value{table}) return true;
+    return false;
+  }
+  bool inAccess(const std::string& table) {
+    auto c = openAccess();
+    auto rs = c->openSchemaTables();
+    const int name = rs->fieldIndex("TABLE_NAME");
+    for (; !rs->eof(); rs->moveNext())
+      if (rs->field(name).value == Value{table}) return true;
+    return false;
+  }
+
+  QString out, err;
+  QStringList begun;
+  bool interrupted = false;
+  std::function<void(const ProgressView&)> on_progress;
+  std::function<void()> before_verify;
+};
+
+TEST_F(HeadlessEndToEnd, CleanCopiesVerifyInBothDirections) {
+  runAccess({"CREATE TABLE [Items] ([ID] LONG, [Name] TEXT(50), [Price] CURRENCY, [Day] DATETIME, [Done] YESNO, "
+             "[Ratio] DOUBLE)",
+             "INSERT INTO [Items] VALUES (1, 'Ann', 12.5, #2013-01-02 10:11:12#, True, 0.1)",
+             "INSERT INTO [Items] VALUES (2, 'Bob''s', -3, NULL, False, NULL)",
+             "INSERT INTO [Items] VALUES (3, NULL, NULL, #1899-12-30#, False, 1e300)"});
+  ASSERT_EQ(run({"--to-sqlserver", "Items"}), kExitSent) << err.toStdString();
+  EXPECT_EQ(table("Items")["verification"].toObject()["result"].toString(), "verified") << out.toStdString();
+  EXPECT_EQ(table("Items")["rows_written"].toInt(), 3);
+
+  runServer(database, {"CREATE TABLE [Orders] (ID int, Note nvarchar(50), Amount decimal(10,2), D datetime2, "
+                       "Flag bit NOT NULL, Big bigint)",
+                       "INSERT INTO [Orders] VALUES (1, N'Zoë', 10.25, '2020-02-29 23:59:59', 1, 9007199254740993)",
+                       "INSERT INTO [Orders] VALUES (2, NULL, NULL, NULL, 0, NULL)"});
+  ASSERT_EQ(run({"--to-access", "Orders"}), kExitSent) << err.toStdString();
+  EXPECT_EQ(table("Orders")["verification"].toObject()["result"].toString(), "verified") << out.toStdString();
+  EXPECT_EQ(run({"--to-access", "Orders", "--no-verify", "--overwrite", "yes"}), kExitSent);
+  EXPECT_FALSE(table("Orders").contains("verification"));
+}
+
+TEST_F(HeadlessEndToEnd, AValueChangedBehindTheProgramsBackIsNamed) {
+  runAccess({"CREATE TABLE [Items] ([ID] LONG, [Name] TEXT(50), [Price] CURRENCY)",
+             "INSERT INTO [Items] VALUES (1, 'Ann', 12.5)", "INSERT INTO [Items] VALUES (2, 'Bob', 7)"});
+  before_verify = [this] { runServer(database, {"UPDATE [Items] SET [Price] = 8 WHERE [ID] = 2"}); };
+  EXPECT_EQ(run({"--to-sqlserver", "Items"}), kExitMismatch) << err.toStdString();
+  const QJsonObject check = table("Items")["verification"].toObject();
+  EXPECT_EQ(check["result"].toString(), "differs");
+  EXPECT_EQ(check["differing_columns"].toArray(), QJsonArray{"Price"});
+  EXPECT_TRUE(err.contains("Items: differs from its source: column Price differs")) << err.toStdString();
+
+  before_verify = [this] { runServer(database, {"DELETE FROM [Items] WHERE [ID] = 1"}); };
+  EXPECT_EQ(run({"--to-sqlserver", "Items", "--overwrite", "yes"}), kExitMismatch);
+  EXPECT_TRUE(table("Items")["verification"].toObject()["text"].toString().contains(
+      "2 rows in the source, 1 in the target"));
+}
+
+// Toward SQL Server the table in progress is rolled back, an overwritten
+// one included; the table finished before it stays.
+TEST_F(HeadlessEndToEnd, CancelTowardSqlServerRollsBackTheTableInProgress) {
+  runAccess({"CREATE TABLE [One] ([ID] LONG, [Name] TEXT(50))", "CREATE TABLE [Two] ([ID] LONG, [Name] TEXT(50))"});
+  fill(*openAccess(), "One", 3000);
+  fill(*openAccess(), "Two", 3000);
+  runServer(database, {"CREATE TABLE [One] (ID int, Name nvarchar(50))", "INSERT INTO [One] VALUES (1, N'old')",
+                       "CREATE TABLE [Two] (ID int, Name nvarchar(50))", "INSERT INTO [Two] VALUES (1, N'old')"});
+  interruptSecondTable(1000);
+  EXPECT_EQ(run({"--to-sqlserver", "One", "Two", "--overwrite", "yes"}), kExitCancelled) << err.toStdString();
+  ASSERT_EQ(begun.size(), 2);
+  EXPECT_TRUE(summary()["cancelled"].toBool());
+  EXPECT_EQ(table(begun[0])["outcome"].toString(), "sent");
+  EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
+  EXPECT_TRUE(err.contains("Cancelled.")) << err.toStdString();
+  auto server = openServer(database);
+  EXPECT_EQ(count(*server, begun[0].toStdString()), 3000);
+  const Rows old_rows = readAll(*server, "SELECT * FROM [" + begun[1].toStdString() + "]");
+  ASSERT_EQ(old_rows.size(), 1u);
+  EXPECT_EQ(old_rows[0][1], Value{std::string("old")});
+}
+
+// Toward Access the table being built is removed; the table finished
+// before it stays.
+TEST_F(HeadlessEndToEnd, CancelTowardAccessRemovesTheTableBeingBuilt) {
+  runServer(database, {"CREATE TABLE [One] (ID int, Name nvarchar(50))", "CREATE TABLE [Two] (ID int, Name nvarchar(50))"});
+  fill(*openServer(database), "One", 3000);
+  fill(*openServer(database), "Two", 3000);
+  interruptSecondTable(1000);
+  EXPECT_EQ(run({"--to-access", "One", "Two"}), kExitCancelled) << err.toStdString();
+  ASSERT_EQ(begun.size(), 2);
+  EXPECT_EQ(table(begun[0])["outcome"].toString(), "sent");
+  EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
+  EXPECT_EQ(count(*openAccess(), begun[0].toStdString()), 3000);
+  EXPECT_FALSE(inAccess(begun[1].toStdString()));
+}
+
+}  // namespace
+}  // namespace ferrolink::testing

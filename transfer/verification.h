@@ -1,0 +1,47 @@
+// Verification: does each table that arrived equal its source?
+//
+// Both tables are read in full through the data-access seam and summed by
+// the same rules: the row count, and per column an order-independent
+// checksum (the sum, modulo 2^64, of a 64-bit hash of every value). Values
+// are normalised first as the type maps convert them, so that what a
+// faithful copy changes on the way does not count as a difference: every
+// number becomes its shortest exact decimal form (an INT, a BIGINT held as
+// DECIMAL(19,0), a Yes/No and a BIT all read "1"), dates are compared to the
+// millisecond, the empty text counts as NULL (the Access direction stores it
+// so), GUIDs and binary values as hexadecimal. Columns are matched by name,
+// without regard to letter case.
+//
+// Transfer engine; reads only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/data_access.h"
+#include "transfer/transfer_summary.h"
+
+namespace ferrolink {
+
+// The figures of one table.
+struct TableChecksums {
+  int64_t rows = 0;
+  QStringList columns;
+  std::vector<uint64_t> sums;  // one per column
+};
+
+// The normalised text of one value, as it enters the checksum.
+std::string NormalisedValue(const data::Value& value);
+
+// Reads every row of `sql` on `connection`.
+TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql);
+
+// Compares a target with its source: Matched, or Differs naming the row
+// counts or the columns (by the source's names) that differ. Reading
+// failures give Failed with the driver's or engine's text.
+TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
+                         const QString& target_sql);
+
+}  // namespace ferrolink
