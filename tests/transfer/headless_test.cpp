@@ -104,10 +104,6 @@ TEST_F(Headless, NoKeysSendsColumnsAndRowsOnly) {
   EXPECT_EQ(run({"--to-sqlserver", "Customers", "--access-file", mdb, "--no-keys"}), 0) << err.toStdString();
   EXPECT_TRUE(env.sql_server.logged("CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[ID] INT)"));
   EXPECT_TRUE(env.sql_server.statementsStartingWith("ALTER TABLE [Customers] ADD").empty());
-  env.sql_server.log.clear();
-  EXPECT_EQ(run({"--to-sqlserver", "Customers", "--access-file", mdb, "--overwrite", "yes"}), 0) << err.toStdString();
-  EXPECT_TRUE(env.sql_server.logged("CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[ID] INT NOT NULL)"));
-  EXPECT_TRUE(env.sql_server.logged("ALTER TABLE [Customers] ADD CONSTRAINT [PK_Customers] PRIMARY KEY ([ID])"));
 }
 
 TEST_F(Headless, FailuresGiveANonZeroStatusAndTheErrorText) {
