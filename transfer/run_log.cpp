@@ -204,6 +204,11 @@ class LoggingConnection final : public data::Connection {
     logged(QStringLiteral("rename ") + FromUtf8(old_name) + QStringLiteral(" to ") + FromUtf8(new_name),
            [&] { inner_->renameObject(old_name, new_name); });
   }
+  void replaceTable(const std::string& source, const std::string& target) override {
+    logged(QStringLiteral("replace ") + FromUtf8(target) + QStringLiteral(" with ") + FromUtf8(source),
+           [&] { inner_->replaceTable(source, target); });
+  }
+  data::TableSchema tableSchema(const std::string& table) override { return inner_->tableSchema(table); }
   bool isAccess97() override { return inner_->isAccess97(); }
   int state() const override { return inner_->state(); }
   void close() override { inner_->close(); }

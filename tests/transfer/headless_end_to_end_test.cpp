@@ -107,7 +107,7 @@ TEST_F(HeadlessEndToEnd, CleanCopiesVerifyInBothDirections) {
                        "INSERT INTO [Orders] VALUES (2, NULL, NULL, NULL, 0, NULL)"});
   ASSERT_EQ(run({"--to-access", "Orders"}), kExitSent) << err.toStdString();
   EXPECT_EQ(table("Orders")["verification"].toObject()["result"].toString(), "verified") << out.toStdString();
-  EXPECT_EQ(run({"--to-access", "Orders", "--no-verify", "--overwrite", "yes"}), kExitSent);
+  EXPECT_EQ(run({"--to-access", "Orders", "--no-verify", "--overwrite", "yes"}), kExitSent) << err.toStdString();
   EXPECT_FALSE(table("Orders").contains("verification"));
 }
 
