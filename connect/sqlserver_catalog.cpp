@@ -75,7 +75,8 @@ void AddTablesToMSSQLListbox(Env& env, const LoginFields& fields, ObjectList* li
       if (trap.test(122, [&] { return IsUserSchema(Live(rs)); })) {
         added = -1;
         trap.step(124, [&] {
-          added = AppendEntry(list2, FieldText(Live(rs), "TABLE_NAME").value_or(QString()), QString());
+          added = AppendEntry(list2, FieldText(Live(rs), "TABLE_NAME").value_or(QString()), QString(),
+                              FieldText(Live(rs), "TABLE_SCHEMA").value_or(QString()));
         });
         trap.step(126, [&] {
           if (added < 0) throw data::DataError("Subscript out of range", 9);
@@ -86,7 +87,8 @@ void AddTablesToMSSQLListbox(Env& env, const LoginFields& fields, ObjectList* li
       if (trap.test(130, [&] { return IsUserSchema(Live(rs)); })) {
         added = -1;
         trap.step(132, [&] {
-          added = AppendEntry(list2, FieldText(Live(rs), "TABLE_NAME").value_or(QString()), QString());
+          added = AppendEntry(list2, FieldText(Live(rs), "TABLE_NAME").value_or(QString()), QString(),
+                              FieldText(Live(rs), "TABLE_SCHEMA").value_or(QString()));
         });
         trap.step(134, [&] {
           if (added < 0) throw data::DataError("Subscript out of range", 9);

@@ -17,7 +17,9 @@ class Env;
 // `AddTablesToMSSQLListbox`: clears `list2` (after the schema query) and
 // appends, in the order the schema delivers them, the TABLE_NAME of every
 // row whose TABLE_TYPE is exactly "TABLE" or "VIEW" and whose TABLE_SCHEMA,
-// upper-cased, is neither "SYS" nor "INFORMATION_SCHEMA". Window events run
+// upper-cased, is neither "SYS" nor "INFORMATION_SCHEMA". Each entry keeps
+// its TABLE_SCHEMA, as it keeps its kind: objects outside dbo show as
+// "schema.name", and every operation on the entry names it with its schema. Window events run
 // before every table row. A failed step is reported and the procedure goes
 // on; a catalog that could not be read leaves the list empty.
 void AddTablesToMSSQLListbox(Env& env, const LoginFields& fields, ObjectList* list2);

@@ -1,6 +1,7 @@
 // Module `MSSQL`, the SQL Server login (see the header).
 #include "connect/sqlserver_connection.h"
 
+#include <QRegularExpression>
 #include <exception>
 #include <stdexcept>
 #include <memory>
@@ -21,6 +22,12 @@ QString SqlServerConnectionString(const SqlServerLogin& login) {
   if (!login.local) text += QStringLiteral(",") + login.port;
   text += QStringLiteral(";Database=") + login.database + QStringLiteral(";Uid=") + login.user +
           QStringLiteral(";Pwd=") + login.password + QStringLiteral(";");
+  static const QRegularExpression pair_at_end(
+      QStringLiteral(";Encrypt=[A-Za-z]+;TrustServerCertificate=[A-Za-z]+;$"));
+  const bool chosen = login.encrypt != QStringLiteral("request") || !login.trust_server_certificate;
+  if (chosen || pair_at_end.match(text).hasMatch())
+    text += QStringLiteral("Encrypt=") + login.encrypt + QStringLiteral(";TrustServerCertificate=") +
+            (login.trust_server_certificate ? QStringLiteral("yes") : QStringLiteral("no")) + QStringLiteral(";");
   return text;
 }
 

@@ -20,7 +20,10 @@ class Env;
 // `SqlServerConnectionString`: with "Local Connection" ticked
 // "Driver={SQL Server};Server=<server>;Database=<db>;Uid=<user>;Pwd=<pw>;",
 // otherwise with "," + port after the server. Values are inserted exactly as
-// typed, even when empty.
+// typed, even when empty. An encryption other than the default follows as
+// "Encrypt=<off|request|require>;TrustServerCertificate=<yes|no>;" (also
+// when the password itself ends in such a pair, so that the last pair is
+// always the choice).
 QString SqlServerConnectionString(const SqlServerLogin& login);
 
 // `CanConnectSqlServer`: true exactly when a new connection opens with the

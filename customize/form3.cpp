@@ -117,13 +117,13 @@ namespace {
 
 // Both field list builders: one row per field, proposed from the field's
 // declared type and width (the first row is read only for the fields).
-void FillFields(Env& env, const std::string& connection_string, bool set_mode, const QString& table,
+void FillFields(Env& env, const std::string& connection_string, bool set_mode, const QString& source,
                 ProposalTarget target, QListWidget* names, QListWidget* types) {
   auto connection = env.newConnection();
   connection->setCursorLocation(data::kCursorClient);
   if (set_mode) connection->setMode(data::kModeReadWrite);
   connection->open(connection_string);
-  auto rs = connection->openRecordset(Utf8(QStringLiteral("SELECT top 1 * FROM ") + QuoteName(table)),
+  auto rs = connection->openRecordset(Utf8(QStringLiteral("SELECT top 1 * FROM ") + source),
                                       data::kCursorStatic, data::kLockOptimistic);
   const int count = rs->fieldCount();
   for (int i = 0; i < count; ++i) {
@@ -138,12 +138,15 @@ void FillFields(Env& env, const std::string& connection_string, bool set_mode, c
 }  // namespace
 
 void Form3::FillFieldsFromAccess() {
-  FillFields(env_, AccessConnectionText(logins_), true, mTableName, ProposalTarget::SqlServer, List1, List2);
+  FillFields(env_, AccessConnectionText(logins_), true, QuoteName(mTableName), ProposalTarget::SqlServer, List1,
+             List2);
 }
 
 void Form3::FillFieldsFromMSSQL() {
   const AccessTarget file = AccessTargetOfFile(Utf8(logins_.accessSource().path));
-  FillFields(env_, SqlServerConnectionText(logins_), false, mTableName, ProposalTargetFor(file), List1, List2);
+  // An object outside dbo is read with its schema.
+  const QString source = mSchema.isEmpty() ? QuoteName(mTableName) : QuoteName(mSchema) + '.' + QuoteName(mTableName);
+  FillFields(env_, SqlServerConnectionText(logins_), false, source, ProposalTargetFor(file), List1, List2);
 }
 
 void Form3::List1_Click() {
@@ -255,6 +258,7 @@ void ShowForm3(Env& env, const LoginFields& logins, CustomizationHandOver& hando
   form3.mOldFieldNames = handover.mOldFieldNames;
   form3.mNewFieldNames = handover.mNewFieldNames;
   form3.mTableName = handover.mTableName;
+  form3.mSchema = handover.mSchema;
   form3.showModal();
   handover.mSQL = form3.mSQL;
   handover.mOldFieldNames = form3.mOldFieldNames;

@@ -34,6 +34,7 @@ class Form3 : public QDialog {
   // Members set by the opener and read back after the dialog closed.
   QString mType;  // "MSSQL" or "ACCESS"
   QString mTableName;
+  QString mSchema;  // the SQL Server source's schema when it is not dbo
   QString mSQL;
   QStringList mOldFieldNames;
   QStringList mNewFieldNames;

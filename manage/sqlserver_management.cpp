@@ -51,27 +51,38 @@ constexpr long kNoSuchObject = 3701;
 
 // True when the database has no object of that name: OBJECT_ID answers
 // Null. Any failure of the question counts as "still there".
-bool ObjectIsGone(data::Connection& connection, const QString& name) {
+bool ObjectIsGone(data::Connection& connection, const ObjectEntry& entry) {
   try {
     auto rs = connection.openRecordset(
-        (QStringLiteral("SELECT OBJECT_ID(") + UnicodeLiteral(QuoteName(name)) + QStringLiteral(")")).toStdString());
+        (QStringLiteral("SELECT OBJECT_ID(") + UnicodeLiteral(SqlServerObjectName(entry)) + QStringLiteral(")"))
+            .toStdString());
     return !rs->eof() && data::IsNull(rs->field(0).value);
   } catch (const data::DataError&) {
     return false;
   }
 }
 
-}  // namespace
-
-QString SqlServerDropStatement(const QString& kind, const QString& name) {
-  return (kind == kKindView ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) + QuoteName(name);
+// The new name typed for `entry`: without the "schema." of the entry's own
+// schema when the answer begins with it.
+QString NameWithinSchema(const ObjectEntry& entry, const QString& answer) {
+  const QString prefix = entry.schema + QLatin1Char('.');
+  if (!entry.inDefaultSchema() && answer.startsWith(prefix, Qt::CaseInsensitive)) return answer.mid(prefix.size());
+  return answer;
 }
 
-QString SqlServerRenameStatement(const QString& old_name, const QString& new_name) {
+}  // namespace
+
+QString SqlServerDropStatement(const QString& kind, const QString& name, const QString& schema) {
+  return (kind == kKindView ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) +
+         SqlServerObjectName(ObjectEntry{name, kind, schema});
+}
+
+QString SqlServerRenameStatement(const QString& old_name, const QString& new_name, const QString& schema) {
   // sp_rename parses its first argument as a (possibly qualified) object
-  // name, so the old name goes in brackets; the second is taken literally.
-  return QStringLiteral("sp_rename ") + UnicodeLiteral(QuoteName(old_name)) + QStringLiteral(", ") +
-         UnicodeLiteral(new_name);
+  // name, so the old name goes in brackets, with its schema; the second is
+  // the new name alone, taken literally (the object stays in its schema).
+  return QStringLiteral("sp_rename ") + UnicodeLiteral(SqlServerObjectName(ObjectEntry{old_name, {}, schema})) +
+         QStringLiteral(", ") + UnicodeLiteral(new_name);
 }
 
 void DeleteSqlServerObjects(const WindowParts& parts) {
@@ -85,11 +96,12 @@ void DeleteSqlServerObjects(const WindowParts& parts) {
     for (int i = list->count() - 1; trap.loopTest(114, [&] { return i >= 0; });) {
       if (trap.test(116, [&] { return list->isSelected(i); })) {
         bool dropped = false, missing = false;
+        const ObjectEntry entry = list->at(i);
         // The drop; a refusal is reported by the trap, and remembered when
         // the server says the object does not exist.
         auto drop = [&](const QString& kind) {
           try {
-            Live(connection).execute(SqlServerDropStatement(kind, list->text(i)).toStdString());
+            Live(connection).execute(SqlServerDropStatement(kind, entry.name, entry.schema).toStdString());
             dropped = true;
           } catch (const data::DataError& e) {
             missing = e.number() == kNoSuchObject;
@@ -103,7 +115,7 @@ void DeleteSqlServerObjects(const WindowParts& parts) {
         // A drop the server refused leaves its entry while the object is
         // still there; an entry whose object is gone (dropped elsewhere)
         // leaves the list, or no click could ever remove it.
-        if (!dropped && missing && connection && ObjectIsGone(*connection, list->text(i))) dropped = true;
+        if (!dropped && missing && connection && ObjectIsGone(*connection, entry)) dropped = true;
         if (dropped) trap.step(124, [&] { list->removeAt(i); });
       }
       trap.step(126, [&] { --i; });
@@ -125,17 +137,24 @@ void RenameSqlServerObject(const WindowParts& parts) {
       for (int i = list->count() - 1; trap.loopTest(116, [&] { return i >= 0; });) {
         if (trap.test(118, [&] { return list->isSelected(i); })) {
           QString old_name, answer;
-          trap.step(120, [&] { old_name = list->text(i); });
+          ObjectEntry entry;
+          trap.step(120, [&] {
+            entry = list->at(i);
+            old_name = entry.text();
+          });
           trap.step(122, [&] {
             answer = env.dialogs().inputBox(QStringLiteral("Enter new name of ") + old_name + QStringLiteral(":"),
                                             kTitle, old_name);
           });
+          // An object outside dbo keeps its schema: its name is offered as
+          // "schema.name", and that prefix typed back names the same schema.
+          const QString new_name = NameWithinSchema(entry, answer);
           // The same name again (or no name) renames nothing: sp_rename would
           // refuse it as a name already in use.
-          if (trap.test(124, [&] { return !answer.isEmpty() && answer != old_name; })) {
+          if (trap.test(124, [&] { return !new_name.isEmpty() && new_name != entry.name; })) {
             bool renamed = false;
             trap.step(126, [&] {
-              Live(connection).execute(SqlServerRenameStatement(old_name, answer).toStdString());
+              Live(connection).execute(SqlServerRenameStatement(entry.name, new_name, entry.schema).toStdString());
               renamed = true;
             });
             // A rename the server refused leaves the entry under its old name.
@@ -145,7 +164,7 @@ void RenameSqlServerObject(const WindowParts& parts) {
                 kind = EntryKind(list, i);
                 list->removeAt(i);
               });
-              trap.step(130, [&] { AppendEntry(list, answer, kind); });
+              trap.step(130, [&] { AppendEntry(list, new_name, kind, entry.schema); });
               // The first entry becomes current without being selected, so
               // the walk does not offer it for renaming in the same click.
               trap.step(132, [&] {

@@ -21,13 +21,17 @@ void DeleteSqlServerObjects(const WindowParts& parts);
 
 // Form2.PushButton7_Click: sp_rename of the one selected entry to the name
 // typed in the input box; the entry moves to the end of the list with its
-// kind. A refused rename is reported and the entry keeps its old name; the
+// kind and schema (an object outside dbo stays in its schema; "sales.New"
+// typed for sales.Orders means New). A refused rename is reported and the entry keeps its old name; the
 // same name again renames nothing.
 void RenameSqlServerObject(const WindowParts& parts);
 
 // Statement texts, with names quoted so that any character may appear in
-// them: "[a]]b]" for an identifier, "N'it''s'" for a text literal.
-QString SqlServerDropStatement(const QString& kind, const QString& name);
-QString SqlServerRenameStatement(const QString& old_name, const QString& new_name);
+// them: "[a]]b]" for an identifier, "N'it''s'" for a text literal. An
+// object outside dbo is named with its schema: "DROP TABLE [sales].[Orders]",
+// "sp_rename N'[sales].[Orders]', N'Orders2'".
+QString SqlServerDropStatement(const QString& kind, const QString& name, const QString& schema = QString());
+QString SqlServerRenameStatement(const QString& old_name, const QString& new_name,
+                                 const QString& schema = QString());
 
 }  // namespace ferrolink

@@ -47,6 +47,10 @@ class DispatchingConnection final : public Connection {
                                            const std::vector<std::string>& columns) override {
     return live().bulkInsert(table, columns);
   }
+  bool offersBulkCopy() override { return live().offersBulkCopy(); }
+  std::unique_ptr<BulkInserter> bulkCopy(const std::string& table, const std::vector<std::string>& columns) override {
+    return live().bulkCopy(table, columns);
+  }
   void renameObject(const std::string& old_name, const std::string& new_name) override {
     live().renameObject(old_name, new_name);
   }
@@ -88,6 +92,9 @@ void Connection::rollbackTransaction() { beginTransaction(); }
 std::unique_ptr<BulkInserter> Connection::bulkInsert(const std::string&, const std::vector<std::string>&) {
   throw DataError("Bulk insert is not supported by this connection.", 3251);
 }
+std::unique_ptr<BulkInserter> Connection::bulkCopy(const std::string&, const std::vector<std::string>&) {
+  throw DataError("Bulk copy is not supported by this connection.", 3251);
+}
 
 void Connection::renameObject(const std::string&, const std::string&) {
   throw DataError("Object or provider is not capable of performing requested operation.", 3251);
@@ -121,5 +128,11 @@ void SetServerTimeouts(const ServerTimeouts& timeouts) {
   login_timeout = timeouts.login_seconds;
   query_timeout = timeouts.query_seconds;
 }
+
+namespace {
+std::atomic<bool> g_bulk_copy_enabled{true};
+}  // namespace
+bool BulkCopyEnabled() { return g_bulk_copy_enabled.load(); }
+void SetBulkCopyEnabled(bool enabled) { g_bulk_copy_enabled.store(enabled); }
 
 }  // namespace ferrolink::data

@@ -183,6 +183,17 @@ class Connection {
   virtual std::unique_ptr<BulkInserter> bulkInsert(const std::string& table,
                                                    const std::vector<std::string>& columns);
 
+  // Bulk copy with SQL Server's bulk-load protocol, on a login of its own:
+  // the table must be committed (a table this connection created in an open
+  // transaction is invisible to that login), `columns` are all of its
+  // columns in order, and the first numbers the rows (distinct integers).
+  // The values given are the values stored, an IDENTITY column's too.
+  // Each batch is committed by the server as it arrives. Throws DataError
+  // 3251 when the back end has no bulk copy; offersBulkCopy() says so first.
+  virtual bool offersBulkCopy() { return false; }
+  virtual std::unique_ptr<BulkInserter> bulkCopy(const std::string& table,
+                                                 const std::vector<std::string>& columns);
+
   // Gives a table or stored query of an Access database a new name in
   // place, keeping its columns, indexes, rows or definition (what ADOX's
   // Catalog.Tables(old).Name = new does). Throws DataError with the
@@ -225,6 +236,12 @@ struct ServerTimeouts {
 };
 ServerTimeouts CurrentServerTimeouts();
 void SetServerTimeouts(const ServerTimeouts& timeouts);
+
+// Whether connections offer bulk copy at all (offersBulkCopy): on unless
+// turned off. Process-wide; the transfer benchmark turns it off to time the
+// INSERT path beside it.
+bool BulkCopyEnabled();
+void SetBulkCopyEnabled(bool enabled);
 
 // Creates a closed connection whose open() dispatches on the connection
 // string: Access provider strings go to the Access engine, everything else

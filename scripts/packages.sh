@@ -1,6 +1,6 @@
 # Debian packages Ferrolink needs to build, run and test. Sourced by
 # ferrolink.sh and test.sh; installs only what is missing.
-FERROLINK_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev unixodbc-dev unixodbc tdsodbc libssl-dev fonts-dejavu-core fonts-liberation2"
+FERROLINK_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev unixodbc-dev unixodbc tdsodbc freetds-dev libssl-dev fonts-dejavu-core fonts-liberation2"
 FERROLINK_TEST_PACKAGES="libgtest-dev libgmock-dev mdbtools python3 python3-msoffcrypto-tool python3-pyodbc freetds-bin openssl xvfb xauth"
 
 ferrolink_install_missing() {

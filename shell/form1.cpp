@@ -102,7 +102,8 @@ void Form1::buildControls() {
   const QFont button_font = ArialBold(11.25);
   setFont(field_font);
   WhiteBackground(this);
-  setFixedSize(TwipsToPixels(8040), TwipsToPixels(5880));
+  // One row taller than the original window: the encryption row of Frame1.
+  setFixedSize(TwipsToPixels(8040), TwipsToPixels(6285));
 
   auto label = [&](QWidget* parent, const char* name, const QString& text, double l, double t, double w) {
     auto* lbl = new QLabel(text, parent);
@@ -138,7 +139,7 @@ void Form1::buildControls() {
   Frame1->setObjectName(QStringLiteral("Frame1"));
   Frame1->setFont(field_font);
   WhiteBackground(Frame1);
-  PlaceTwips(Frame1, 120, 60, 7800, 3060);
+  PlaceTwips(Frame1, 120, 60, 7800, 3465);
   Label1 = label(Frame1, "Label1", QStringLiteral("Server:"), 240, 390, 1200);
   Text1 = box(Frame1, "Text1", 1440, 360, 3960, false);
   Label9 = label(Frame1, "Label9", QStringLiteral("Port:"), 5520, 390, 600);
@@ -155,13 +156,33 @@ void Form1::buildControls() {
   Check6->setObjectName(QStringLiteral("Check6"));
   Check6->setFont(field_font);
   PlaceTwips(Check6, 240, 2580, 3600, 330);
+  // The encryption of the SQL Server connection, kept with the other fields.
+  Label7 = label(Frame1, "Label7", QStringLiteral("Encrypt:"), 240, 3015, 1200);
+  Combo1 = new QComboBox(Frame1);
+  Combo1->setObjectName(QStringLiteral("Combo1"));
+  Combo1->setFont(field_font);
+  Combo1->addItem(QStringLiteral("Off"), QStringLiteral("off"));
+  Combo1->addItem(QStringLiteral("Request"), QStringLiteral("request"));
+  Combo1->addItem(QStringLiteral("Require"), QStringLiteral("require"));
+  Combo1->setCurrentIndex(1);
+  Combo1->setToolTip(QStringLiteral(
+      "Off: never encrypt. Request: encrypt when the server can. Require: connect only encrypted."));
+  PlaceTwips(Combo1, 1440, 2985, 1800, 315);
+  Check7 = new QCheckBox(QStringLiteral("Trust server certificate"), Frame1);
+  Check7->setObjectName(QStringLiteral("Check7"));
+  Check7->setFont(field_font);
+  Check7->setChecked(true);
+  Check7->setToolTip(QStringLiteral(
+      "Ticked: any certificate the server shows is accepted. Clear: it must be signed by an authority this "
+      "computer knows and name the server."));
+  PlaceTwips(Check7, 3960, 3000, 3600, 330);
 
   // Frame2: the Access source.
   Frame2 = new QGroupBox(QStringLiteral("Access Database"), this);
   Frame2->setObjectName(QStringLiteral("Frame2"));
   Frame2->setFont(field_font);
   WhiteBackground(Frame2);
-  PlaceTwips(Frame2, 120, 3180, 7800, 2010);
+  PlaceTwips(Frame2, 120, 3585, 7800, 2010);
   Label5 = label(Frame2, "Label5", QStringLiteral("MDB or ACCDB File:"), 240, 330, 3600);
   Text5 = box(Frame2, "Text5", 240, 630, 6780, false);
   PushButton1 = button(Frame2, "PushButton1", QStringLiteral("..."), 7080, 615, 480, 345);
@@ -169,12 +190,14 @@ void Form1::buildControls() {
   Text6 = box(Frame2, "Text6", 2760, 1035, 4800, true);
   PushButton7 = button(Frame2, "PushButton7", QStringLiteral("Load Sample/Example Database"), 240, 1440, 7320, 450);
 
-  PushButton2 = button(this, "PushButton2", QStringLiteral("Next >"), 120, 5280, 7800, 480);
+  PushButton2 = button(this, "PushButton2", QStringLiteral("Next >"), 120, 5685, 7800, 480);
 
   // Tab order: Text1, Text9, Text2, Text3, Text4, Check6, PushButton5,
-  // PushButton3, PushButton2, Text5, Text6, PushButton1, PushButton7.
-  const QWidget* order[] = {Text1, Text9, Text2, Text3, Text4, Check6, PushButton5,
-                            PushButton3, PushButton2, Text5, Text6, PushButton1, PushButton7};
+  // PushButton3, PushButton2, Text5, Text6, PushButton1, PushButton7, and
+  // after them the encryption fields, Combo1 and Check7.
+  const QWidget* order[] = {Text1,       Text9,       Text2, Text3, Text4,       Check6,      PushButton5,
+                            PushButton3, PushButton2, Text5, Text6, PushButton1, PushButton7, Combo1,
+                            Check7};
   for (size_t i = 0; i + 1 < std::size(order); ++i)
     QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
 }
@@ -204,6 +227,21 @@ void Form1::connectHandlers() {
       qWarning("Ferrolink: cannot save \"Local Connection\": %s", e.what());
     }
   });
+  // Combo1 and Check7 save their choice as the other fields do.
+  connect(Combo1, &QComboBox::currentIndexChanged, this, [this] {
+    try {
+      SaveSetting(env_, keys::kEncrypt, Combo1->currentData().toString());
+    } catch (const std::exception& e) {
+      qWarning("Ferrolink: cannot save \"Encrypt\": %s", e.what());
+    }
+  });
+  connect(Check7, &QCheckBox::toggled, this, [this](bool ticked) {
+    try {
+      SaveSetting(env_, keys::kTrustServerCertificate, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const std::exception& e) {
+      qWarning("Ferrolink: cannot save \"Trust Server Certificate\": %s", e.what());
+    }
+  });
   // TextN_GotFocus: every box but Text4 selects its whole text.
   auto* select_all = new SelectAllOnFocus(this);
   for (QLineEdit* box : {Text1, Text2, Text3, Text5, Text6, Text9}) box->installEventFilter(select_all);
@@ -227,6 +265,8 @@ SqlServerLogin Form1::sqlServerLogin() const {
   login.password = Text3->text();
   login.database = Text4->text();
   login.local = Check6->isChecked();
+  login.encrypt = Combo1->currentData().toString();
+  login.trust_server_certificate = Check7->isChecked();
   return login;
 }
 
@@ -238,6 +278,12 @@ void Form1::RestoreField(QLineEdit* box, const QString& key, const QString& fall
 
 void Form1::RestoreLocalConnection() {
   Check6->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kLocalConnection, QStringLiteral("0"))));
+}
+
+void Form1::RestoreEncryption() {
+  const QString level = StoredEncryption(ReadSetting(env_, keys::kEncrypt, QStringLiteral("request")));
+  Combo1->setCurrentIndex(Combo1->findData(level));
+  Check7->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kTrustServerCertificate, QStringLiteral("1"))));
 }
 
 void Form1::PushButton1_Click() {

@@ -1,6 +1,7 @@
 // `Form1`, the connection window: the SQL Server login (Text1 server, Text9
 // port, Text2 user, Text3 password, Text4 database, Check6 "Local
-// Connection") and the Access source (Text5 file, Text6 password). Its
+// Connection", Combo1 "Encrypt:", Check7 "Trust server certificate") and
+// the Access source (Text5 file, Text6 password). Its
 // controls are the only source of the login values: every operation reads
 // them at the moment it connects (LoginFields). Each field writes its
 // settings key on every change. Its buttons lead to "Test Connection",
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +57,9 @@ class Form1 final : public QWidget, public LoginFields {
   // Form_Load, which runs each assignment as its own step.
   void RestoreField(QLineEdit* box, const QString& key, const QString& fallback);
   void RestoreLocalConnection();
+  // Combo1 and Check7 from "Encrypt" (default "request") and "Trust Server
+  // Certificate" (default "1").
+  void RestoreEncryption();
 
   // The transfer window, created and loaded on first use.
   Form2& form2();
@@ -79,6 +84,9 @@ class Form1 final : public QWidget, public LoginFields {
   QPushButton* PushButton3;  // "Test Connection"
   QPushButton* PushButton5;  // "Help"
   QCheckBox* Check6;         // "Local Connection"
+  QLabel* Label7;            // "Encrypt:"
+  QComboBox* Combo1;         // "Off", "Request", "Require" (stored as "off", "request", "require")
+  QCheckBox* Check7;         // "Trust server certificate"
   QGroupBox* Frame2;
   QLabel* Label5;  // "MDB or ACCDB File:"
   QLineEdit* Text5;

@@ -42,7 +42,10 @@ void Form1::Form_Load() {
   trap.step(134, [&] { RestoreField(Text3, keys::kPassword, QString()); });
   trap.step(136, [&] { RestoreField(Text4, keys::kDatabase, QString()); });
   trap.step(138, [&] { RestoreField(Text9, keys::kPort, QStringLiteral("1433")); });
-  trap.step(140, [&] { RestoreLocalConnection(); });
+  trap.step(140, [&] {
+    RestoreLocalConnection();
+    RestoreEncryption();  // the connection's options, beside "Local Connection"
+  });
   trap.step(142, [&] { RestoreField(Text5, keys::kAccessFile, QString()); });
   trap.step(144, [&] { RestoreField(Text6, keys::kAccessPassword, QString()); });
 

@@ -1,10 +1,14 @@
 // Access to SQL Server transfer (see access_to_sqlserver.h).
 //
-// Rows are read from the Access engine as a stream and sent through the
-// connection's bulk path with their row numbers in the row-number column;
-// a connection without one gets the row-by-row record set of the original
-// program. Both give the same rows in the same order.
+// Rows are read from the Access engine as a stream and sent with their row
+// numbers in the row-number column: by bulk copy into a staging table when
+// the connection offers it (staged_load.h), else through the connection's
+// bulk path inside the table's transaction, else through the row-by-row
+// record set of the original program. All give the same rows in the same
+// order.
 #include "transfer/access_to_sqlserver.h"
+
+#include <utility>
 
 #include "shell/kit/object_kinds.h"
 #include "shell/kit/error_report.h"
@@ -13,6 +17,7 @@
 #include "transfer/datatype.h"
 #include "transfer/key_statements.h"
 #include "transfer/progress.h"
+#include "transfer/staged_load.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
 #include "transfer/transfer_support.h"
@@ -76,6 +81,15 @@ std::unique_ptr<RowSink> OpenSink(data::Connection& target, const QString& table
   }
   return std::make_unique<RecordsetSink>(target, table, key);
 }
+
+// What a table carries besides its columns and rows, when keys are kept.
+struct TableKeys {
+  const data::TableSchema* schema = nullptr;  // none: keys off or not readable
+  const SqlServerKeyPlan* plan = nullptr;
+  int64_t row_count = 0;
+  int identity_field = -1;  // the source field of the AutoNumber, if any
+  QList<SqlServerKeyPlan::Deferred> deferred;  // required once a staged load's rows are in
+};
 
 class Transfer {
  public:
@@ -147,6 +161,7 @@ class Transfer {
 
   // After a failure: undo the current table's work on the server.
   QString rollBack() {
+    if (!staging_failure_.isEmpty()) return std::exchange(staging_failure_, QString());
     if (!in_transaction_) return QString();
     in_transaction_ = false;
     if (!identity_insert_on_.isEmpty()) {
@@ -288,7 +303,13 @@ class Transfer {
     const int64_t row_count = source->recordCount();
     const SqlServerKeyPlan keys =
         schema ? PlanSqlServerKeys(*schema, name, customized, row_count) : SqlServerKeyPlan{};
+    // What the staged load creates: the same, but with required text
+    // columns made required only once the rows are in.
+    QString staged_statement = statement;
+    QList<SqlServerKeyPlan::Deferred> deferred;
     if (!customized) {
+      staged_statement =
+          defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys, &deferred);
       statement = defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys);
     }
 
@@ -300,25 +321,34 @@ class Transfer {
       columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
 
     monitor_.tableDefinition(statement, key);
-    begin();
-    std::vector<data::ReferencingKey> released;
-    if (*overwrite && schema) released = releaseReferences(name);
-    if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
-    ExecuteSql(*sql_, statement);
-    const int identity_field = keys.identity_column.isEmpty() ? -1 : int(field_names.indexOf(keys.identity_column));
-    if (identity_field >= 0) {
-      ExecuteSql(*sql_, IdentityInsertStatement(name, true));
-      identity_insert_on_ = name;
+    TableKeys table_keys;
+    if (schema) {
+      table_keys.schema = &*schema;
+      table_keys.plan = &keys;
+      table_keys.row_count = row_count;
+      table_keys.identity_field = keys.identity_column.isEmpty() ? -1 : int(field_names.indexOf(keys.identity_column));
+      table_keys.deferred = deferred;
     }
-    const std::optional<int64_t> largest = copyRows(*source, name, key, columns, identity_field);
-    if (identity_field >= 0) {
-      ExecuteSql(*sql_, IdentityInsertStatement(name, false));
-      identity_insert_on_.clear();
+    if (!loadByBulkCopy(*source, name, key, staged_statement, columns, *overwrite, old_names, new_names, table_keys)) {
+      begin();
+      std::vector<data::ReferencingKey> released;
+      if (*overwrite) released = dropTable(name, table_keys);
+      ExecuteSql(*sql_, statement);
+      if (table_keys.identity_field >= 0) {
+        ExecuteSql(*sql_, IdentityInsertStatement(name, true));
+        identity_insert_on_ = name;
+      }
+      const std::optional<int64_t> largest =
+          copyRows(*source, OpenSink(*sql_, name, key, columns), table_keys.identity_field);
+      if (table_keys.identity_field >= 0) {
+        ExecuteSql(*sql_, IdentityInsertStatement(name, false));
+        identity_insert_on_.clear();
+      }
+      for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
+      addKeys(name, table_keys, largest);
+      commit();
+      for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
     }
-    for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
-    if (schema) addKeys(name, *schema, keys, row_count, largest);
-    commit();
-    for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
 
     if (*overwrite) ListRemove(w_.list2, name);
     if (w_.progress) w_.progress(0);
@@ -342,19 +372,22 @@ class Transfer {
     return std::nullopt;
   }
 
-  // Before an overwritten table is dropped: the server's foreign keys of
-  // other tables that refer to it would refuse the drop, so they are
-  // dropped first, in the table's transaction, to be created again once
-  // the new table stands (createForeignKeys).
-  std::vector<data::ReferencingKey> releaseReferences(const QString& table) {
+  // Drops the table an overwrite replaces, inside the table's transaction.
+  // The server's foreign keys of other tables that refer to it would refuse
+  // the drop (3726), so with keys on they are dropped first and returned, to
+  // be created again once the new table stands (createForeignKeys).
+  std::vector<data::ReferencingKey> dropTable(const QString& table, const TableKeys& table_keys) {
     std::vector<data::ReferencingKey> referencing;
-    try {
-      referencing = sql_->tableSchema(Utf8(table)).referenced_by;
-    } catch (const data::DataError&) {
-      return {};  // not a table the server knows: the drop says what it is
+    if (table_keys.schema) {
+      try {
+        referencing = sql_->tableSchema(Utf8(table)).referenced_by;
+      } catch (const data::DataError&) {
+        // not a table the server knows: the drop says what it is
+      }
+      for (const data::ReferencingKey& k : referencing)
+        ExecuteSql(*sql_, DropConstraintStatement(FromUtf8(k.table), FromUtf8(k.key.name)));
     }
-    for (const data::ReferencingKey& k : referencing)
-      ExecuteSql(*sql_, DropConstraintStatement(FromUtf8(k.table), FromUtf8(k.key.name)));
+    sql_->execute(Utf8(DropTableStatement(table)));
     return referencing;
   }
 
@@ -362,12 +395,13 @@ class Transfer {
   // column is gone, inside the table's transaction: an index the rows
   // cannot satisfy (a duplicate under SQL Server's comparison) fails the
   // table with the server's text naming the index and the value.
-  void addKeys(const QString& table, const data::TableSchema& schema, const SqlServerKeyPlan& keys,
-               int64_t row_count, std::optional<int64_t> largest) {
+  void addKeys(const QString& table, const TableKeys& table_keys, std::optional<int64_t> largest) {
+    if (!table_keys.schema) return;
+    const SqlServerKeyPlan& keys = *table_keys.plan;
     for (const QString& s : keys.after_copy) ExecuteSql(*sql_, s);
     if (keys.identity_column.isEmpty()) return;
-    if (const data::ColumnSchema* column = schema.column(Utf8(keys.identity_column)))
-      if (auto reseed = ReseedStatement(table, *column, row_count, largest)) ExecuteSql(*sql_, *reseed);
+    if (const data::ColumnSchema* column = table_keys.schema->column(Utf8(keys.identity_column)))
+      if (auto reseed = ReseedStatement(table, *column, table_keys.row_count, largest)) ExecuteSql(*sql_, *reseed);
   }
 
   // The relationships between tables of this click become foreign keys
@@ -409,34 +443,86 @@ class Transfer {
     }
   }
 
+  // `deferred`: for the staged load (see SqlServerKeyPlan::declareStaged).
+  // The generated names are only added to `old_names` and `new_names` once.
   QString defaultColumnList(const data::Recordset& source, const QStringList& field_names, const QString& key,
                             QString statement, QStringList& old_names, QStringList& new_names,
-                            const SqlServerKeyPlan& keys) {
+                            const SqlServerKeyPlan& keys, QList<SqlServerKeyPlan::Deferred>* deferred = nullptr) {
+    QStringList generated_old, generated_new;
     for (int k = 0; k < source.fieldCount(); ++k) {
       env_.events().processPendingEvents();
       const data::Field& field = source.field(k);
       const QString& fname = field_names[k];
-      QString column;
+      QString column = fname;
       if (IsNumericName(fname)) {
-        const QString replacement = NewFieldName(field_names, QStringList(new_names) << key);
-        column = QuoteName(replacement);
-        old_names << fname;
-        new_names << replacement;
-      } else {
-        column = QuoteName(fname);
+        column = NewFieldName(field_names, QStringList(new_names) << generated_new << key);
+        generated_old << fname;
+        generated_new << column;
       }
-      statement += column + keys.declare(fname, SqlServerColumnPiece(AdoTypeName(field.type), ShapeOf(field)));
+      const QString piece = SqlServerColumnPiece(AdoTypeName(field.type), ShapeOf(field));
+      const qsizetype before = deferred ? deferred->size() : 0;
+      statement += QuoteName(column) + (deferred ? keys.declareStaged(fname, piece, deferred) : keys.declare(fname, piece));
+      if (deferred && deferred->size() > before) deferred->last().column = column;
+    }
+    if (!deferred) {
+      old_names << generated_old;
+      new_names << generated_new;
     }
     return CloseColumnList(statement, QStringLiteral(")"));
   }
 
+  // The staged load: false when bulk copy is not on offer (nothing was
+  // done). A failure drops the staging table and leaves the rest as it was.
+  // The keys are made on the table under its own name in the final
+  // transaction: constraint names are schema-wide, so the staging table
+  // could not take the PK_ name the table it replaces still holds.
+  bool loadByBulkCopy(data::Recordset& source, const QString& name, const QString& key, const QString& statement,
+                      const std::vector<std::string>& columns, bool overwrite, const QStringList& old_names,
+                      const QStringList& new_names, const TableKeys& table_keys) {
+    if (!sql_->offersBulkCopy()) return false;
+    const QString staging = StagingTableName(name);
+    const std::optional<QString> create = StagingStatement(statement, name, staging);
+    if (!create) return false;
+    ExecuteSql(*sql_, *create);  // committed at once: the bulk-copy login must see it
+    try {
+      std::unique_ptr<data::BulkInserter> bulk;
+      try {
+        bulk = sql_->bulkCopy(Utf8(staging), columns);
+      } catch (const data::DataError& e) {
+        if (e.number() != 3251) throw;
+        sql_->execute(Utf8(DropTableStatement(staging)));
+        return false;  // not for this table: the transaction's path takes it
+      }
+      const std::optional<int64_t> largest =
+          copyRows(source, std::make_unique<BulkSink>(std::move(bulk)), table_keys.identity_field);
+      begin();
+      for (const SqlServerKeyPlan::Deferred& d : table_keys.deferred) ExecuteSql(*sql_, RequiredColumnStatement(staging, d));
+      for (const QString& s : PostCopyStatements(staging, key, old_names, new_names)) ExecuteSql(*sql_, s);
+      std::vector<data::ReferencingKey> released;
+      if (overwrite) released = dropTable(name, table_keys);
+      sql_->execute(Utf8(RenameStagingStatement(staging, name)));
+      addKeys(name, table_keys, largest);
+      commit();
+      for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
+    } catch (...) {
+      staging_failure_ = rollBack();
+      try {
+        sql_->execute(Utf8(DropTableStatement(staging)));
+      } catch (...) {
+        staging_failure_ += QStringLiteral("\r\nThe table ") + staging +
+                            QStringLiteral(" holding the rows sent so far could not be dropped: ") +
+                            DescribeException(std::current_exception());
+      }
+      throw;
+    }
+    return true;
+  }
+
   // Returns the largest value of the field `watched` (an AutoNumber), if
   // any row has one.
-  std::optional<int64_t> copyRows(data::Recordset& source, const QString& name, const QString& key,
-                                  const std::vector<std::string>& columns, int watched = -1) {
+  std::optional<int64_t> copyRows(data::Recordset& source, std::unique_ptr<RowSink> sink, int watched = -1) {
     const int64_t n = source.recordCount();
     ProgressMeter meter(env_, w_.progress, n, w_.monitor);
-    auto sink = OpenSink(*sql_, name, key, columns);
     std::optional<int64_t> largest;
     for (int64_t r = 0; !source.eof(); ++r) {
       meter.beforeRow(r);
@@ -470,6 +556,7 @@ class Transfer {
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
   QString identity_insert_on_;  // the table whose IDENTITY_INSERT is ON, if any
+  QString staging_failure_;     // what undoing a failed staged load could not undo
   QStringList sent_, failures_, notes_;
   std::vector<data::TableSchema> sent_schemas_;  // what the tables sent had, for their relationships
   std::vector<std::pair<QString, data::ReferencingKey>> released_;  // overwritten table, a key that referred to it

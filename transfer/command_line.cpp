@@ -1,17 +1,19 @@
 // The command line's options (see command_line.h).
 #include "transfer/command_line.h"
 
+#include "shell/kit/settings_keys.h"
+
 namespace ferrolink {
 namespace {
 
-struct OptionSpec {
+struct OptionLine {
   const char* name;
   const char* value;  // the value's name in the help; nullptr for a flag
   const char* help;
 };
 
 // One line per option; the help lists them in this order.
-const OptionSpec kOptions[] = {
+const OptionLine kOptions[] = {
     {"--to-sqlserver", nullptr, "send the named Access tables and queries to SQL Server"},
     {"--to-access", nullptr, "send the named SQL Server tables and views to Access"},
     {"--list", nullptr, "print the tables, queries and views of both databases"},
@@ -23,6 +25,9 @@ const OptionSpec kOptions[] = {
     {"--password", "PASSWORD", "the SQL Server password; every local user can read it with ps, so prefer "
                                "--password-file or FERROLINK_PASSWORD"},
     {"--database", "NAME", "SQL Server database"},
+    {"--encrypt", "off|request|require", "encrypt the connection; with it the server's certificate is checked "
+                                         "unless --trust-server-certificate is given (default: as the window saved)"},
+    {"--trust-server-certificate", nullptr, "accept the server's certificate without checking it"},
     {"--access-file", "FILE", "the Access database (.mdb or .accdb)"},
     {"--access-password-file", "FILE", "read the Access database password from the first line of FILE"},
     {"--access-password", "PASSWORD", "the Access database password (visible in ps, as --password)"},
@@ -36,8 +41,8 @@ const OptionSpec kOptions[] = {
     {"--help", nullptr, "print this help"},
 };
 
-const OptionSpec* Find(const QString& name) {
-  for (const OptionSpec& o : kOptions)
+const OptionLine* Find(const QString& name) {
+  for (const OptionLine& o : kOptions)
     if (name == QLatin1String(o.name)) return &o;
   return nullptr;
 }
@@ -65,12 +70,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     const qsizetype equals = a.indexOf(QLatin1Char('='));
     const QString name = equals < 0 ? a : a.left(equals);
-    const OptionSpec* spec = Find(name);
-    if (!spec) {
+    const OptionLine* known = Find(name);
+    if (!known) {
       if (c.problem.isEmpty()) c.problem = QStringLiteral("unknown option ") + name;
       continue;
     }
-    if (!spec->value) {
+    if (!known->value) {
       if (equals >= 0 && c.problem.isEmpty()) c.problem = name + QStringLiteral(" takes no value");
       c.values[name] = QStringLiteral("1");
       if (name == QLatin1String("--to-sqlserver")) act(CommandLine::ToSqlServer, name);
@@ -84,7 +89,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     } else if (i + 1 < arguments.size()) {
       c.values[name] = arguments[++i];
     } else if (c.problem.isEmpty()) {
-      c.problem = name + QStringLiteral(" needs a value (") + QLatin1String(spec->value) + QLatin1Char(')');
+      c.problem = name + QStringLiteral(" needs a value (") + QLatin1String(known->value) + QLatin1Char(')');
     }
   }
   if (c.has("--overwrite")) {
@@ -97,6 +102,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (q != QLatin1String("translate") && q != QLatin1String("unchanged") && c.problem.isEmpty())
       c.problem = QStringLiteral("--queries takes translate or unchanged");
   }
+  if (c.has("--encrypt") && StoredEncryption(c.value("--encrypt")) != c.value("--encrypt").toLower() &&
+      c.problem.isEmpty())
+    c.problem = QStringLiteral("--encrypt takes off, request or require");
   for (const auto& [inline_option, file_option] : {std::pair{"--password", "--password-file"},
                                                    std::pair{"--access-password", "--access-password-file"}})
     if (c.has(inline_option) && c.has(file_option) && c.problem.isEmpty())
@@ -123,7 +131,7 @@ QString CommandLineHelp() {
   out += QStringLiteral(
       "\nCopies tables between Microsoft Access and SQL Server without windows. Options not\n"
       "given come from the login the connection window saved.\n\nOptions:\n");
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionLine& o : kOptions) {
     QString left = QStringLiteral("  ") + QLatin1String(o.name);
     if (o.value) left += QLatin1Char(' ') + QLatin1String(o.value);
     out += left.leftJustified(32) + (left.size() >= 32 ? QStringLiteral("\n") + QString(32, QLatin1Char(' ')) : QString()) +

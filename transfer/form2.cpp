@@ -26,9 +26,12 @@
 #include "transfer/access_to_sqlserver.h"
 #include "transfer/run_log.h"
 #include "transfer/sqlserver_to_access.h"
+#include "transfer/verification.h"
 
 namespace ferrolink {
 namespace {
+
+const QString kSummaryTitle = QStringLiteral("Transfer summary");
 
 // Top of "< Back" plus its height plus the 580-twip margin.
 constexpr double kOuterHeightTwips = 5460 + 405 + 580;
@@ -367,17 +370,32 @@ void Form2::runTransfer(void (*send)(const WindowParts&), const QString& directi
   send(p);
 
   monitor_->endRun();
-  last_summary_ = monitor_->summary();
+  TransferSummary summary = monitor_->summary();
   monitor_.reset();
-  log.summary(last_summary_);
   CancelButton->hide();
   layOut();
-  QString last = SummaryText(last_summary_).trimmed().section(QLatin1Char('\n'), -1);
+  // Every table that arrived is compared with its source.
+  if (!summary.cancelled) {
+    ProgressBar1->setFormat(QStringLiteral("Verifying ..."));
+    VerifySentTables(logged, logins_, &source == &mAccessObjects, summary);
+  }
+  log.summary(summary);
+  last_summary_ = summary;
+  QString last = SummaryText(summary).trimmed().section(QLatin1Char('\n'), -1);
   ProgressBar1->setFormat(last.replace(QLatin1Char('%'), QStringLiteral("%%")));
-  ProgressBar1->setTextVisible(!last_summary_.tables.empty());
-  // What a cancel kept and undid is worth a message of its own.
-  if (last_summary_.cancelled)
-    env_.dialogs().message(SummaryText(last_summary_).trimmed(), QStringLiteral("Ferrolink"), MessageIcon::None);
+  ProgressBar1->setTextVisible(!summary.tables.empty());
+  if (summary.tables.empty()) return;  // nothing was selected, or the click ended before a table
+  // A customization dialog left with Cancel ends the click silently.
+  for (const TableReport& t : summary.tables)
+    if (t.outcome == TableOutcome::Cancelled && !summary.cancelled) return;
+  // The summary stays in the log; the dialog offers to open it.
+  const QString text = SummaryText(summary).trimmed();
+  if (!log.isOpen()) {
+    env_.dialogs().message(text, kSummaryTitle, MessageIcon::None);
+  } else if (env_.dialogs().askYesNo(text + QStringLiteral("\r\n\r\nOpen the transfer log?"), kSummaryTitle,
+                                     MessageIcon::None)) {
+    env_.shell().open(log.path());
+  }
 }
 
 void Form2::CancelButton_Click() {

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -197,11 +199,14 @@ bool ReadPasswordFile(const QString& path, QString* password, QString* problem) 
 }
 
 // Selects the entry named `name` (exactly, else ignoring case); false when
-// the list has none.
+// the list has none. A SQL Server object is named as the list shows it
+// ("sales.Orders", "Orders") or with its schema written out ("dbo.Orders").
 bool SelectEntry(ObjectList& list, const QString& name) {
+  auto names = [&](const QString& text, bool exact) { return exact ? text == name : SameAccessName(text, name); };
   for (bool exact : {true, false})
     for (int i = 0; i < list.count(); ++i)
-      if (exact ? list.text(i) == name : SameAccessName(list.text(i), name)) {
+      if (names(list.text(i), exact) ||
+          (!list.at(i).schema.isEmpty() && names(list.at(i).schema + QLatin1Char('.') + list.at(i).name, exact))) {
         list.setSelected(i, true);
         list.setCurrentRow(i);
         return true;
@@ -292,6 +297,14 @@ class Run {
                        option("--user", keys::kUser),         QString(),
                        option("--database", keys::kDatabase), false};
     sql.local = c_.has("--local") || StoredBoxTicked(ReadSetting(env_, keys::kLocalConnection, "0"));
+    if (c_.has("--encrypt")) {
+      sql.encrypt = c_.value("--encrypt").toLower();
+      sql.trust_server_certificate = c_.has("--trust-server-certificate");
+    } else {
+      sql.encrypt = StoredEncryption(ReadSetting(env_, keys::kEncrypt, QStringLiteral("request")));
+      sql.trust_server_certificate = c_.has("--trust-server-certificate") ||
+                                     StoredBoxTicked(ReadSetting(env_, keys::kTrustServerCertificate, "1"));
+    }
     AccessSource access{option("--access-file", keys::kAccessFile), QString()};
     if (!password("--password", "--password-file", "FERROLINK_PASSWORD", keys::kPassword, &sql.password, problem))
       return false;
@@ -336,7 +349,11 @@ class Run {
         ++failures;
         continue;
       }
-      found << source.text(source.currentRow());
+      // An Access table takes a SQL Server object's own name, without its
+      // schema; the verification reads the object from its schema.
+      const ObjectEntry& entry = source.at(source.currentRow());
+      found << (to_sql ? entry.text() : entry.name);
+      if (!to_sql) source_names_[entry.name] = SqlServerObjectName(entry);
     }
     console_.line((to_sql ? QStringLiteral("Sending to SQL Server: ") : QStringLiteral("Sending to Access: ")) +
                   found.join(QStringLiteral(", ")));
@@ -412,38 +429,22 @@ class Run {
     return code;
   }
 
-  // Compares every table sent with its source, on connections of its own.
+  // Compares every table sent with its source and names those that differ.
   void verify(bool to_sql) {
-    std::vector<TableReport*> sent;
-    for (TableReport& t : monitor_.summary().tables)
-      if (t.outcome == TableOutcome::Sent && t.kind == kKindTable) sent.push_back(&t);
-    if (sent.empty()) return;
+    TransferSummary& summary = monitor_.summary();
+    const bool any = std::any_of(summary.tables.begin(), summary.tables.end(), [](const TableReport& t) {
+      return t.outcome == TableOutcome::Sent && t.kind == kKindTable;
+    });
+    if (!any) return;
     if (io_.before_verify) io_.before_verify();
     console_.line(QStringLiteral("Verifying ..."));
-    std::unique_ptr<data::Connection> access, sql;
-    try {
-      access = env_.newConnection();
-      access->open(AccessConnectionText(*logins_));
-      sql = env_.newConnection();
-      sql->open(SqlServerConnectionText(*logins_));
-    } catch (...) {
-      for (TableReport* t : sent) {
-        t->check.result = TableCheck::Failed;
-        t->check.text = DescribeException(std::current_exception());
-      }
-      return;
-    }
-    for (TableReport* t : sent) {
-      const QString select = SelectAllStatement(t->name);
-      t->check = to_sql ? CompareTables(*access, select, *sql, select) : CompareTables(*sql, select, *access, select);
-      if (t->check.result != TableCheck::Matched)
-        console_.line(t->name + QStringLiteral(": ") +
-                      (t->check.result == TableCheck::Differs ? QStringLiteral("differs from its source: ")
-                                                              : QStringLiteral("could not be verified: ")) +
-                      t->check.text);
-    }
-    access->close();
-    sql->close();
+    VerifySentTables(env_, *logins_, to_sql, summary, source_names_);
+    for (const TableReport& t : summary.tables)
+      if (t.check.result == TableCheck::Differs || t.check.result == TableCheck::Failed)
+        console_.line(t.name + QStringLiteral(": ") +
+                      (t.check.result == TableCheck::Differs ? QStringLiteral("differs from its source: ")
+                                                             : QStringLiteral("could not be verified: ")) +
+                      t.check.text);
   }
 
   const CommandLine& c_;
@@ -454,6 +455,7 @@ class Run {
   TransferMonitor monitor_;
   std::unique_ptr<FixedLoginFields> logins_;
   ObjectList list1_, list2_;
+  QMap<QString, QString> source_names_;  // Access table -> its SQL Server source, "[schema].[name]"
 };
 
 }  // namespace

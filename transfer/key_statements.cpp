@@ -1,6 +1,8 @@
 // SQL Server key statements (see key_statements.h).
 #include "transfer/key_statements.h"
 
+#include <QRegularExpression>
+
 #include "shell/kit/sql_text.h"
 #include "shell/kit/utf8_text.h"
 
@@ -52,6 +54,27 @@ QString SqlServerKeyPlan::declare(const QString& column, const QString& piece) c
     return comma ? type + QLatin1Char(',') : type;
   }
   return piece;
+}
+
+QString SqlServerKeyPlan::declareStaged(const QString& column, const QString& piece, QList<Deferred>* later) const {
+  const QString declared = declare(column, piece);
+  if (declared == piece || !later) return declared;
+  QString type = piece.trimmed();
+  if (type.endsWith(QLatin1Char(','))) type.chop(1);
+  // TEXT cannot be altered; it keeps its NOT NULL (an empty value there
+  // fails the load with the server's text).
+  static const QRegularExpression kEmptiable(QStringLiteral("^N?VAR(CHAR|BINARY)\\((\\d+|MAX)\\)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+  if (!kEmptiable.match(type).hasMatch()) return declared;
+  for (const Column& c : columns)
+    if (c.name.compare(column, Qt::CaseInsensitive) == 0 && !c.identity.isEmpty()) return declared;
+  *later << Deferred{column, type};
+  return piece;
+}
+
+QString RequiredColumnStatement(const QString& table, const SqlServerKeyPlan::Deferred& column) {
+  return QStringLiteral("ALTER TABLE ") + QuoteName(table) + QStringLiteral(" ALTER COLUMN ") + QuoteName(column.column) +
+         QLatin1Char(' ') + column.type + QStringLiteral(" NOT NULL");
 }
 
 SqlServerKeyPlan PlanSqlServerKeys(const data::TableSchema& schema, const QString& table, bool customized,

@@ -29,6 +29,15 @@ struct SqlServerKeyPlan {
   // " INT IDENTITY(1,1) NOT NULL," or " NVARCHAR(50) NOT NULL,".
   QString declare(const QString& column, const QString& piece) const;
 
+  // The same for a table filled by bulk copy, which sends an empty text or
+  // binary value as NULL and sets it afterwards: such a required column is
+  // declared without NOT NULL, and `later` receives its name and type for
+  // RequiredColumnStatement once the rows are in.
+  struct Deferred {
+    QString column, type;
+  };
+  QString declareStaged(const QString& column, const QString& piece, QList<Deferred>* later) const;
+
   // Declarations the plan adds to, by column name (case-insensitive).
   struct Column {
     QString name;
@@ -50,6 +59,9 @@ SqlServerKeyPlan PlanSqlServerKeys(const data::TableSchema& schema, const QStrin
 // lower one. nullopt when nothing needs to be done.
 std::optional<QString> ReseedStatement(const QString& table, const data::ColumnSchema& column, int64_t row_count,
                                        std::optional<int64_t> largest_value);
+
+// ALTER TABLE [table] ALTER COLUMN [column] type NOT NULL.
+QString RequiredColumnStatement(const QString& table, const SqlServerKeyPlan::Deferred& column);
 
 // SET IDENTITY_INSERT [table] ON|OFF: the copy writes Access's AutoNumber
 // values into the IDENTITY column.

@@ -3,6 +3,8 @@
 
 #include <QSignalBlocker>
 
+#include "shell/kit/object_kinds.h"
+
 namespace ferrolink {
 
 void ShowInListBox(const ObjectList& list, QListWidget* box) {
@@ -15,8 +17,19 @@ void ShowInListBox(const ObjectList& list, QListWidget* box) {
   for (int i = 0; i < list.count(); ++i) {
     QListWidgetItem* item = box->item(i);
     const ObjectEntry& entry = list.at(i);
-    if (item->text() != entry.name) item->setText(entry.name);
-    if (item->data(kKindRole).toString() != entry.kind) item->setData(kKindRole, entry.kind);
+    const QString text = entry.text();
+    if (item->text() != text) item->setText(text);
+    if (item->data(kSchemaRole).toString() != entry.schema) item->setData(kSchemaRole, entry.schema);
+    if (item->data(kNameRole).toString() != entry.name) item->setData(kNameRole, entry.name);
+    if (item->data(kKindRole).toString() != entry.kind) {
+      item->setData(kKindRole, entry.kind);
+      // Queries and views stand apart from tables at a glance.
+      const bool view = entry.kind == kKindView;
+      QFont font = box->font();
+      font.setItalic(view);
+      item->setFont(font);
+      item->setToolTip(view ? QStringLiteral("Query / view") : QStringLiteral("Table"));
+    }
     if (item->isSelected() != entry.selected) item->setSelected(entry.selected);
   }
 }
@@ -26,7 +39,10 @@ void ReadListBox(const QListWidget* box, ObjectList& list) {
   entries.reserve(static_cast<size_t>(box->count()));
   for (int i = 0; i < box->count(); ++i) {
     const QListWidgetItem* item = box->item(i);
-    entries.push_back(ObjectEntry{item->text(), item->data(kKindRole).toString(), QString(), item->isSelected()});
+    // An item added straight to the box (not through its list) is its text.
+    const QVariant name = item->data(kNameRole);
+    entries.push_back(ObjectEntry{name.isValid() ? name.toString() : item->text(), item->data(kKindRole).toString(),
+                                  item->data(kSchemaRole).toString(), item->isSelected()});
   }
   list.assign(std::move(entries), box->currentRow());
 }

@@ -18,7 +18,7 @@ namespace ferrolink {
 
 QString RunLogPath() {
   QString state = qEnvironmentVariable("XDG_STATE_HOME");
-  // The base directory specification ignores a relative path.
+  // XDG_STATE_HOME counts only when it is an absolute path.
   if (state.isEmpty() || QDir::isRelativePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
   return state + QStringLiteral("/ferrolink/transfers.log");
 }
@@ -200,12 +200,19 @@ class LoggingConnection final : public data::Connection {
                               names.join(QStringLiteral(", ")) + QLatin1Char(')'));
     return bulk;
   }
+  bool offersBulkCopy() override { return inner_->offersBulkCopy(); }
+  std::unique_ptr<data::BulkInserter> bulkCopy(const std::string& table,
+                                               const std::vector<std::string>& columns) override {
+    std::unique_ptr<data::BulkInserter> bulk;
+    logged(QStringLiteral("bulk copy to ") + FromUtf8(table), [&] { bulk = inner_->bulkCopy(table, columns); });
+    return bulk;
+  }
   void renameObject(const std::string& old_name, const std::string& new_name) override {
     logged(QStringLiteral("rename ") + FromUtf8(old_name) + QStringLiteral(" to ") + FromUtf8(new_name),
            [&] { inner_->renameObject(old_name, new_name); });
   }
   void replaceTable(const std::string& source, const std::string& target) override {
-    logged(QStringLiteral("replace ") + FromUtf8(target) + QStringLiteral(" with ") + FromUtf8(source),
+    logged(QStringLiteral("replace ") + FromUtf8(target) + QStringLiteral(" by ") + FromUtf8(source),
            [&] { inner_->replaceTable(source, target); });
   }
   data::TableSchema tableSchema(const std::string& table) override { return inner_->tableSchema(table); }

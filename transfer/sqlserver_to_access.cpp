@@ -64,7 +64,7 @@ class Transfer {
         monitor_.notStarted(w_.list2->text(i), kKindTable);
         continue;
       }
-      if (!sendTable(w_.list2->text(i))) return;
+      if (!sendTable(w_.list2->at(i))) return;
     }
     if (w_.keep_keys) createRelationships();
     trap_.step(144, [&] {
@@ -94,7 +94,10 @@ class Transfer {
   }
 
   // False when the customization dialog was cancelled (the click ends).
-  bool sendTable(const QString& name) {
+  // The Access table takes the object's own name; an object outside dbo is
+  // read with its schema ("SELECT * FROM [sales].[Orders]").
+  bool sendTable(const ObjectEntry entry) {
+    const QString name = entry.name;
     table_ = name;
     monitor_.beginTable(name, kKindTable);
     const int reports_before = trap_.reportCount();
@@ -114,7 +117,12 @@ class Transfer {
     // Read before the rows are opened: the connection serves one result at a time.
     schema_ = w_.keep_keys ? readSchema(name) : std::nullopt;
     source_.reset();
-    trap_.step(118, [&] { source_ = live(sql_).openRecordset(Utf8(SelectAllStatement(name))); });
+    trap_.step(118, [&] {
+      const QString select = entry.inDefaultSchema()
+                                 ? SelectAllStatement(name)
+                                 : QStringLiteral("SELECT * FROM ") + SqlServerObjectName(entry);
+      source_ = live(sql_).openRecordset(Utf8(select));
+    });
     // Without its rows there is nothing to create the table from.
     if (!source_) {
       monitor_.endTable(TableOutcome::Failed, QStringLiteral("its rows could not be read"));
@@ -129,7 +137,8 @@ class Transfer {
       QStringList dialog_new_names;
       trap_.step(124, [&] {
         const CustomizationHandOver form3 =
-            RunCustomization(w_.customize, QStringLiteral("ACCESS"), name, statement_);
+            RunCustomization(w_.customize, QStringLiteral("ACCESS"), name, statement_,
+                             entry.inDefaultSchema() ? QString() : entry.schema);
         dialog_sql_ = form3.mSQL;
         dialog_new_names = form3.mNewFieldNames;
       });
@@ -180,8 +189,8 @@ class Transfer {
     try {
       whole = copyRows(name, target, new_names);
     } catch (const TransferCancelled&) {
-      cancelTable(target);  // the table being built goes; an overwritten one stays as it was
-      return true;          // the entries left are listed as not started
+      cancelTable(target);
+      return true;  // the entries left are listed as not started
     }
     // The keys go on the table being built, so that it takes its name with them.
     if (schema_ && whole) addKeys(target, name);
@@ -199,7 +208,7 @@ class Transfer {
           source().close();
           live(access_).execute(Utf8(DropTableStatement(target)));
         });
-        monitor_.endTable(TableOutcome::Failed, QStringLiteral("the old table was kept: the new one was not whole"));
+        monitor_.endTable(TableOutcome::Failed, QStringLiteral("the table was not replaced; the old one stays"));
         return true;
       }
       trap_.step(136, [&] { ListRemove(w_.list1, name); });
@@ -284,6 +293,21 @@ class Transfer {
     }
   }
 
+  // Drops a table left under the building name `staging` by an overwrite
+  // that was killed before it was done (the old table stayed whole then).
+  void dropLeftover(const QString& staging) {
+    auto rs = live(access_).openSchemaTables();
+    const int name = rs->fieldIndex("TABLE_NAME"), type = rs->fieldIndex("TABLE_TYPE");
+    bool leftover = false;
+    for (; !rs->eof(); rs->moveNext()) {
+      const auto* n = std::get_if<std::string>(&rs->field(name).value);
+      const auto* t = std::get_if<std::string>(&rs->field(type).value);
+      leftover |= n && t && *t == "TABLE" && SameAccessName(FromUtf8(*n), staging);
+    }
+    rs->close();
+    if (leftover) live(access_).execute(Utf8(DropTableStatement(staging)));
+  }
+
   // Stopped by the user in the middle of the copy: the table being built
   // goes (rows stored so far included); the tables sent before stay.
   void cancelTable(const QString& name) {
@@ -298,21 +322,6 @@ class Transfer {
     monitor_.endTable(TableOutcome::Cancelled,
                       (undo_failure.isEmpty() ? QStringLiteral("cancelled; the table being built was removed")
                                               : QStringLiteral("cancelled")) + undo_failure);
-  }
-
-  // Drops a table left under the building name `staging` by an overwrite
-  // that was killed before it was done (the old table stayed whole then).
-  void dropLeftover(const QString& staging) {
-    auto rs = live(access_).openSchemaTables();
-    const int name = rs->fieldIndex("TABLE_NAME"), type = rs->fieldIndex("TABLE_TYPE");
-    bool leftover = false;
-    for (; !rs->eof(); rs->moveNext()) {
-      const auto* n = std::get_if<std::string>(&rs->field(name).value);
-      const auto* t = std::get_if<std::string>(&rs->field(type).value);
-      leftover |= n && t && *t == "TABLE" && SameAccessName(FromUtf8(*n), staging);
-    }
-    rs->close();
-    if (leftover) live(access_).execute(Utf8(DropTableStatement(staging)));
   }
 
   AccessTarget accessTarget() const {

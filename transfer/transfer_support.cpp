@@ -7,7 +7,7 @@
 namespace ferrolink {
 
 CustomizationHandOver RunCustomization(const Customizer& customize, const QString& type, const QString& table,
-                                       const QString& opening) {
+                                       const QString& opening, const QString& schema) {
   CustomizationCancelled = true;
   CustomizationHandOver handover;
   handover.mType = type;
@@ -15,6 +15,7 @@ CustomizationHandOver RunCustomization(const Customizer& customize, const QStrin
   handover.mOldFieldNames = QStringList();
   handover.mNewFieldNames = QStringList();
   handover.mTableName = table;
+  handover.mSchema = schema;
   if (customize) customize(handover);
   return handover;
 }

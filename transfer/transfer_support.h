@@ -24,11 +24,12 @@ class TransferMonitor;
 
 // The one customization hand-over of both transfers: sets
 // CustomizationCancelled, hands the dialog the direction ("MSSQL" or
-// "ACCESS"), the table, the opening of its CREATE TABLE and two empty name
-// lists, and returns what came back. Without a customizer (no window) the
+// "ACCESS"), the table (with its SQL Server schema when that is not dbo),
+// the opening of its CREATE TABLE and two empty name lists, and returns what
+// came back. Without a customizer (no window) the
 // flag stays set, as after "Cancel".
 CustomizationHandOver RunCustomization(const Customizer& customize, const QString& type, const QString& table,
-                                       const QString& opening);
+                                       const QString& opening, const QString& schema = QString());
 
 // Moves ProgressBar1 to (r + 1) / n * 100 and lets the window repaint. The
 // bar is set only when its value changes and pending events run every

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "connect/connection_text.h"
+#include "platform/env.h"
 #include "shell/kit/error_report.h"
+#include "shell/kit/object_kinds.h"
+#include "shell/kit/sql_text.h"
 #include "shell/kit/utf8_text.h"
 
 namespace ferrolink {
@@ -142,6 +146,35 @@ TableCheck CompareTables(data::Connection& source, const QString& source_sql, da
   }
   check.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return check;
+}
+
+void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary,
+                      const QMap<QString, QString>& sources) {
+  std::vector<TableReport*> sent;
+  for (TableReport& t : summary.tables)
+    if (t.outcome == TableOutcome::Sent && t.kind == kKindTable) sent.push_back(&t);
+  if (sent.empty()) return;
+  std::unique_ptr<data::Connection> access, sql;
+  try {
+    access = env.newConnection();
+    access->open(AccessConnectionText(logins));
+    sql = env.newConnection();
+    sql->open(SqlServerConnectionText(logins));
+  } catch (...) {
+    for (TableReport* t : sent) {
+      t->check.result = TableCheck::Failed;
+      t->check.text = DescribeException(std::current_exception());
+    }
+    return;
+  }
+  for (TableReport* t : sent) {
+    env.events().processPendingEvents();
+    const QString select = SelectAllStatement(t->name);
+    const QString source = sources.contains(t->name) ? QStringLiteral("SELECT * FROM ") + sources[t->name] : select;
+    t->check = to_sql_server ? CompareTables(*access, select, *sql, select) : CompareTables(*sql, source, *access, select);
+  }
+  access->close();
+  sql->close();
 }
 
 }  // namespace ferrolink

@@ -14,6 +14,8 @@
 // Transfer engine; reads only.
 #pragma once
 
+#include <QMap>
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -21,9 +23,12 @@
 #include <vector>
 
 #include "platform/data_access.h"
+#include "shell/kit/logins.h"
 #include "transfer/transfer_summary.h"
 
 namespace ferrolink {
+
+class Env;
 
 // The figures of one table.
 struct TableChecksums {
@@ -43,5 +48,12 @@ TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql
 // failures give Failed with the driver's or engine's text.
 TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
                          const QString& target_sql);
+
+// Compares every table the summary lists as sent with its source, on two
+// connections of its own, and fills each one's check. `to_sql_server` says
+// which side was the source; `sources` names the SQL Server source of an
+// Access table when it is not the table of that name in dbo ("[schema].[name]").
+void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary,
+                      const QMap<QString, QString>& sources = {});
 
 }  // namespace ferrolink

@@ -51,10 +51,10 @@ std::vector<uint8_t> DefaultsOf(const CreateTable& create, const std::vector<wri
                                 const FormatInfo& format) {
   std::vector<std::pair<std::string, std::string>> defaults;
   for (size_t i = 0; i < create.columns.size(); ++i) {
-    const ColumnSpec& spec = create.columns[i];
-    if (spec.default_text.empty()) continue;
+    const ColumnSpec& declared = create.columns[i];
+    if (declared.default_text.empty()) continue;
     ColumnDef probe;
-    probe.name = spec.name;
+    probe.name = declared.name;
     probe.type = columns[i].type;
     probe.length = columns[i].length;
     probe.precision = columns[i].precision;
@@ -64,12 +64,12 @@ std::vector<uint8_t> DefaultsOf(const CreateTable& create, const std::vector<wri
         columns[i].type == ColumnType::Complex || columns[i].autonumber)
       throw AccessError("Syntax error in field definition.", -3292);
     Value value;
-    if (spec.default_value) {
-      ConvertLiteral(*spec.default_value, probe, format.isJet3(), value);
+    if (declared.default_value) {
+      ConvertLiteral(*declared.default_value, probe, format.isJet3(), value);
     } else if (probe.type != ColumnType::DateTime) {
       throw AccessError("Data type mismatch in criteria expression.", -3464);
     }
-    defaults.push_back({spec.name, spec.default_text});
+    defaults.push_back({declared.name, declared.default_text});
   }
   return write::ColumnDefaultsBlock(format, defaults);
 }
@@ -208,6 +208,8 @@ ExecuteResult Executor::run(const CreateTable& create) {
   uint32_t tdef = write::WriteTableDefinition(st.alloc, columns, collation);
   catalog.addTable(create.table, tdef, properties);
   if (!keys.empty()) write::AddIndexes(st.alloc, tdef, create.table, keys);
+  for (const ColumnSpec& column : create.columns)
+    for (const ForeignKeyConstraint& fk : column.references) addForeignKey(st, create.table, fk);
   for (const ForeignKeyConstraint& fk : create.foreign_keys) addForeignKey(st, create.table, fk);
   st.finish();
   schemaChanged();

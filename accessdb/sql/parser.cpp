@@ -182,21 +182,27 @@ class Parser {
         col.compressed = true;
       } else if (t.is("CONSTRAINT")) {
         take();
-        col.constraint_name = name(kFieldSyntax);
+        const std::string constraint = name(kFieldSyntax);
         if (peek().is("PRIMARY")) {
           take();
           expectWord("KEY", kFieldSyntax);
           col.primary_key = true;
+          col.constraint_name = constraint;
         } else if (peek().is("UNIQUE")) {
           take();
           col.unique = true;
+          col.constraint_name = constraint;
         } else if (peek().is("NOT")) {
           take();
           expectWord("NULL", kFieldSyntax);
           col.not_null = true;
+        } else if (peek().is("REFERENCES")) {
+          col.references.push_back(columnReference(constraint, col.name));
         } else {
           fail(kFieldSyntax);
         }
+      } else if (t.is("REFERENCES")) {
+        col.references.push_back(columnReference("", col.name));
       } else {
         break;
       }
@@ -448,6 +454,21 @@ class Parser {
     expectWord("FOREIGN", kConstraintSyntax);
     expectWord("KEY", kConstraintSyntax);
     fk.columns = nameList(kConstraintSyntax);
+    references(fk);
+    return fk;
+  }
+
+  // A column's own REFERENCES clause.
+  ForeignKeyConstraint columnReference(const std::string& constraint, const std::string& column) {
+    ForeignKeyConstraint fk;
+    fk.name = constraint;
+    fk.columns.push_back(column);
+    references(fk);
+    return fk;
+  }
+
+  // REFERENCES table [(cols)] [ON UPDATE|DELETE CASCADE|NO ACTION]...
+  void references(ForeignKeyConstraint& fk) {
     expectWord("REFERENCES", kConstraintSyntax);
     fk.referenced_table = name(kConstraintSyntax);
     if (peek().isSymbol('(')) fk.referenced_columns = nameList(kConstraintSyntax);
@@ -472,7 +493,6 @@ class Parser {
       }
       (update ? fk.cascade_updates : fk.cascade_deletes) = cascade;
     }
-    return fk;
   }
 
   // ALTER TABLE t ADD [CONSTRAINT name] { PRIMARY KEY | UNIQUE | FOREIGN KEY } ...

@@ -14,20 +14,6 @@
 
 namespace accessdb::sql {
 
-// A column declaration of CREATE TABLE, as written.
-struct ColumnSpec {
-  std::string name;
-  std::string type_word;            // upper-cased, several words joined by one blank
-  std::vector<int64_t> arguments;   // the numbers in parentheses after the type word
-  bool not_null = false;
-  bool primary_key = false;
-  bool unique = false;
-  bool compressed = false;          // WITH COMPRESSION / WITH COMP
-  std::string constraint_name;      // CONSTRAINT name PRIMARY KEY / UNIQUE
-  std::optional<Literal> default_value;  // DEFAULT <literal>
-  std::string default_text;              // ... as typed: the DefaultValue property Access keeps
-};
-
 // One column of an index: [name] [ASC|DESC].
 struct IndexColumnSpec {
   std::string name;
@@ -51,6 +37,22 @@ struct ForeignKeyConstraint {
   std::vector<std::string> referenced_columns;  // empty: the referenced table's primary key
   bool cascade_updates = false;
   bool cascade_deletes = false;
+};
+
+// A column declaration of CREATE TABLE, as written.
+struct ColumnSpec {
+  std::string name;
+  std::string type_word;            // upper-cased, several words joined by one blank
+  std::vector<int64_t> arguments;   // the numbers in parentheses after the type word
+  bool not_null = false;
+  bool primary_key = false;
+  bool unique = false;
+  bool compressed = false;          // WITH COMPRESSION / WITH COMP
+  std::string constraint_name;      // CONSTRAINT name PRIMARY KEY / UNIQUE
+  std::optional<Literal> default_value;  // DEFAULT <literal>
+  std::string default_text;              // ... as typed: the DefaultValue property Access keeps
+  // [CONSTRAINT name] REFERENCES u [(b)] [ON ...]: a relationship on this column
+  std::vector<ForeignKeyConstraint> references;
 };
 
 struct CreateTable {

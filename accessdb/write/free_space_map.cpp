@@ -129,15 +129,16 @@ void FreeSpaceMap::setBit(const Bit& bit, bool free) {
   w[bit.at] = free ? uint8_t(w[bit.at] | bit.mask) : uint8_t(w[bit.at] & ~bit.mask);
 }
 
-// A new, empty usage-map page for `slot` of a reference map, at the end of
-// the file (the map's own page: never marked free).
-uint32_t FreeSpaceMap::newMapPage(const Row& row, uint32_t slot) {
-  const uint32_t n = pager_.appendPage();
-  uint8_t* mp = pager_.pageForWrite(n);
+// Makes `page`, a page nobody owns any more, the usage-map page of `slot`
+// of a reference map (the map's own page from then on, never marked free).
+// Taking the freed page instead of a new one keeps the map from sitting at
+// the end of the file, where it would stop compact from cutting free pages.
+void FreeSpaceMap::makeMapPage(const Row& row, uint32_t slot, uint32_t page) {
+  uint8_t* mp = pager_.pageForWrite(page);
+  std::memset(mp, 0, format_.page_size);
   mp[0] = page_type::kUsageMap;
   mp[1] = 0x01;
-  Put32(pager_.pageForWrite(1) + row.start + 1 + 4 * slot, n);
-  return n;
+  Put32(pager_.pageForWrite(1) + row.start + 1 + 4 * slot, page);
 }
 
 // Turns the inline map into a reference map holding the same free pages,
@@ -147,8 +148,10 @@ bool FreeSpaceMap::toReference(Row* row) {
   std::vector<uint32_t> free_pages;
   {
     const uint8_t* bits = pager_.page(1) + row->start + 5;
+    const uint32_t count = pager_.pageCount();
     for (uint32_t b = NextSetBit(bits, row->bits, 0); b < row->bits; b = NextSetBit(bits, row->bits, b + 1))
-      free_pages.push_back(row->window + b);
+      if (uint64_t(row->window) + b >= kFirstReusable && uint64_t(row->window) + b < count)
+        free_pages.push_back(row->window + b);
   }
   const uint32_t per = pagesPerMapPage();
   const uint32_t want_slots = uint32_t((kMaxFileBytes / format_.page_size + per - 1) / per);
@@ -169,8 +172,8 @@ bool FreeSpaceMap::setFree(const Row& row, uint32_t page) {
     if (!row.reference) return false;
     const uint32_t slot = page / pagesPerMapPage();
     if (slot >= row.slots()) return false;
-    newMapPage(row, slot);
-    if (!find(row, page, &bit)) return false;
+    makeMapPage(row, slot, page);
+    return true;
   }
   setBit(bit, true);
   scan_from_ = std::min(scan_from_, page);

@@ -9,7 +9,7 @@
 // cannot cover a freed page any more it becomes a reference map, as Access's
 // own large files have it: the row then holds the numbers of usage-map pages
 // (type 0x05), each a bitmap of (page size - 4) * 8 pages, enough of them for
-// a 2 GB file.
+// a 2 GB file. A usage-map page is made of a page being freed.
 //
 // A page missing from the map is never handed out. A page is only reused
 // when its bit is set and it is wiped (all zero bytes, as freePage leaves
@@ -72,7 +72,7 @@ class FreeSpaceMap {
   // Reference maps: the usage-map page of `slot` (0 when none); a pointer
   // to anything but a usage-map page is refused as damage.
   uint32_t mapPage(const Row& row, uint32_t slot);
-  uint32_t newMapPage(const Row& row, uint32_t slot);
+  void makeMapPage(const Row& row, uint32_t slot, uint32_t page);
   bool toReference(Row* row);
   bool setFree(const Row& row, uint32_t page);
   void setBit(const Bit& bit, bool free);

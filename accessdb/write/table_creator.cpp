@@ -12,6 +12,7 @@
 #include "accessdb/write/layout.h"
 #include "accessdb/write/page_allocator.h"
 #include "accessdb/write/row_encoder.h"
+#include "accessdb/write/table_def_image.h"
 
 namespace accessdb::write {
 namespace {
@@ -53,22 +54,6 @@ std::vector<RowPointer> WriteUsageMapRows(PageAllocator& alloc, size_t long_colu
 
 void AppendPointer(std::vector<uint8_t>& b, RowPointer at) {
   Append(b, {at.row, uint8_t(at.page), uint8_t(at.page >> 8), uint8_t(at.page >> 16)});
-}
-
-// A column or table name as the TDEF stores it: UCS-2 behind a 2-byte
-// length (Jet 4 and later), code-page bytes behind a 1-byte length (Jet 3).
-void AppendName(std::vector<uint8_t>& b, const FormatInfo& f, const std::string& name) {
-  std::vector<uint8_t> bytes;
-  if (f.isJet3()) {
-    if (!EncodeCodePageText(name, f.code_page, bytes) || bytes.empty() || bytes.size() > 64)
-      throw AccessError("'" + name + "' is not a valid name. Make sure that it does not include invalid "
-                        "characters or punctuation and that it is not too long.", -1055);
-    b.push_back(uint8_t(bytes.size()));
-  } else {
-    EncodeUcs2(name, bytes);
-    Append16(b, uint16_t(bytes.size()));
-  }
-  b.insert(b.end(), bytes.begin(), bytes.end());
 }
 
 // One 18-byte Jet 3 column entry: type, number, variable-table index,
@@ -181,7 +166,7 @@ uint32_t WriteTableDefinition(PageAllocator& alloc, const std::vector<NewColumn>
     Append16(b, variable ? 0 : fixed_offset[i]);
     Append16(b, IsLong(c.type) ? 0 : c.length);
   }
-  for (const NewColumn& c : columns) AppendName(b, f, c.name);
+  for (const NewColumn& c : columns) AppendTableDefName(b, f, c.name);
   for (size_t k = 0; k < long_cols.size(); ++k) {
     Append16(b, uint16_t(long_cols[k]));
     AppendPointer(b, maps[2 + 2 * k]);

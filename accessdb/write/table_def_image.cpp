@@ -59,20 +59,6 @@ std::string TakeName(Cursor& c, const FormatInfo& f) {
   return s;
 }
 
-void AppendName(std::vector<uint8_t>& b, const FormatInfo& f, const std::string& name) {
-  std::vector<uint8_t> bytes;
-  if (f.isJet3()) {
-    if (!EncodeCodePageText(name, f.code_page, bytes) || bytes.empty() || bytes.size() > 64)
-      throw AccessError("'" + name + "' is not a valid name. Make sure that it does not include invalid "
-                        "characters or punctuation and that it is not too long.", -1055);
-    b.push_back(uint8_t(bytes.size()));
-  } else {
-    EncodeUcs2(name, bytes);
-    b.push_back(uint8_t(bytes.size()));
-    b.push_back(uint8_t(bytes.size() >> 8));
-  }
-  b.insert(b.end(), bytes.begin(), bytes.end());
-}
 
 void PutPointer(uint8_t* p, RowPointer at) { Put32(p, at.dataPointer()); }
 
@@ -199,7 +185,7 @@ std::vector<uint8_t> TableDefImage::encode(const FormatInfo& f) const {
     q[19] = l->type;
     b.insert(b.end(), block.begin(), block.end());
   }
-  for (const LogicalIndexBlock* l : ordered) AppendName(b, f, l->name);
+  for (const LogicalIndexBlock* l : ordered) AppendTableDefName(b, f, l->name);
   b.insert(b.end(), trailer_.begin(), trailer_.end());
   Put32(&b[8], uint32_t(b.size()));
   return b;
@@ -269,6 +255,21 @@ void TableDefImage::write(PageAllocator& alloc) {
     if (used > 1) Put32(pager.pageForWrite(chain[used - 2]) + 4, page);
   }
   for (size_t i = used; i < chain.size(); ++i) alloc.freePage(chain[i]);
+}
+
+void AppendTableDefName(std::vector<uint8_t>& b, const FormatInfo& f, const std::string& name) {
+  std::vector<uint8_t> bytes;
+  if (f.isJet3()) {
+    if (!EncodeCodePageText(name, f.code_page, bytes) || bytes.empty() || bytes.size() > 64)
+      throw AccessError("'" + name + "' is not a valid name. Make sure that it does not include invalid "
+                        "characters or punctuation and that it is not too long.", -1055);
+    b.push_back(uint8_t(bytes.size()));
+  } else {
+    EncodeUcs2(name, bytes);
+    b.push_back(uint8_t(bytes.size()));
+    b.push_back(uint8_t(bytes.size() >> 8));
+  }
+  b.insert(b.end(), bytes.begin(), bytes.end());
 }
 
 }  // namespace accessdb::write

@@ -81,4 +81,9 @@ class TableDefImage {
   std::vector<uint8_t> trailer_;         // long-value usage maps and the terminator
 };
 
+// Appends a column, index or table name as the TDEF stores it: UCS-2 behind
+// a 2-byte length (Jet 4 and later), code-page bytes behind a 1-byte length
+// (Jet 3). Throws Access's error for a name Jet 3 cannot hold.
+void AppendTableDefName(std::vector<uint8_t>& b, const FormatInfo& f, const std::string& name);
+
 }  // namespace accessdb::write

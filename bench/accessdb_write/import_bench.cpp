@@ -21,21 +21,14 @@
 
 #include "accessdb/database.h"
 #include "accessdb/executor.h"
+#include "bench_files.h"
 
 using namespace accessdb;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CopyTemplate;
+using bench::Seconds;
 
 namespace {
-
-std::string CopyTemplate(const std::string& dir, const std::string& name) {
-  std::string path = dir + "/" + name;
-  std::filesystem::copy_file(std::string(FERROLINK_SHARED_DATA) + "/templates/empty2010.accdb", path,
-                             std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  return path;
-}
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 double CpuSeconds(const struct rusage& u) {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;

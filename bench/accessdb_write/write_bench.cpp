@@ -18,21 +18,14 @@
 #include "accessdb/database.h"
 #include "accessdb/file/pager.h"
 #include "accessdb/executor.h"
+#include "bench_files.h"
 
 using namespace accessdb;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CopyTemplate;
+using bench::Seconds;
 
 namespace {
-
-std::string CopyTemplate(const std::string& dir, const std::string& name) {
-  std::string path = dir + "/" + name;
-  std::filesystem::copy_file(std::string(FERROLINK_SHARED_DATA) + "/templates/empty2010.accdb", path,
-                             std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  return path;
-}
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 std::unique_ptr<Database> OpenRw(const std::string& path) {
   OpenOptions o;

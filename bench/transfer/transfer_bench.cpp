@@ -2,10 +2,12 @@
 // million) sent SQL Server -> Access and back Access -> SQL Server through
 // the same code as the two buttons, against the TDS test server and the
 // Access engine. Prints rows/s per direction and the process's peak memory;
-// run it with 100000 and with 1000000 rows to compare the peaks. Then each
-// direction again as the command line runs it, with progress figures, the
-// cancel check and the transfer log, and the verification's own cost: the
-// overhead of the first should stay under 10%.
+// run it with 100000 and with 1000000 rows to compare the peaks. Access ->
+// SQL Server runs twice, by bulk copy and by the multi-row INSERT path, with
+// the test server's CPU time beside each. Then each direction again as the
+// command line runs it, with progress figures, the cancel check and the
+// transfer log, and the verification's own cost: the overhead of the first
+// should stay under 10%.
 //
 //   build/bench_transfer [rows]
 #include <QApplication>
@@ -17,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 
 #include "shell/kit/object_kinds.h"
@@ -33,6 +37,19 @@
 namespace {
 
 using namespace ferrolink;
+
+// CPU seconds (user + system) of process `pid` so far.
+double ServerCpu(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;
+  long utime = 0, stime = 0;
+  fields >> utime >> stime;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 class BenchDialogs final : public Dialogs {
  public:
@@ -173,10 +190,31 @@ int main(int argc, char** argv) {
     c->execute("DROP TABLE [Big]");
     c->close();
   }
-  t0 = std::chrono::steady_clock::now();
-  SendTablesToSqlServer(parts);
-  const double to_sql = Seconds(t0);
-  std::printf("Access -> SQL Server: %ld rows in %.1f s = %.0f rows/s\n", rows, to_sql, rows / to_sql);
+  // Twice: by bulk copy (what the button does) and by the multi-row INSERT
+  // path (bulk copy turned off), each with the server's CPU time.
+  double by_path[2] = {0, 0};
+  for (const bool bulk_copy : {true, false}) {
+    data::SetBulkCopyEnabled(bulk_copy);
+    list2->clear();
+    if (!bulk_copy) {
+      auto c = data::NewConnection();
+      c->open(SqlServerConnectionString(logins.sqlServerLogin()).toStdString());
+      c->execute("DROP TABLE [Big]");
+    }
+    list1->setSelected(0, true);
+    list1->setCurrentRow(0);
+    const double server0 = ServerCpu(server.pid());
+    t0 = std::chrono::steady_clock::now();
+    SendTablesToSqlServer(parts);
+    const double to_sql = Seconds(t0);
+    const double server_cpu = ServerCpu(server.pid()) - server0;
+    by_path[bulk_copy ? 0 : 1] = to_sql;
+    std::printf("Access -> SQL Server by %s: %ld rows in %.1f s = %.0f rows/s (server CPU %.1f s, %.0f%% of it)\n",
+                bulk_copy ? "bulk copy" : "INSERT path", rows, to_sql, rows / to_sql, server_cpu,
+                100.0 * server_cpu / to_sql);
+  }
+  data::SetBulkCopyEnabled(true);
+  std::printf("Access -> SQL Server, bulk copy / INSERT path: %.1fx the rows per second\n", by_path[1] / by_path[0]);
   std::printf("peak memory: %.1f MiB; window event pumps: %ld; messages: %d\n", PeakMiB(), env.events_.pumps,
               env.dialogs_.messages);
 
@@ -184,41 +222,58 @@ int main(int argc, char** argv) {
   // not printed) and the cancel check on every row, and the transfer log.
   RunLog log(dir.filePath("state/transfers.log"));
   log.open();
-  env.log = &log;
-  TransferMonitor monitor;
   long lines = 0;
-  monitor.onProgress = [&lines](const ProgressView& v) { lines += ProgressLine(v).size() > 0; };
-  parts.monitor = &monitor;
-  auto run = [&](const char* statement, data::Connection& on, auto&& transfer, ObjectList* source, double plain,
-                 const char* what) {
-    on.execute(statement);
-    list1->clear();
-    list2->clear();
-    source->setSelected(AppendEntry(source, "Big", kKindTable), true);
-    source->setCurrentRow(0);
-    monitor.beginRun(QStringLiteral("bench"), 1);
-    const auto start = std::chrono::steady_clock::now();
-    transfer(parts);
-    const double seconds = Seconds(start);
-    std::printf("%s with progress, cancel check and log: %ld rows in %.1f s = %.0f rows/s (%+.1f%% time)\n", what,
-                rows, seconds, rows / seconds, (seconds / plain - 1) * 100);
+  // Connections live only for one step: the Access engine refuses a file
+  // that another connection of this process holds for writing.
+  auto access = [&] {
+    auto c = data::NewConnection();
+    c->open(AccessConnectionString(logins.accessSource()).toStdString());
+    return c;
   };
-  auto access = data::NewConnection();
-  access->open(AccessConnectionString(logins.accessSource()).toStdString());
-  auto sql = data::NewConnection();
-  sql->open(SqlServerConnectionString(logins.sqlServerLogin()).toStdString());
+  auto sql = [&] {
+    auto c = data::NewConnection();
+    c->open(SqlServerConnectionString(logins.sqlServerLogin()).toStdString());
+    return c;
+  };
+  // The copy without and with the monitor and the log, alternately, the
+  // best time of each kept: the machine's noise is larger than the
+  // difference.
+  auto run = [&](const char* statement, auto&& connect, auto&& transfer, ObjectList* source, const char* what) {
+    double best_plain = 1e9, best_watched = 1e9;
+    for (int round = 0; round < 3; ++round)
+      for (bool watched : {false, true}) {
+        connect()->execute(statement);
+        list1->clear();
+        list2->clear();
+        source->setSelected(AppendEntry(source, "Big", kKindTable), true);
+        source->setCurrentRow(0);
+        TransferMonitor monitor;
+        monitor.onProgress = [&lines](const ProgressView& v) { lines += ProgressLine(v).size() > 0; };
+        monitor.beginRun(QStringLiteral("bench"), 1);
+        parts.monitor = watched ? &monitor : nullptr;
+        env.log = watched ? &log : nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        transfer(parts);
+        double& best = watched ? best_watched : best_plain;
+        best = std::min(best, Seconds(start));
+      }
+    std::printf("%s, best of 3: %.0f rows/s plain, %.0f rows/s with progress, cancel check and log (%+.1f%% time)\n",
+                what, rows / best_plain, rows / best_watched, (best_watched / best_plain - 1) * 100);
+    return best_plain;
+  };
   // The server's Big now holds the Access copy; it is the source again.
-  run("DROP TABLE [Big]", *access, SendTablesToAccess, list2, to_access, "SQL Server -> Access");
-  auto verify = [&](data::Connection& source, data::Connection& target, const char* what, double plain) {
-    const TableCheck check = CompareTables(source, QStringLiteral("SELECT * FROM [Big]"), target,
+  const double plain_to_access = run("DROP TABLE [Big]", access, SendTablesToAccess, list2, "SQL Server -> Access");
+  auto verify = [&](std::unique_ptr<data::Connection> source, std::unique_ptr<data::Connection> target,
+                    const char* what, double plain) {
+    const TableCheck check = CompareTables(*source, QStringLiteral("SELECT * FROM [Big]"), *target,
                                            QStringLiteral("SELECT * FROM [Big]"));
     std::printf("verification %s: %s in %.1f s (%.0f%% of the copy's time)%s%s\n", what,
                 check.result == TableCheck::Matched ? "equal" : "NOT EQUAL", check.seconds,
                 check.seconds / plain * 100, check.text.isEmpty() ? "" : ": ", qPrintable(check.text));
   };
-  verify(*sql, *access, "SQL Server -> Access", to_access);
-  run("DROP TABLE [Big]", *sql, SendTablesToSqlServer, list1, to_sql, "Access -> SQL Server");
-  verify(*access, *sql, "Access -> SQL Server", to_sql);
+  verify(sql(), access(), "SQL Server -> Access", plain_to_access);
+  const double plain_to_sql = run("DROP TABLE [Big]", sql, SendTablesToSqlServer, list1, "Access -> SQL Server");
+  verify(access(), sql(), "Access -> SQL Server", plain_to_sql);
   std::printf("progress lines formatted: %ld; log: %lld bytes\n", lines,
               static_cast<long long>(QFile(log.path()).size()));
   return env.dialogs_.messages == 0 ? 0 : 1;

@@ -4,8 +4,14 @@
 // one OdbcLink.
 #include "platform/odbc/odbc_connection.h"
 
+#include <cctype>
+#include <optional>
 
+
+#include "platform/odbc/dblib_bulk_copy.h"
+#include "platform/odbc/freetds_conf.h"
 #include "platform/odbc/odbc_bulk_inserter.h"
+#include "platform/odbc/odbc_sql_literals.h"
 #include "platform/odbc/odbc_connection_string.h"
 #include "platform/odbc/odbc_driver_resolution.h"
 #include "platform/odbc/odbc_link.h"
@@ -28,8 +34,34 @@ class OdbcConnection final : public Connection {
   void open(const std::string& connection_string) override {
     if (link_ && link_->open()) throw DataError("Operation is not allowed when the object is open.", 3705);
     link_.reset();
-    const std::string driver_string = odbc::TranslateConnectionString(connection_string, odbc::ResolveSqlServerDriver);
-    link_ = std::make_shared<OdbcLink>(driver_string);
+    bulk_login_.reset();
+    const odbc::ResolvedConnection resolved =
+        odbc::ResolveConnectionString(connection_string, odbc::ResolveSqlServerDriver);
+    std::string driver_string = resolved.driver_string;
+    std::shared_ptr<const odbc::FreeTdsConf> conf;
+    if (resolved.login && resolved.is_freetds) {
+      const odbc::ProgramLogin& login = *resolved.login;
+      odbc::BulkCopyLogin bulk{odbc::ParseServerAddress(login.server), login.user, login.password, login.database,
+                               odbc::EncryptionOf(login)};
+      if (!bulk.encryption.trust_server_certificate) {
+        // Only FreeTDS's settings file can make it check the certificate.
+        conf = std::make_shared<const odbc::FreeTdsConf>(bulk.address, bulk.encryption);
+        driver_string = odbc::BuildDriverConnectionString(login, resolved.driver, true, conf->section());
+      }
+      bulk_login_ = bulk;
+    }
+    try {
+      link_ = std::make_shared<OdbcLink>(driver_string, conf);
+    } catch (const DataError& e) {
+      if (!conf) throw;
+      // FreeTDS says only that it could not connect when the certificate is
+      // refused; say what was asked of it.
+      throw DataError(std::string(e.what()) +
+                          "\nThe connection asked for the server's certificate to be checked against this "
+                          "computer's certificate authorities (\"Trust server certificate\" is off); a server with "
+                          "a certificate that no known authority signed is refused.",
+                      e.number(), e.state());
+    }
   }
 
   void execute(const std::string& sql) override {
@@ -57,6 +89,17 @@ class OdbcConnection final : public Connection {
     return std::make_unique<odbc::OdbcBulkInserter>(shared(), table, columns);
   }
 
+  bool offersBulkCopy() override {
+    return BulkCopyEnabled() && bulk_login_.has_value() && !live().inTransaction();
+  }
+
+  std::unique_ptr<BulkInserter> bulkCopy(const std::string& table, const std::vector<std::string>& columns) override {
+    if (!bulk_login_) return Connection::bulkCopy(table, columns);
+    if (live().inTransaction())
+      throw DataError("Bulk copy runs on a login of its own and cannot join this connection's transaction.", 3251);
+    return std::make_unique<odbc::DbLibBulkCopy>(*bulk_login_, shared(), table, columns, describe(table, columns));
+  }
+
   int state() const override { return link_ && link_->open() ? kStateOpen : kStateClosed; }
 
   void close() override {
@@ -70,8 +113,48 @@ class OdbcConnection final : public Connection {
     return link_;
   }
 
+  // The table's columns as the driver describes them; they must be all of
+  // its columns, in order, for bulk copy to bind them by position.
+  std::vector<odbc::ColumnDescription> describe(const std::string& table, const std::vector<std::string>& columns);
+
   std::shared_ptr<OdbcLink> link_;
+  std::optional<odbc::BulkCopyLogin> bulk_login_;  // FreeTDS only
 };
+
+std::vector<odbc::ColumnDescription> OdbcConnection::describe(const std::string& table,
+                                                              const std::vector<std::string>& columns) {
+  odbc::Session& session = live().freeSession();
+  odbc::StmtHandle stmt(session.dbc.get());
+  stmt.execDirect("SELECT TOP 0 * FROM " + odbc::QuoteName(table));
+  SQLSMALLINT count = 0;
+  stmt.check(SQLNumResultCols(stmt.get(), &count), "SQLNumResultCols");
+  std::vector<odbc::ColumnDescription> out;
+  for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+    SQLWCHAR name[256] = {0};
+    SQLSMALLINT name_length = 0, nullable = SQL_NULLABLE;
+    odbc::ColumnDescription d;
+    stmt.check(SQLDescribeColW(stmt.get(), i, name, 255, &name_length, &d.sql_type, &d.column_size,
+                               &d.decimal_digits, &nullable),
+               "SQLDescribeCol");
+    d.name = odbc::FromWide(name, static_cast<size_t>(name_length));
+    d.nullable = nullable != SQL_NO_NULLS;
+    SQLLEN auto_unique = SQL_FALSE;
+    stmt.check(SQLColAttributeW(stmt.get(), i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &auto_unique),
+               "SQLColAttribute");
+    d.identity = auto_unique == SQL_TRUE;
+    out.push_back(d);
+  }
+  stmt.drainResults();
+  auto lower = [](std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  bool same = out.size() == columns.size();
+  for (size_t i = 0; same && i < out.size(); ++i) same = lower(out[i].name) == lower(columns[i]);
+  if (!same)
+    throw DataError("Bulk copy into " + table + " needs every column of the table, in its order.", 3251);
+  return out;
+}
 
 // OpenSchema(adSchemaTables) through SQLTables, under the OLE DB column
 // names ADO gives the schema rows. The rows keep the driver's order.

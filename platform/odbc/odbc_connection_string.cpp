@@ -110,8 +110,68 @@ std::optional<ProgramLogin> ParseProgramLayout(const std::string& text) {
   std::string password = text.substr(pwd_key + 5);
   // The builder closes the string with ";": that one is not the password's.
   if (!password.empty() && password.back() == ';') password.pop_back();
-  login.password = password;
+  SplitEncryptionTail(password, login);
   return login;
+}
+
+namespace {
+
+const char* const kEncryptWords[] = {"off", "no", "false", "optional", "request", "require", "yes", "true",
+                                     "mandatory", "strict"};
+const char* const kTrustWords[] = {"yes", "no", "true", "false"};
+
+template <size_t N>
+bool OneOf(const std::string& word, const char* const (&words)[N]) {
+  const std::string w = Lower(word);
+  for (const char* k : words)
+    if (w == k) return true;
+  return false;
+}
+
+}  // namespace
+
+void SplitEncryptionTail(const std::string& text, ProgramLogin& login) {
+  login.password = text;
+  const std::string trust_key = ";TrustServerCertificate=";
+  const size_t trust_at = text.rfind(trust_key);
+  if (trust_at == std::string::npos) return;
+  const std::string trust = text.substr(trust_at + trust_key.size());
+  if (!OneOf(trust, kTrustWords)) return;
+  const std::string encrypt_key = ";Encrypt=";
+  const std::string head = text.substr(0, trust_at);
+  const size_t encrypt_at = head.rfind(encrypt_key);
+  if (encrypt_at == std::string::npos) return;
+  const std::string encrypt = head.substr(encrypt_at + encrypt_key.size());
+  if (!OneOf(encrypt, kEncryptWords)) return;
+  login.password = head.substr(0, encrypt_at);
+  login.encrypt = encrypt;
+  login.trust = trust;
+}
+
+EncryptionChoice EncryptionOf(const ProgramLogin& login) {
+  EncryptionChoice choice;
+  const std::string e = Lower(Trim(login.encrypt));
+  if (e.empty() || e == "request") choice.level = EncryptionChoice::kRequest;
+  else if (e == "off" || e == "no" || e == "false" || e == "optional") choice.level = EncryptionChoice::kOff;
+  else if (e == "require" || e == "yes" || e == "true" || e == "mandatory" || e == "strict")
+    choice.level = EncryptionChoice::kRequire;
+  else
+    throw DataError("The encryption setting \"" + login.encrypt + "\" is not one of off, request or require.");
+  const std::string t = Lower(Trim(login.trust));
+  if (t.empty() || t == "yes" || t == "true") choice.trust_server_certificate = true;
+  else if (t == "no" || t == "false") choice.trust_server_certificate = false;
+  else
+    throw DataError("The setting TrustServerCertificate=\"" + login.trust + "\" is neither yes nor no.");
+  return choice;
+}
+
+const char* FreeTdsEncryptionWord(EncryptionChoice::Level level) {
+  switch (level) {
+    case EncryptionChoice::kOff: return "off";
+    case EncryptionChoice::kRequire: return "require";
+    case EncryptionChoice::kRequest: break;
+  }
+  return "request";
 }
 
 ServerAddress ParseServerAddress(const std::string& server) {
@@ -157,12 +217,15 @@ bool NamesSqlServerDriver(const std::string& driver_value) {
 }
 
 std::string BuildDriverConnectionString(const ProgramLogin& login, const std::string& driver,
-                                        bool is_freetds) {
+                                        bool is_freetds, const std::string& freetds_section) {
   const ServerAddress address = ParseServerAddress(login.server);
+  const EncryptionChoice encryption = EncryptionOf(login);
   const BraceStyle style = is_freetds ? BraceStyle::FreeTds : BraceStyle::Doubled;
   auto braced = [&](const std::string& v) { return BraceValue(v, style); };
   std::string out = "Driver=" + braced(driver) + ";";
-  if (is_freetds) {
+  if (is_freetds && !freetds_section.empty()) {
+    out += "Servername=" + braced(freetds_section) + ";";
+  } else if (is_freetds) {
     // FreeTDS takes the port apart; with an instance and no port it asks
     // the SQL Server Browser for the instance's port.
     std::string server = address.host;
@@ -182,15 +245,23 @@ std::string BuildDriverConnectionString(const ProgramLogin& login, const std::st
     // 7.4 is what current servers speak; UTF-8 on the client side keeps
     // every character of nvarchar data.
     out += "TDS_Version=7.4;ClientCharset=UTF-8;";
+    out += std::string("Encryption=") + FreeTdsEncryptionWord(encryption.level) + ";";
   } else {
     // Microsoft's drivers 18+ encrypt by default and refuse unknown
-    // certificates; the classic driver never did.
-    out += "Encrypt=no;";
+    // certificates; the classic driver never did. They know no "request":
+    // "no" still encrypts when the server demands it.
+    out += encryption.level == EncryptionChoice::kRequire ? "Encrypt=yes;" : "Encrypt=no;";
+    if (encryption.trust_server_certificate) out += "TrustServerCertificate=yes;";
   }
   return out;
 }
 
 std::string TranslateConnectionString(const std::string& text, const std::function<ResolvedDriver()>& resolve) {
+  return ResolveConnectionString(text, resolve).driver_string;
+}
+
+ResolvedConnection ResolveConnectionString(const std::string& text, const std::function<ResolvedDriver()>& resolve) {
+  ResolvedConnection out;
   std::optional<ProgramLogin> login = ParseProgramLayout(text);
   if (!login) {
     // Keys in another order or spelling: read them the standard way.
@@ -203,17 +274,28 @@ std::string TranslateConnectionString(const std::string& text, const std::functi
       else if (key == "database" || key == "initial catalog") found.database = a.value;
       else if (key == "uid" || key == "user id") found.user = a.value;
       else if (key == "pwd" || key == "password") found.password = a.value;
+      else if (key == "encrypt") found.encrypt = a.value;
+      else if (key == "trustservercertificate") found.trust = a.value;
     }
-    if (!has_driver || !NamesSqlServerDriver(found.driver)) return text;
+    if (!has_driver || !NamesSqlServerDriver(found.driver)) {
+      out.driver_string = text;
+      return out;
+    }
     login = found;
   }
   if (!NamesSqlServerDriver(login->driver)) {
     std::string driver = login->driver;
     if (driver.size() >= 2 && driver.front() == '{' && driver.back() == '}') driver = driver.substr(1, driver.size() - 2);
-    return BuildDriverConnectionString(*login, driver, IsFreeTdsDriver(driver));
+    out.driver = driver;
+    out.is_freetds = IsFreeTdsDriver(driver);
+  } else {
+    const ResolvedDriver chosen = resolve();
+    out.driver = chosen.driver;
+    out.is_freetds = chosen.is_freetds;
   }
-  const ResolvedDriver chosen = resolve();
-  return BuildDriverConnectionString(*login, chosen.driver, chosen.is_freetds);
+  out.driver_string = BuildDriverConnectionString(*login, out.driver, out.is_freetds);
+  out.login = login;
+  return out;
 }
 
 }  // namespace ferrolink::data::odbc

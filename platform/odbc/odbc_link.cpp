@@ -2,14 +2,21 @@
 #include "platform/odbc/odbc_link.h"
 
 #include "platform/data_access.h"
+#include "platform/odbc/freetds_conf.h"
 
 namespace ferrolink::data::odbc {
 
-OdbcLink::OdbcLink(std::string driver_connection_string) : connection_string_(std::move(driver_connection_string)) {
-  auto session = std::make_unique<Session>(env_.get());
-  session->dbc.connect(connection_string_);
-  sessions_.push_back(std::move(session));
+OdbcLink::OdbcLink(std::string driver_connection_string, std::shared_ptr<const FreeTdsConf> conf)
+    : conf_(std::move(conf)), connection_string_(std::move(driver_connection_string)) {
+  sessions_.push_back(connectSession());
   open_ = true;
+}
+
+std::unique_ptr<Session> OdbcLink::connectSession() {
+  auto session = std::make_unique<Session>(env_.get());
+  if (conf_) conf_->withEnvironment([&] { session->dbc.connect(connection_string_); });
+  else session->dbc.connect(connection_string_);
+  return session;
 }
 
 OdbcLink::~OdbcLink() { close(); }
@@ -23,9 +30,7 @@ Session& OdbcLink::freeSession() {
     }
   if (in_transaction_)
     throw DataError("Cannot create new connection because in manual or distributed transaction mode.");
-  auto session = std::make_unique<Session>(env_.get());
-  session->dbc.connect(connection_string_);
-  sessions_.push_back(std::move(session));
+  sessions_.push_back(connectSession());
   return *sessions_.back();
 }
 

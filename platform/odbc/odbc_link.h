@@ -34,10 +34,13 @@ class LinkUser {
   virtual void detachFromLink() = 0;
 };
 
+class FreeTdsConf;
+
 class OdbcLink {
  public:
   // Connects the main session; throws DataError with the driver's text.
-  explicit OdbcLink(std::string driver_connection_string);
+  // With `conf`, every session connects with FreeTDS reading that file.
+  explicit OdbcLink(std::string driver_connection_string, std::shared_ptr<const FreeTdsConf> conf = nullptr);
   ~OdbcLink();
 
   Session& main() { return *sessions_.front(); }
@@ -59,8 +62,10 @@ class OdbcLink {
 
  private:
   void endTransaction(SQLSMALLINT completion);
+  std::unique_ptr<Session> connectSession();
 
   EnvHandle env_;
+  std::shared_ptr<const FreeTdsConf> conf_;
   std::string connection_string_;
   std::vector<std::unique_ptr<Session>> sessions_;
   std::set<LinkUser*> users_;

@@ -17,6 +17,7 @@ extern bool CustomizationCancelled;
 struct CustomizationHandOver {
   QString mType;  // "MSSQL" or "ACCESS"
   QString mTableName;
+  QString mSchema;  // the SQL Server schema of a source outside dbo; "" otherwise
   QString mSQL;   // the CREATE TABLE opening; "OK" completes it
   QStringList mOldFieldNames;
   QStringList mNewFieldNames;

@@ -6,10 +6,16 @@
 namespace ferrolink {
 
 // `SqlServerLogin`: Text1 server, Text9 port, Text2 user, Text3 password,
-// Text4 database, Check6 "Local Connection".
+// Text4 database, Check6 "Local Connection", and the encryption: Combo1
+// "Encrypt:" ("off", "request" or "require") and Check7 "Trust server
+// certificate". The default, request with the certificate trusted, encrypts
+// whenever the server can and still reaches every server the classic driver
+// reached (it never checked a certificate).
 struct SqlServerLogin {
   QString server, port, user, password, database;
   bool local = false;
+  QString encrypt = QStringLiteral("request");
+  bool trust_server_certificate = true;
 };
 
 // `AccessSource`: Text5 file path, Text6 database password.

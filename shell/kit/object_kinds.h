@@ -12,6 +12,10 @@ namespace ferrolink {
 inline const QString kKindTable = QStringLiteral("TABLE");
 inline const QString kKindView = QStringLiteral("VIEW");
 inline constexpr int kKindRole = Qt::UserRole + 1;
+// A list box item of a SQL Server object outside dbo also keeps the
+// object's schema and its own name (the item shows "schema.name").
+inline constexpr int kSchemaRole = Qt::UserRole + 2;
+inline constexpr int kNameRole = Qt::UserRole + 3;
 
 // Appends `name` with its kind at the end of the list.
 inline QListWidgetItem* AppendEntry(QListWidget* list, const QString& name, const QString& kind) {

@@ -1,7 +1,19 @@
 // The object list of one side (see object_list.h).
 #include "shell/kit/object_list.h"
 
+#include "shell/kit/sql_text.h"
+
 namespace ferrolink {
+
+bool ObjectEntry::inDefaultSchema() const {
+  return schema.isEmpty() || schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
+}
+
+QString ObjectEntry::text() const { return inDefaultSchema() ? name : schema + QLatin1Char('.') + name; }
+
+QString SqlServerObjectName(const ObjectEntry& entry) {
+  return entry.inDefaultSchema() ? QuoteName(entry.name) : QuoteName(entry.schema) + QLatin1Char('.') + QuoteName(entry.name);
+}
 
 QString ObjectList::kind(int row) const {
   return row >= 0 && row < count() ? entries_[static_cast<size_t>(row)].kind : QString();
@@ -33,8 +45,8 @@ void ObjectList::setCurrentRow(int row) {
   notify();
 }
 
-int ObjectList::append(const QString& name, const QString& kind) {
-  entries_.push_back(ObjectEntry{name, kind, QString(), false});
+int ObjectList::append(const QString& name, const QString& kind, const QString& schema) {
+  entries_.push_back(ObjectEntry{name, kind, schema, false});
   notify();
   return count() - 1;
 }

@@ -1,5 +1,6 @@
 // The program's settings: application "Quarnel", section "Ferrolink", and the
-// keys with the defaults their readers use.
+// keys with the defaults their readers use, the connection's encryption
+// among them.
 #pragma once
 
 #include <QString>
@@ -29,6 +30,11 @@ inline const QString kTranslateQueries = QStringLiteral("Translate Queries");
 // Keys, indexes, AutoNumber and relationships travel with the tables ("1",
 // the default) or the tables go as columns and rows only ("0").
 inline const QString kKeepKeys = QStringLiteral("Keep Keys");
+// "off", "request" (the default) or "require"; any other stored text reads
+// as the default.
+inline const QString kEncrypt = QStringLiteral("Encrypt");
+// "1" (the default) or "0"; only "0" leaves the box clear.
+inline const QString kTrustServerCertificate = QStringLiteral("Trust Server Certificate");
 }  // namespace keys
 
 inline QString ReadSetting(Env& env, const QString& key, const QString& fallback) {
@@ -36,6 +42,12 @@ inline QString ReadSetting(Env& env, const QString& key, const QString& fallback
 }
 inline void SaveSetting(Env& env, const QString& key, const QString& value) {
   env.settings().save(kSettingsApplication, kSettingsSection, key, value);
+}
+
+// The encryption level a stored text names ("request" for anything else).
+inline QString StoredEncryption(const QString& stored) {
+  const QString level = stored.trimmed().toLower();
+  return level == QStringLiteral("off") || level == QStringLiteral("require") ? level : QStringLiteral("request");
 }
 
 // A check box's stored state: only the exact text "0" leaves it clear.

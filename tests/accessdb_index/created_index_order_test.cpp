@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(SortOrders, CreatedIndexOrder,
                          ::testing::Values(SortOrderFile{"General97", ""},
                                            SortOrderFile{"GeneralLegacy", "templates/empty2003.mdb"},
                                            SortOrderFile{"General", "templates/empty2010.accdb"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace accessdb::testing

@@ -42,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "V2010/queryTestV2010.accdb", "adox_jet4.mdb", "templates/empty2000.mdb",
                       "templates/empty2003.mdb", "templates/empty2007.accdb", "templates/empty2010.accdb",
                       "templates/empty2016.accdb", "templates/empty2019.accdb"),
-    [](const ::testing::TestParamInfo<const char*>& info) {
-      std::string name = std::filesystem::path(info.param).stem().string();
+    [](const ::testing::TestParamInfo<const char*>& param_info) {
+      std::string name = std::filesystem::path(param_info.param).stem().string();
       for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;

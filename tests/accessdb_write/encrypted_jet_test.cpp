@@ -47,7 +47,9 @@ TEST(EncodedJet4, MdbtoolsReadsAnEncodedCopyExactlyAsThePlainFile) {
     EXPECT_EQ(same, 0u);
 
     const std::string view = MdbView(plain);
-    if (plain.mdbTables() != "") ASSERT_NE(view.find("CREATE TABLE"), std::string::npos) << view;
+    if (plain.mdbTables() != "") {
+      ASSERT_NE(view.find("CREATE TABLE"), std::string::npos) << view;
+    }
     EXPECT_EQ(MdbView(encoded), view);
 
     // Our engine reads it through its codec just the same.

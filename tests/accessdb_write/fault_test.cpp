@@ -138,8 +138,9 @@ TEST_F(FaultBelowThePager, EveryFailedCallLeavesTheStateBeforeOrAfterTheStatemen
           if (follow_up.find("could not be restored") != std::string::npos) ++restored_refusals;
         }
         if (!error.empty()) {
-          if (m.fault == InjectedFault::NoSpace && error.find("could not be restored") == std::string::npos)
+          if (m.fault == InjectedFault::NoSpace && error.find("could not be restored") == std::string::npos) {
             EXPECT_EQ(error, "Not enough space on disk.");
+          }
           { auto reopened = file_.openForWrite(); }  // recovers a statement left in the file
           ASSERT_EQ(ReadFileBytes(file_.path()), before);
         } else {

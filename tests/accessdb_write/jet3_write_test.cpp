@@ -327,7 +327,8 @@ TEST(Jet3Write, FreedPagesPastTheInlineMapAreReused) {
     ASSERT_EQ(f.run({"SELECT * INTO c FROM r", "DROP TABLE c"}), "");
     sizes.push_back(std::filesystem::file_size(f.path()));
   }
-  EXPECT_EQ(sizes.back(), sizes.front());
+  EXPECT_LE(sizes.back(), sizes.front() + 2048);  // one freed page became the free-space map's own
+  EXPECT_EQ(sizes.back(), sizes[1]);
   {
     std::ifstream in(f.path(), std::ios::binary);
     std::vector<char> p1(2048);
@@ -336,7 +337,7 @@ TEST(Jet3Write, FreedPagesPastTheInlineMapAreReused) {
     EXPECT_EQ(p1[size_t((uint8_t(p1[10]) | (uint8_t(p1[11]) << 8)) & 0x1FFF)], 0x01);  // a reference map now
   }
   ASSERT_EQ(f.run({"SELECT * INTO c FROM r"}), "");
-  EXPECT_EQ(std::filesystem::file_size(f.path()), sizes.front());
+  EXPECT_EQ(std::filesystem::file_size(f.path()), sizes.back());
   EXPECT_EQ(f.rows("c"), f.rows("r"));
   EXPECT_EQ(f.storageProblems(), NoProblems());
 }

@@ -12,6 +12,8 @@
 
 #include "accessdb/error.h"
 #include "accessdb/index/relationship_check.h"
+#include "accessdb/write/page_allocator.h"
+#include "accessdb/write/table_def_image.h"
 #include "access_file_fixture.h"
 #include "jet3_database_builder.h"
 
@@ -223,8 +225,47 @@ TEST(DropConstraint, RelationshipsAndKeysGoWithTheirIndexes) {
   ASSERT_EQ(file.run({"DROP TABLE [Customers]", "ALTER TABLE [Order Details] DROP CONSTRAINT [OrdersOrder Details]",
                       "DROP TABLE [Orders]"}),
             "");
+  // A column's own REFERENCES clause makes the same relationship.
+  ASSERT_EQ(file.run({"CREATE TABLE [Lines] ([Line] COUNTER PRIMARY KEY, "
+                      "[Details] LONG CONSTRAINT [DetailsLines] REFERENCES [Order Details] ([OrderID]))"}),
+            "No unique index found for the referenced field of the primary table.");
+  ASSERT_EQ(file.run({"CREATE TABLE [Lines] ([Line] COUNTER PRIMARY KEY, [Self] LONG REFERENCES [Lines])",
+                      "INSERT INTO [Lines] ([Self]) VALUES (NULL)", "INSERT INTO [Lines] ([Self]) VALUES (1)"}),
+            "");
+  EXPECT_EQ(file.run({"INSERT INTO [Lines] ([Self]) VALUES (7)"}),
+            "You cannot add or change a record because a related record is required in table 'Lines'.");
+  ASSERT_EQ(ReadRelationships(*file.openForRead()).size(), 1u);
+  EXPECT_EQ(ReadRelationships(*file.openForRead())[0].name, "LinesLines");
+  EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
+  ASSERT_EQ(file.run({"ALTER TABLE [Lines] DROP CONSTRAINT [LinesLines]"}), "");
   EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
   EXPECT_TRUE(ReadRelationships(*file.openForRead()).empty());
+}
+
+// `check` finds a relationship that lost an index and exits non-zero.
+TEST(KeyCheck, ARelationshipWithoutItsIndexFailsTheCheck) {
+  AccessCopy file("templates/empty2003.mdb");
+  ASSERT_EQ(file.run(kShop), "");
+  int status = 0;
+  testing::Run(Tool() + " check " + Quote(file.path()), &status);
+  EXPECT_EQ(status, 0);
+  {
+    auto db = file.openForWrite();
+    const uint32_t customers = db->table("Customers")->tdef_page;
+    db->pager().begin();
+    write::PageAllocator alloc(db->pager(), db->format());
+    write::TableDefImage image(alloc, customers);
+    auto fk = std::find_if(image.logical.begin(), image.logical.end(), [](const auto& l) { return l.type == 2; });
+    ASSERT_NE(fk, image.logical.end());
+    image.logical.erase(fk);
+    image.write(alloc);
+    db->pager().commit();
+  }
+  const std::string out = testing::Run(Tool() + " check " + Quote(file.path()), &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("relationship 'CustomersOrders': the foreign-key index of 'Customers' is missing"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("foreign-key index 'CustomersOrders' points at no index"), std::string::npos) << out;
 }
 
 // Access 97 files take keys and relationships too (their index blocks are

@@ -54,7 +54,9 @@ TEST(ReaderDuringWrite, SeesTheLastCommittedStateOrALockedMessage) {
       bool has_copy = db->findObject("Copy") != nullptr;
       if (has_copy) copy_rows = testing::EngineRows(*db, "Copy").size();
       EXPECT_EQ(testing::EngineRows(*db, "Big").size(), 4000u);
-      if (has_copy) EXPECT_TRUE(copy_rows == 4000 || copy_rows == 4001) << copy_rows;
+      if (has_copy) {
+        EXPECT_TRUE(copy_rows == 4000 || copy_rows == 4001) << copy_rows;
+      }
       ++complete;
     } catch (const AccessError& e) {
       const std::string what = e.what();

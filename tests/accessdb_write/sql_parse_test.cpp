@@ -64,6 +64,17 @@ TEST(SqlParse, KeysIndexesAndRelationships) {
   EXPECT_TRUE(t.foreign_keys[0].cascade_deletes);
   EXPECT_FALSE(t.foreign_keys[0].cascade_updates);
 
+  auto r = std::get<CreateTable>(Parse("CREATE TABLE [O] ([id] LONG CONSTRAINT [PK] PRIMARY KEY, "
+                                       "[c] LONG CONSTRAINT [CO] REFERENCES [C] ([id]) ON UPDATE CASCADE, "
+                                       "[d] LONG REFERENCES [D])"));
+  EXPECT_EQ(r.columns[0].constraint_name, "PK");
+  ASSERT_EQ(r.columns[1].references.size(), 1u);
+  EXPECT_EQ(r.columns[1].references[0].name, "CO");
+  EXPECT_EQ(r.columns[1].references[0].columns, std::vector<std::string>{"c"});
+  EXPECT_TRUE(r.columns[1].references[0].cascade_updates);
+  ASSERT_EQ(r.columns[2].references.size(), 1u);
+  EXPECT_TRUE(r.columns[2].references[0].name.empty());
+
   auto i = std::get<CreateIndex>(Parse("CREATE UNIQUE INDEX [ix] ON [T] ([a] ASC, [b] DESC) WITH PRIMARY;"));
   EXPECT_TRUE(i.unique && i.primary);
   EXPECT_EQ(i.columns.size(), 2u);

@@ -54,7 +54,9 @@ TEST(AccessNames, LetterCaseNeverMakesTwoObjects) {
     EXPECT_EQ(SameAccessName(c.a, c.b), c.same) << c.a << " " << c.b;
     EXPECT_EQ(FoldAccessName(c.a) == FoldAccessName(c.b), c.same) << c.a << " " << c.b;
     EXPECT_FALSE(AccessNameLess(c.a, c.a));
-    if (std::string(c.a) != c.b) EXPECT_NE(AccessNameLess(c.a, c.b), AccessNameLess(c.b, c.a));
+    if (std::string(c.a) != c.b) {
+      EXPECT_NE(AccessNameLess(c.a, c.b), AccessNameLess(c.b, c.a));
+    }
   }
 
   AccessCopy f("templates/empty2010.accdb");
@@ -210,11 +212,12 @@ TEST_P(FreedSpaceBeyondInlineMap, FreedPagesAreKeptInAReferenceMapAndReused) {
     }
     const std::vector<uint8_t> p1 = page1();
     EXPECT_EQ(p1[row0(p1)], 0x01);  // a reference map now
-    // Round 1 grew the file by the copy and one usage-map page; later rounds
-    // reuse the copy's pages.
-    EXPECT_EQ(sizes.back(), sizes.front());
+    // Round 1 grew the file by the copy; its DROP made one of the freed pages
+    // the map's own, which round 2 makes up for; later rounds reuse the rest.
+    EXPECT_LE(sizes.back(), sizes.front() + kPage);
+    EXPECT_EQ(sizes.back(), sizes[1]);
     ASSERT_EQ(f.run({"SELECT * INTO Copy FROM Big"}), "");
-    EXPECT_EQ(std::filesystem::file_size(f.path()), sizes.front());
+    EXPECT_EQ(std::filesystem::file_size(f.path()), sizes.back());
     EXPECT_EQ(f.rows("Copy"), f.rows("Big"));
     EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
     int status = 0;

@@ -327,7 +327,9 @@ TEST_P(AccessQueryManagementOnFile, DeleteDropsAStoredQuery) {
   DeleteAccessObjects(Parts(env));
   EXPECT_TRUE(Reports().isEmpty()) << Reports().join("\n").toStdString();
   EXPECT_FALSE(EngineViews().contains("SelectQuery"));
-  if (MdbtoolsReadsQueries()) EXPECT_FALSE(MdbQueries(copy.path()).contains("SelectQuery"));
+  if (MdbtoolsReadsQueries()) {
+    EXPECT_FALSE(MdbQueries(copy.path()).contains("SelectQuery"));
+  }
   EXPECT_EQ(MdbTables(copy.path()), QStringList({"Table1", "Table2", "Table3"}));
   EXPECT_EQ(Entries(&list1), QStringList({"Table1:TABLE"}));
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "connect/sqlserver_catalog.h"
 #include "manage/sqlserver_management.h"
 #include "tests/manage/manage_fixture.h"
 #include "tests/support/server_suite.h"
@@ -134,6 +135,80 @@ TEST_F(SqlServerManagementOnServer, WrongPasswordIsReportedAndNothingLeavesTheLi
   EXPECT_TRUE(reports[0].contains("at line 110"));
   EXPECT_EQ(list2.count(), 4);
   EXPECT_TRUE(ServerObjects().contains("Orders:TABLE"));
+}
+
+// dbo.Orders and sales.Orders, listed by the catalog: each operation hits
+// the object of its entry, never its namesake in the other schema.
+class TwoSchemasOnServer : public SqlServerManagementOnServer {
+ protected:
+  void SetUp() override {
+    SqlServerManagementOnServer::SetUp();
+    runServer(database, {"CREATE SCHEMA sales", "CREATE TABLE sales.Orders (id INT)",
+                         "INSERT INTO sales.Orders VALUES (1)", "INSERT INTO sales.Orders VALUES (2)"});
+    AddTablesToMSSQLListbox(env, logins, &list2);
+    ASSERT_TRUE(Reports().isEmpty()) << Reports().join("\n").toStdString();
+  }
+  int Row(const QString& text) { return testing::Items(&list2).indexOf(text); }
+  // The number of rows of a table, or -1 when the server has no such table.
+  int RowsOf(const std::string& name) {
+    auto c = Open();
+    auto id = c->openRecordset("SELECT OBJECT_ID(N'" + name + "')");
+    if (data::IsNull(id->field(0).value)) return -1;
+    return int(readAll(*c, "SELECT * FROM " + name).size());
+  }
+  bool Logged(const std::string& statement) {
+    const auto log = server().loggedStatements();
+    return std::find(log.begin(), log.end(), statement) != log.end();
+  }
+};
+
+TEST_F(TwoSchemasOnServer, BothAreListedTheOneOutsideDboWithItsSchema) {
+  const QStringList entries = Entries(&list2);
+  EXPECT_EQ(entries.count("Orders:TABLE"), 1) << entries.join(", ").toStdString();
+  EXPECT_EQ(entries.count("sales.Orders:TABLE"), 1) << entries.join(", ").toStdString();
+  EXPECT_EQ(list2.at(Row("sales.Orders")).name, "Orders");
+  EXPECT_EQ(list2.at(Row("sales.Orders")).schema, "sales");
+}
+
+TEST_F(TwoSchemasOnServer, DeleteDropsTheSelectedOneOnly) {
+  Select(&list2, {Row("sales.Orders")}, Row("sales.Orders"));
+  DeleteSqlServerObjects(Parts(env));
+  EXPECT_TRUE(Reports().isEmpty()) << Reports().join("\n").toStdString();
+  EXPECT_TRUE(Logged("DROP TABLE [sales].[Orders]"));
+  EXPECT_EQ(RowsOf("[sales].[Orders]"), -1);
+  EXPECT_EQ(RowsOf("[dbo].[Orders]"), 1);
+  EXPECT_EQ(Row("sales.Orders"), -1);
+  EXPECT_NE(Row("Orders"), -1);
+
+  // And the dbo one, later: its own statement, as always.
+  Select(&list2, {Row("Orders")}, Row("Orders"));
+  DeleteSqlServerObjects(Parts(env));
+  EXPECT_TRUE(Logged("DROP TABLE [Orders]"));
+  EXPECT_EQ(RowsOf("[dbo].[Orders]"), -1);
+}
+
+TEST_F(TwoSchemasOnServer, RenameKeepsTheSchemaWhetherOrNotTheAnswerNamesIt) {
+  Select(&list2, {Row("sales.Orders")}, Row("sales.Orders"));
+  env.script().answerInput("sales.Archive");
+  RenameSqlServerObject(Parts(env));
+  EXPECT_TRUE(Reports().isEmpty()) << Reports().join("\n").toStdString();
+  EXPECT_EQ(env.script().shown[0].text, "Enter new name of sales.Orders:");
+  EXPECT_TRUE(Logged("sp_rename N'[sales].[Orders]', N'Archive'"));
+  EXPECT_EQ(RowsOf("[sales].[Archive]"), 2);
+  EXPECT_EQ(RowsOf("[dbo].[Orders]"), 1);
+  EXPECT_EQ(Entries(&list2).last(), "sales.Archive:TABLE");
+
+  Select(&list2, {Row("sales.Archive")}, Row("sales.Archive"));
+  env.script().answerInput("Old Orders");
+  RenameSqlServerObject(Parts(env));
+  EXPECT_EQ(RowsOf("[sales].[Old Orders]"), 2);
+  EXPECT_EQ(Entries(&list2).last(), "sales.Old Orders:TABLE");
+  // The same name, with or without its schema, renames nothing.
+  Select(&list2, {Row("sales.Old Orders")}, Row("sales.Old Orders"));
+  env.script().answerInput("sales.Old Orders");
+  RenameSqlServerObject(Parts(env));
+  EXPECT_TRUE(Reports().isEmpty()) << Reports().join("\n").toStdString();
+  EXPECT_EQ(Entries(&list2).last(), "sales.Old Orders:TABLE");
 }
 
 }  // namespace

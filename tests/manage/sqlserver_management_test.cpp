@@ -32,6 +32,11 @@ TEST(SqlServerStatements, NamesAreBracketedAndLiteralsEscaped) {
   EXPECT_EQ(SqlServerRenameStatement("Orders", "Orders2"), "sp_rename N'[Orders]', N'Orders2'");
   EXPECT_EQ(SqlServerRenameStatement("it's", "a]b'c"), "sp_rename N'[it''s]', N'a]b''c'");
   EXPECT_EQ(SqlServerRenameStatement("dbo.x", "y"), "sp_rename N'[dbo.x]', N'y'");
+  EXPECT_EQ(SqlServerRenameStatement("Orders", "Archive", "sales"), "sp_rename N'[sales].[Orders]', N'Archive'");
+  EXPECT_EQ(SqlServerRenameStatement("Orders", "Archive", "DBO"), "sp_rename N'[Orders]', N'Archive'");
+  EXPECT_EQ(SqlServerRenameStatement("o'k", "x", "it's]"), "sp_rename N'[it''s]]].[o''k]', N'x'");
+  EXPECT_EQ(SqlServerDropStatement(kKindView, "V", "sales"), "DROP VIEW [sales].[V]");
+  EXPECT_EQ(SqlServerDropStatement(kKindTable, "T", "dbo"), "DROP TABLE [T]");
 }
 
 // ---- Delete ----

@@ -45,6 +45,21 @@ TEST(SqlServerConnectionStringTest, ValuesAreInsertedAsTypedEvenWhenEmptyOrOdd) 
             "Driver={SQL Server};Server= h ,1;Database=d b;Uid=u;x;Pwd=p}w;;");
 }
 
+TEST(SqlServerConnectionStringTest, AnEncryptionChoiceFollowsThePasswordOnlyWhenItIsNotTheDefault) {
+  SqlServerLogin login = Login("db1", "1433", "sa", "pw", "Sales", false);
+  const QString plain = "Driver={SQL Server};Server=db1,1433;Database=Sales;Uid=sa;Pwd=pw;";
+  EXPECT_EQ(SqlServerConnectionString(login), plain);  // request, certificate trusted
+  login.encrypt = "require";
+  EXPECT_EQ(SqlServerConnectionString(login), plain + "Encrypt=require;TrustServerCertificate=yes;");
+  login.encrypt = "request";
+  login.trust_server_certificate = false;
+  EXPECT_EQ(SqlServerConnectionString(login), plain + "Encrypt=request;TrustServerCertificate=no;");
+  // a password that ends like the pair is followed by the choice, so it stays the password's
+  login = Login("db1", "1433", "sa", "x;Encrypt=off;TrustServerCertificate=no", "Sales", false);
+  EXPECT_TRUE(SqlServerConnectionString(login).endsWith(
+      "Pwd=x;Encrypt=off;TrustServerCertificate=no;Encrypt=request;TrustServerCertificate=yes;"));
+}
+
 class MssqlProcedures : public SqlServerSuite {
  protected:
   FixedLoginFields Fields(const std::string& database = "master", const std::string& password = "") const {
@@ -138,7 +153,7 @@ TEST_F(MssqlProcedures, AServerThatNeverAnswersEndsInTheUsualFailureAfterTheLogi
   EXPECT_FALSE(env.test_events().isBusy(nullptr));
 }
 
-TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemObjects) {
+TEST_F(MssqlProcedures, CatalogListsEverySchemaWithKindsAndNoSystemObjects) {
   const std::string db = freshDatabase("catalog_db");
   auto c = connect(db);
   c->execute("CREATE TABLE Orders (id INT)");
@@ -151,10 +166,11 @@ TEST_F(MssqlProcedures, CatalogListsBareNamesOfEverySchemaWithKindsAndNoSystemOb
   AddTablesToMSSQLListbox(env, Fields(db), &list);
   EXPECT_TRUE(env.script().shown.empty()) << env.script().messages().join("\n").toStdString();
   QStringList entries = testing::Entries(&list);
-  // Both Orders (dbo and sales) appear, bare; sys and INFORMATION_SCHEMA
-  // views never do.
-  EXPECT_EQ(entries.count("Orders:TABLE"), 2);
-  EXPECT_TRUE(entries.contains("Regions:TABLE"));
+  // Both Orders appear, the one outside dbo with its schema; sys and
+  // INFORMATION_SCHEMA views never do.
+  EXPECT_EQ(entries.count("Orders:TABLE"), 1);
+  EXPECT_EQ(entries.count("sales.Orders:TABLE"), 1);
+  EXPECT_TRUE(entries.contains("sales.Regions:TABLE"));
   EXPECT_TRUE(entries.contains("Totals:VIEW"));
   EXPECT_EQ(entries.size(), 4) << entries.join(", ").toStdString();
   // Window events ran before every table row, never before view rows.

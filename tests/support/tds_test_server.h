@@ -49,6 +49,7 @@ class TdsTestServer {
   const std::string& password() const { return options_.password; }
   const std::string& dataDir() const { return data_dir_; }
   const std::string& logPath() const { return log_path_; }
+  int pid() const { return pid_; }  // the server process, for its CPU time in benchmarks
 
   // A DSN-less ODBC connection string for FreeTDS (TDS 7.4, UTF-8); a value
   // holding ';' is braced (FreeTDS cannot take a '}' inside braces).

@@ -34,6 +34,13 @@ class WideNumerics(Base):
         self.assertEqual(self.rows("SELECT SUM(a) FROM n WHERE b IS NOT NULL"),
                          [(D("24691357802469135781.0246913578"),)])
 
+    def test_arithmetic_takes_the_type_of_higher_precedence(self):
+        # smallint * money is money, money * real is real: the value keeps its
+        # fraction (the left operand's type would cut it off).
+        self.ok("CREATE TABLE p (q smallint, u money, d real)")
+        self.ok("INSERT INTO p VALUES (10, 14.9, 0.5)")
+        self.assertEqual(self.rows("SELECT q * u, u * d, q * u * (1 - d) FROM p"), [(D("149.0000"), 7.45, 74.5)])
+
     def test_a_result_wider_than_38_digits_overflows(self):
         self.ok("CREATE TABLE n (a numeric(38,0))")
         self.ok("INSERT INTO n VALUES (99999999999999999999999999999999999999)")

@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 
 #include "connect/access_connection_string.h"
+#include "connect/sqlserver_catalog.h"
 #include "connect/sqlserver_connection.h"
 #include "tests/support/tds_test_server.h"
 #include "tests/transfer/end_to_end_fixture.h"
 #include "transfer/access_to_sqlserver.h"
+#include "transfer/headless.h"
 #include "transfer/reject_file.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
@@ -45,9 +47,19 @@ TEST_F(EndToEnd, WorkedExampleAccessToSqlServer) {
   SendTablesToSqlServer(parts());
   ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
   const std::vector<std::string> sent = transferStatements();
-  auto has = [&](const std::string& s) { return std::find(sent.begin(), sent.end(), s) != sent.end(); };
-  EXPECT_TRUE(has("CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[Name] NVARCHAR(50),[newfieldname0] DATETIME2)"));
-  EXPECT_TRUE(has("ALTER TABLE [Customers] DROP COLUMN [tempid0]"));
+  // The rows go by bulk copy into a staging table "~Customers~" + eight hex
+  // digits, which is renamed at the end; the statements are the worked
+  // example's, written for that table.
+  auto has = [&](const std::string& head, const std::string& tail) {
+    return std::any_of(sent.begin(), sent.end(), [&](const std::string& s) {
+      return s.rfind(head, 0) == 0 && s.size() == head.size() + 8 + tail.size() &&
+             s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    });
+  };
+  EXPECT_TRUE(has("CREATE TABLE [~Customers~", "]( [tempid0] INT NOT NULL,[Name] NVARCHAR(50),[newfieldname0] DATETIME2)"))
+      << ::testing::PrintToString(sent);
+  EXPECT_TRUE(has("ALTER TABLE [~Customers~", "] DROP COLUMN [tempid0]"));
+  EXPECT_TRUE(has("sp_rename N'[~Customers~", "]', N'Customers'"));
   EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
                           [](const std::string& s) { return s.find("sp_rename") == 0 && s.find("2013") != std::string::npos; }))
       << ::testing::PrintToString(sent);
@@ -241,6 +253,44 @@ TEST_F(EndToEnd, OverwriteReplacesTheOldTableWholeOrLeavesItWhole) {
             (Rows{{Value{int64_t{9}}, Value{std::string("new")}}, {Value{int64_t{10}}, Value{std::string("new")}}}));
   EXPECT_EQ(mdbTables(), QStringList({"Fine", "Orders"}));
   EXPECT_EQ(entries(list1), QStringList({"Orders", "Fine"}));
+}
+
+// dbo.Orders and sales.Orders, listed by the catalog: each is read from
+// its own schema into an Access table of its own name, in the window and
+// on the command line ("sales.Orders"); the Access table takes the name
+// alone.
+TEST_F(EndToEnd, TransferToAccessReadsTheObjectOfItsSchema) {
+  runServer(database, {"CREATE TABLE [Orders] ([id] int)", "INSERT INTO [Orders] VALUES (7)", "CREATE SCHEMA sales",
+                       "CREATE TABLE sales.Orders ([id] int, [what] nvarchar(10))",
+                       "INSERT INTO sales.Orders VALUES (1, N'sales')"});
+  AddTablesToMSSQLListbox(env, logins, &list2);
+  const int sales = entries(list2).indexOf("sales.Orders");
+  ASSERT_NE(sales, -1) << entries(list2).join(", ").toStdString();
+  Select(&list2, {sales}, sales);
+  SendTablesToAccess(parts());
+  ASSERT_TRUE(env.script().shown.empty()) << env.script().shown[0].text.toStdString();
+  EXPECT_EQ(readAll(*openAccess(), "SELECT * FROM [Orders]"), (Rows{{Value{int64_t{1}}, Value{std::string("sales")}}}));
+  EXPECT_EQ(entries(list1), QStringList{"Orders"});
+
+  // The dbo one from the command line, over it.
+  QString err;
+  QTextStream stream(&err);
+  const SqlServerLogin login = serverLogin(database);
+  EXPECT_EQ(RunHeadless({"ferrolink", "--to-access", "dbo.Orders", "--overwrite", "yes", "--server", login.server,
+                         "--port", login.port, "--user", login.user, "--password", login.password, "--database",
+                         login.database, "--access-file", mdb},
+                        env, stream),
+            0)
+      << err.toStdString();
+  EXPECT_EQ(readAll(*openAccess(), "SELECT * FROM [Orders]"), (Rows{{Value{int64_t{7}}}}));
+  err.clear();
+  EXPECT_EQ(RunHeadless({"ferrolink", "--to-access", "sales.Orders", "--overwrite", "yes", "--server", login.server,
+                         "--port", login.port, "--user", login.user, "--password", login.password, "--database",
+                         login.database, "--access-file", mdb},
+                        env, stream),
+            0)
+      << err.toStdString();
+  EXPECT_EQ(readAll(*openAccess(), "SELECT * FROM [Orders]"), (Rows{{Value{int64_t{1}}, Value{std::string("sales")}}}));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // verifies in each direction, a value changed on the server between copy
 // and verification is named, and a cancel (SIGINT, as Ctrl+C sends it) in
 // each direction leaves both databases as promised: the table in progress
-// undone, the tables finished before it kept.
+// undone, the tables finished before it kept. The transfer window verifies
+// and sums up a click the same way.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -11,7 +12,10 @@
 #include <QJsonObject>
 #include <csignal>
 
+#include "connect/access_catalog.h"
+
 #include "tests/transfer/end_to_end_fixture.h"
+#include "transfer/form2.h"
 #include "transfer/headless.h"
 #include "transfer/progress.h"
 
@@ -162,6 +166,29 @@ TEST_F(HeadlessEndToEnd, CancelTowardAccessRemovesTheTableBeingBuilt) {
   EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
   EXPECT_EQ(count(*openAccess(), begun[0].toStdString()), 3000);
   EXPECT_FALSE(inAccess(begun[1].toStdString()));
+}
+
+TEST_F(HeadlessEndToEnd, TheWindowVerifiesAndSumsUpAClick) {
+  runAccess({"CREATE TABLE [Items] ([ID] LONG, [Name] TEXT(50))", "INSERT INTO [Items] VALUES (1, 'Ann')",
+             "INSERT INTO [Items] VALUES (2, NULL)"});
+  QWidget back;
+  Form2 form(env, logins, &back);
+  form.Form_Load();
+  AddTablesToAccessListbox(env, logins, &form.accessObjects(), mdb);
+  ASSERT_EQ(Items(form.List1), QStringList{"Items"});
+  form.List1->item(0)->setSelected(true);
+  form.List1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  env.script().answerNo();  // "Open the transfer log?"
+  form.PushButton3->click();
+  ASSERT_EQ(env.script().shown.size(), 1u);
+  const QString summary = env.script().shown[0].text;
+  EXPECT_EQ(env.script().shown[0].title, "Transfer summary");
+  EXPECT_TRUE(summary.contains("Items: sent, 2 rows read, 2 written, 0 refused")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("types: ID INT, Name NVARCHAR(50)")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("verified: 2 rows, every column's checksum equal")) << summary.toStdString();
+  EXPECT_EQ(form.lastSummary().tables.at(0).check.result, TableCheck::Matched);
+  EXPECT_TRUE(env.recorded_shell().opened.isEmpty());
+  EXPECT_EQ(count(*openServer(database), "Items"), 2);
 }
 
 }  // namespace

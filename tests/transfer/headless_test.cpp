@@ -119,6 +119,29 @@ TEST_F(Headless, FailuresGiveANonZeroStatusAndTheErrorText) {
   EXPECT_TRUE(err.contains("sql: CREATE TABLE `Orders`([ID] INT);")) << err.toStdString();
 }
 
+TEST_F(Headless, EncryptionComesFromTheOptionsElseFromTheSavedChoice) {
+  const std::string login = "Driver={SQL Server};Server=h,1;Database=;Uid=;Pwd=;";
+  EXPECT_EQ(run({"--to-access", "Orders", "--server", "h", "--port", "1", "--access-file", mdb, "--encrypt",
+                 "require"}),
+            0)
+      << err.toStdString();
+  // with --encrypt the certificate is checked unless the option says to trust it
+  EXPECT_EQ(env.sql_server.connectionStrings().back(), login + "Encrypt=require;TrustServerCertificate=no;");
+  EXPECT_EQ(run({"--to-access", "Orders", "--server", "h", "--port", "1", "--access-file", mdb, "--encrypt", "Off",
+                 "--trust-server-certificate", "--overwrite", "yes"}),
+            0)
+      << err.toStdString();
+  EXPECT_EQ(env.sql_server.connectionStrings().back(), login + "Encrypt=off;TrustServerCertificate=yes;");
+  auto& settings = dynamic_cast<MemorySettings&>(env.settings());
+  settings.put(keys::kEncrypt, "require");
+  settings.put(keys::kTrustServerCertificate, "0");
+  EXPECT_EQ(run({"--to-access", "Orders", "--server", "h", "--port", "1", "--access-file", mdb, "--overwrite", "yes"}),
+            0);
+  EXPECT_EQ(env.sql_server.connectionStrings().back(), login + "Encrypt=require;TrustServerCertificate=no;");
+  EXPECT_EQ(run({"--to-access", "T", "--encrypt", "sometimes"}), 2);
+  EXPECT_TRUE(err.contains("--encrypt takes off, request or require"));
+}
+
 TEST_F(Headless, ACommandLineItCannotReadIsAUsageError) {
   for (const QStringList& args :
        {QStringList{"--to-access"}, {"--to-access", "T", "--overwrite", "maybe"}, {"--to-access", "T", "--bogus"},

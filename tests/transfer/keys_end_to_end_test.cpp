@@ -104,6 +104,32 @@ TEST_F(KeysEndToEnd, AutoNumberValuesAndTheNextValueAreKept) {
             (std::vector<std::string>{"1|a", "2|b", "7|c", "8|d"}));
 }
 
+TEST_F(KeysEndToEnd, BothLoadPathsKeepAutoNumbersAndOverwriteAKeyedTable) {
+  // The staged bulk load and the INSERT path in turn, each overwriting the
+  // table the other made: the new table takes the PK_ name the old one held.
+  run(*openAccessAt(source), {"CREATE TABLE [Tickets] ([ID] COUNTER PRIMARY KEY, [Note] TEXT(20) NOT NULL)",
+                              "INSERT INTO [Tickets] ([ID], [Note]) VALUES (3, 'a')",
+                              "INSERT INTO [Tickets] ([ID], [Note]) VALUES (9, '')",
+                              "INSERT INTO [Tickets] ([ID], [Note]) VALUES (5, 'c')"});
+  addSelected(list1, "Tickets");
+  for (const bool bulk : {true, false, true}) {
+    SCOPED_TRACE(bulk ? "bulk copy" : "INSERT");
+    data::SetBulkCopyEnabled(bulk);
+    env.script().answerYes();
+    SendTablesToSqlServer(parts());
+    data::SetBulkCopyEnabled(true);
+    ASSERT_TRUE(env.script().messages().isEmpty()) << env.script().messages().join("\n").toStdString();
+    const data::TableSchema arrived = openServer(database)->tableSchema("Tickets");
+    EXPECT_EQ(arrived.primary_key_name, "PK_Tickets");
+    ASSERT_TRUE(arrived.columns[0].identity.has_value());
+    EXPECT_EQ(arrived.columns[0].identity->next, 10);
+    EXPECT_TRUE(arrived.columns[1].required);
+    EXPECT_EQ(serverRows("SELECT [ID], [Note] FROM [Tickets] ORDER BY [ID]"),
+              (std::vector<std::string>{"3|a", "5|c", "9|"}));
+    EXPECT_EQ(serverRows("SELECT COUNT(*) FROM sys.tables WHERE name LIKE N'~%'"), std::vector<std::string>{"0"});
+  }
+}
+
 TEST_F(KeysEndToEnd, SendingAgainOverwritesTablesThatForeignKeysReferTo) {
   addSelected(list1, "Table1");
   addSelected(list1, "Table2");

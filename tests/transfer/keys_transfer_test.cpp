@@ -258,6 +258,28 @@ TEST(KeyStatements, AccessesNextAutoNumberIsKeptOnlyWhereTheServerWouldGoLower) 
   EXPECT_EQ(PlanSqlServerKeys(empty, "T", true, 5).notes, QStringList{"T: AutoNumber not kept: the column types were customized"});
 }
 
+TEST(KeyStatements, ABulkLoadedTableMakesItsRequiredTextColumnsRequiredOnceTheRowsAreIn) {
+  // db-lib sends an empty text or binary value as NULL and the load sets it
+  // afterwards, so only those columns wait; the others keep NOT NULL.
+  data::TableSchema schema;
+  schema.columns = {{"ID", true, "", data::IdentitySchema{1, 1, 3}, false}, {"Name", true, "", std::nullopt, false},
+                    {"Data", true, "", std::nullopt, false}, {"Memo", true, "", std::nullopt, false},
+                    {"Old", true, "", std::nullopt, false}, {"When", true, "", std::nullopt, false},
+                    {"Free", false, "", std::nullopt, false}};
+  const SqlServerKeyPlan plan = PlanSqlServerKeys(schema, "T", false, 2);
+  QList<SqlServerKeyPlan::Deferred> later;
+  const QString pieces[][3] = {
+      {"ID", " INT,", " INT IDENTITY(1,1) NOT NULL,"}, {"Name", " NVARCHAR(20),", " NVARCHAR(20),"},
+      {"Data", " VARBINARY(MAX),", " VARBINARY(MAX),"}, {"Memo", " NVARCHAR(MAX)", " NVARCHAR(MAX)"},
+      {"Old", " TEXT,", " TEXT NOT NULL,"},  // TEXT cannot be altered afterwards
+      {"When", " DATETIME2,", " DATETIME2 NOT NULL,"}, {"Free", " NVARCHAR(5),", " NVARCHAR(5),"}};
+  for (const auto& p : pieces) EXPECT_EQ(plan.declareStaged(p[0], p[1], &later), p[2]) << p[0].toStdString();
+  ASSERT_EQ(later.size(), 3);
+  EXPECT_EQ(RequiredColumnStatement("~T]~1", later[0]), "ALTER TABLE [~T]]~1] ALTER COLUMN [Name] NVARCHAR(20) NOT NULL");
+  EXPECT_EQ(RequiredColumnStatement("T", later[1]), "ALTER TABLE [T] ALTER COLUMN [Data] VARBINARY(MAX) NOT NULL");
+  EXPECT_EQ(RequiredColumnStatement("T", later[2]), "ALTER TABLE [T] ALTER COLUMN [Memo] NVARCHAR(MAX) NOT NULL");
+}
+
 TEST(KeyStatements, ForeignKeysNameTheirColumnsInStepAndOnlyActionsThatAreNotTheDefault) {
   data::ForeignKeySchema fk = Relationship("Lines]Orders", "Order", "Orders", "ID");
   fk.columns.push_back("Line");

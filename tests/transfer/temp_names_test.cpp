@@ -64,5 +64,22 @@ TEST(PostCopyStatements, QuoteAndEscapeOddNames) {
   EXPECT_EQ(s[1], "sp_rename N'[Bob''s ]]table].[newfieldname0]', N'2013', 'COLUMN'");
 }
 
+TEST(AccessStagingName, OwnPrefixWithinSixtyFourCharactersAndWholeCharacters) {
+  EXPECT_EQ(AccessStagingName("Orders"), "~ferrolink Orders");
+  const QString long_name(64, QLatin1Char('x'));
+  EXPECT_EQ(AccessStagingName(long_name).size(), 64);
+  EXPECT_TRUE(AccessStagingName(long_name).startsWith("~ferrolink xxx"));
+  // A character outside the BMP is never cut in half at the limit.
+  const QString wide = QString(52, QLatin1Char('a')) + QString::fromUtf8("😀") + "b";
+  const QString staged = AccessStagingName(wide);
+  EXPECT_LE(staged.size(), 64);
+  EXPECT_FALSE(staged.back().isHighSurrogate());
+  for (const QString& name : {QString("Orders"), long_name, wide})
+    EXPECT_TRUE(IsAccessStagingName(AccessStagingName(name))) << name.toStdString();
+  EXPECT_TRUE(IsAccessStagingName("~FERROLINK orders"));
+  EXPECT_FALSE(IsAccessStagingName("Orders"));
+  EXPECT_FALSE(IsAccessStagingName("~ferrolinkOrders"));
+}
+
 }  // namespace
 }  // namespace ferrolink

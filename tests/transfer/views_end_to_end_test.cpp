@@ -4,6 +4,7 @@
 // server.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "tests/transfer/end_to_end_fixture.h"
@@ -63,6 +64,61 @@ TEST_F(ViewsEndToEnd, TheStoredQueryOfEachAccessVersionSelectsItsRows) {
     };
     EXPECT_EQ(rows, (Rows{row({"buzz", "b", "y", "buzz", "buzz", "b3"}), row({"foo", "a", "x", "foo", "foo", "f3"})}));
   }
+}
+
+// The build's sample database: its four queries (a join, one with &, IIf,
+// a #date# and Like, a grouped one, and a TOP over another query) become
+// views with the rows worked out by hand from sample.sql.
+TEST_F(ViewsEndToEnd, TheSampleDatabasesQueriesSelectTheirRows) {
+  const QString copy = dir.filePath("sample.mdb");
+  ASSERT_TRUE(QFile::copy(FERROLINK_BINARY_DIR "/Samples/sample.mdb", copy));
+  logins.access() = {copy, QString()};
+  for (const char* table : {"Customers", "Products", "Orders", "Order Details"}) addSelected(list1, table);
+  // Selected before the view it reads.
+  for (const char* query : {"Top Customers", "Recent Orders", "Sales By Product", "Orders With Customers"})
+    addSelected(list1, query, kKindView);
+  SendTablesToSqlServer(parts());
+  ASSERT_EQ(env.script().messages().size(), 1);  // the notes on the ORDER BYs a view cannot keep
+  EXPECT_TRUE(env.script().messages()[0].contains("Sales By Product: ORDER BY dropped"))
+      << env.script().messages()[0].toStdString();
+
+  auto c = openServer(database);
+  auto text = [](const char* v) { return Value{std::string(v)}; };
+  auto number = [](const Value& v) {
+    if (const auto* i = std::get_if<int64_t>(&v)) return double(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* m = std::get_if<data::Decimal>(&v)) {
+      double x = double(m->unscaled);
+      for (int k = 0; k < m->scale; ++k) x /= 10;
+      return x;
+    }
+    ADD_FAILURE() << "not a number";
+    return 0.0;
+  };
+  Rows rows = readAll(*c, "SELECT * FROM [Orders With Customers] ORDER BY [OrderID]");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][1], text("Café São Bento"));
+  EXPECT_EQ(rows[2][2], text("Kyoto"));
+  EXPECT_EQ(rows[0][3], Value{(data::DateTime{2024, 6, 3, 9, 15})});
+
+  rows = readAll(*c, "SELECT * FROM [Recent Orders] ORDER BY [OrderID]");
+  EXPECT_EQ(rows, (Rows{{Value{int64_t{2}}, text("Café São Bento (São Paulo)"), text("open")},
+                        {Value{int64_t{3}}, text("Kiri Ceramics (Kyoto)"), text("shipped")}}));
+
+  rows = readAll(*c, "SELECT [ProductName], [Units], [Revenue] FROM [Sales By Product] ORDER BY [ProductName]");
+  ASSERT_EQ(rows.size(), 3u);
+  const double revenue[] = {340, 134.1, 230.1};  // Earl Grey, Espresso, tea bowl: quantity * price * (1 - discount)
+  const int64_t units[] = {40, 10, 6};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(number(rows[i][1]), double(units[i])) << i;
+    EXPECT_NEAR(number(rows[i][2]), revenue[i], 1e-4) << i;  // the discounts are Single
+  }
+
+  rows = readAll(*c, "SELECT * FROM [Top Customers]");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], text("Kiri Ceramics"));
+  EXPECT_EQ(rows[1][0], text("Café São Bento"));
+  EXPECT_NEAR(number(rows[0][1]) + number(rows[1][1]), 113.05, 1e-9);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "connect/sqlserver_connection.h"
+
 #include "shell/kit/error_report.h"
 #include "shell/form1.h"
 #include "shell/kit/program_end.h"
@@ -137,6 +139,27 @@ TEST_F(Form1Test, RestoreKeepsExactTextsAndAStoredEmptyPort) {
   EXPECT_EQ(form.accessSource().path, "/data/moved.mdb");
 }
 
+TEST_F(Form1Test, EncryptionFieldsAreSavedRestoredAndReachTheLogin) {
+  // first start: request, certificate trusted, nothing stored yet
+  form.Form_Load();
+  EXPECT_EQ(form.sqlServerLogin().encrypt, "request");
+  EXPECT_TRUE(form.sqlServerLogin().trust_server_certificate);
+  form.Combo1->setCurrentIndex(form.Combo1->findText("Require"));
+  EXPECT_EQ(store().get("Encrypt"), "require");
+  form.Check7->click();
+  EXPECT_EQ(store().get("Trust Server Certificate"), "0");
+  EXPECT_TRUE(SqlServerConnectionString(form.sqlServerLogin())
+                  .endsWith(";Encrypt=require;TrustServerCertificate=no;"));
+  for (const auto& [stored, level] : std::vector<std::pair<QString, QString>>{
+           {"off", "off"}, {"REQUIRE", "require"}, {"request", "request"}, {"maybe", "request"}, {"", "request"}}) {
+    store().put("Encrypt", stored);
+    store().put("Trust Server Certificate", stored == "off" ? "0" : "1");
+    form.RestoreEncryption();
+    EXPECT_EQ(form.sqlServerLogin().encrypt, level) << stored.toStdString();
+    EXPECT_EQ(form.sqlServerLogin().trust_server_certificate, stored != "off") << stored.toStdString();
+  }
+}
+
 TEST(Form1Restore, LocalConnectionTickedForAnythingButZero) {
   for (const auto& [stored, ticked] : std::vector<std::pair<QString, bool>>{
            {"0", false}, {"1", true}, {"", true}, {"yes", true}, {" 0", true}, {"00", true}}) {
@@ -147,8 +170,7 @@ TEST(Form1Restore, LocalConnectionTickedForAnythingButZero) {
     form.RestoreLocalConnection();
     EXPECT_EQ(form.Check6->isChecked(), ticked) << stored.toStdString();
     EXPECT_EQ(form.sqlServerLogin().local, ticked);
-    if (ticked) EXPECT_EQ(env.store().get("Local Connection"), "1");
-    else EXPECT_EQ(env.store().get("Local Connection"), stored);
+    EXPECT_EQ(env.store().get("Local Connection"), ticked ? QString("1") : QString(stored));
   }
 }
 

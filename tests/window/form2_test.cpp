@@ -279,6 +279,7 @@ TEST_F(Form2TransferTest, CancelStopsTheTransferAndTheButtonsComeBack) {
     QTest::mouseClick(f.CancelButton, Qt::LeftButton);
   });
   watcher.start(0);
+  env.script().answerYes();  // "Open the transfer log?"
   f.PushButton4->click();
   watcher.stop();
   ASSERT_TRUE(seen_running);
@@ -288,8 +289,16 @@ TEST_F(Form2TransferTest, CancelStopsTheTransferAndTheButtonsComeBack) {
   EXPECT_EQ(big->outcome, TableOutcome::Cancelled);
   EXPECT_TRUE(env.access.logged("DROP TABLE [Big]"));
   EXPECT_FALSE(testing::Items(f.List1).contains("Big"));
-  ASSERT_EQ(env.script().messages().size(), 1);
-  EXPECT_TRUE(env.script().messages()[0].contains("Big: cancelled")) << env.script().messages()[0].toStdString();
+  // The summary says what was cancelled and offers the log.
+  ASSERT_EQ(env.script().shown.size(), 1u);
+  EXPECT_EQ(env.script().shown[0].title, "Transfer summary");
+  EXPECT_TRUE(env.script().shown[0].text.contains("Big: cancelled")) << env.script().shown[0].text.toStdString();
+  EXPECT_TRUE(env.script().shown[0].text.endsWith("Open the transfer log?"));
+  ASSERT_EQ(env.recorded_shell().opened.size(), 1);
+  EXPECT_TRUE(env.recorded_shell().opened[0].endsWith("/ferrolink/transfers.log"));
+  QFile log(env.recorded_shell().opened[0]);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("table Big: cancelled"));
   EXPECT_TRUE(f.PushButton4->isEnabled());
   EXPECT_TRUE(f.Check16->isEnabled());
   EXPECT_FALSE(f.CancelButton->isVisible());
@@ -303,9 +312,13 @@ TEST_F(Form2TransferTest, RefreshReadsBothListsAgain) {
   EXPECT_EQ(testing::Items(f.List2), QStringList({"Big", "Small"}));
   env.sql_server.addTable("Later", {testing::MakeField("ID", data::ado::kInteger)});
   env.access.addTable("Customers", {testing::MakeField("ID", data::ado::kInteger)});
+  env.access.views.push_back("Totals");
   QTest::keyClick(&f, Qt::Key_F5);
   EXPECT_EQ(testing::Items(f.List2), QStringList({"Big", "Later", "Small"}));
-  EXPECT_EQ(testing::Items(f.List1), QStringList({"Customers"}));
+  EXPECT_EQ(testing::Items(f.List1), QStringList({"Customers", "Totals"}));
+  // Queries and views are marked apart from tables.
+  EXPECT_FALSE(f.List1->item(0)->font().italic());
+  EXPECT_TRUE(f.List1->item(1)->font().italic());
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ void ExpectFilled(Form2& f2) {
   const QStringList access = testing::Items(f2.List1);
   EXPECT_TRUE(access.contains("Table1")) << access.join(",").toStdString();
   const int table = access.indexOf("Table1");
-  if (table >= 0) EXPECT_EQ(EntryKind(f2.List1, table), kKindTable);
+  if (table >= 0) {
+    EXPECT_EQ(EntryKind(f2.List1, table), kKindTable);
+  }
   bool any_view = false;
   for (int i = 0; i < f2.List1->count(); ++i) any_view |= EntryKind(f2.List1, i) == kKindView;
   EXPECT_TRUE(any_view) << "the file's stored queries are listed as VIEW";

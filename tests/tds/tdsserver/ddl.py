@@ -928,8 +928,8 @@ def select_into(session, st, reply):
         columns.append(Column(c.name, c.type, c.nullable, None, None))
     identity = _inherited_identity(session, st, cols)
     if identity is not None:
-        i, spec = identity
-        columns[i] = Column(columns[i].name, columns[i].type, False, spec, None)
+        i, identity_def = identity
+        columns[i] = Column(columns[i].name, columns[i].type, False, identity_def, None)
     table = Table(schema, into.name, columns, db.new_object_id())
     table.rows = [tuple(r) for r in rows]
     if identity is not None:

@@ -94,6 +94,10 @@ def _datetime_arithmetic(op, lf, lt, rf, rt):
     return f, target
 
 
+_NUMERIC_TYPES = ("float", "real", "decimal", "numeric", "money", "smallmoney", "bigint", "int", "smallint",
+                  "tinyint", "bit")
+
+
 def result_type(types):
     """The type of CASE, COALESCE, IIF or CHOOSE: the one of highest
     precedence among the possible results (None when all are unknown)."""
@@ -214,6 +218,10 @@ class Compiler:
             t = INT
         elif lt is not None and rt is not None and (lt.name in ("numeric", "decimal") or rt.name in ("numeric", "decimal")):
             t = SqlType("numeric", 0, 38, max(lt.scale, rt.scale, 6 if op == "/" else 0))
+        elif lt is not None and rt is not None and lt.name in _NUMERIC_TYPES and rt.name in _NUMERIC_TYPES:
+            # Otherwise the operand of higher precedence gives the type, as
+            # SQL Server does: smallint * money is money, money * real is real.
+            t = result_type([lt, rt])
         return (lambda row: arith(op, lf(row), rf(row))), t
 
     def _Compare(self, e):

@@ -1,0 +1,172 @@
+// Bulk copy (db-lib's bcp toward the TDS test server) against the INSERT
+// path: the same rows sent both ways read back the same through ODBC, for
+// every type of the column map; the server's errors keep their text; one
+// batch of 50 000 rows costs two round trips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/odbc/dblib_bulk_copy.h"
+#include "platform/odbc/odbc_value_text.h"
+#include "tests/sqlserver/sqlserver_server_fixture.h"
+
+namespace ferrolink::testing {
+namespace {
+
+using data::DataError;
+using data::Value;
+
+class BulkCopy : public SqlServerSuite {};
+
+data::DateTime Dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, uint32_t ns = 0) {
+  data::DateTime t;
+  t.year = y, t.month = static_cast<uint8_t>(mo), t.day = static_cast<uint8_t>(d);
+  t.hour = static_cast<uint8_t>(h), t.minute = static_cast<uint8_t>(mi), t.second = static_cast<uint8_t>(s);
+  t.nanosecond = ns;
+  return t;
+}
+data::Decimal Dec(const std::string& text, int scale) { return *data::odbc::ParseDecimal(text, scale); }
+
+// Decimals by their exact text; long values by their length and ends.
+std::string Shown(const Value& v) {
+  if (const auto* d = std::get_if<data::Decimal>(&v)) return "decimal " + data::odbc::DecimalText(*d);
+  std::string text = data::odbc::ValueAsText(v);
+  if (text.size() > 60) text = std::to_string(text.size()) + " bytes " + text.substr(0, 20) + "..." + text.substr(text.size() - 20);
+  return text + " (kind " + std::to_string(v.index()) + ")";
+}
+
+// Every type the column map writes, and a few a customized table may have.
+const char* const kColumns =
+    "(id INT NOT NULL, t NVARCHAR(50), tm NVARCHAR(MAX), v VARCHAR(2000), vm VARCHAR(MAX), nt NTEXT, "
+    "d DECIMAL(18,4), n NUMERIC(38,10), m MONEY, sm SMALLMONEY, dt DATETIME, dt2 DATETIME2, da DATE, b BIT, "
+    "ti TINYINT, si SMALLINT, i INT, bi BIGINT, r REAL, f FLOAT, g UNIQUEIDENTIFIER, vb VARBINARY(50), "
+    "vbm VARBINARY(MAX))";
+const std::vector<std::string> kNames = {"id", "t",  "tm", "v",  "vm", "nt", "d",  "n", "m",  "sm", "dt", "dt2",
+                                         "da", "b",  "ti", "si", "i",  "bi", "r",  "f", "g",  "vb", "vbm"};
+
+std::vector<std::vector<Value>> EdgeRows() {
+  const Value null = data::Null{};
+  const std::string long_text(9000, 'x');
+  std::string long_unicode;
+  for (int k = 0; k < 5000; ++k) long_unicode += "\xCE\xA9";  // 5000 omegas, 10 000 bytes
+  data::Bytes long_bytes(10000);
+  for (size_t k = 0; k < long_bytes.size(); ++k) long_bytes[k] = static_cast<uint8_t>(k * 7);
+  const data::Guid guid = *data::odbc::ParseGuid("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+  std::vector<std::vector<Value>> rows;
+  rows.push_back({int64_t{1}, std::string("Zo\xC3\xAB \xE2\x9C\x93 it's"), long_unicode, std::string("caf\xC3\xA9"),
+                  long_text, std::string("\xE6\x97\xA5\xE6\x9C\xAC"), Dec("-12345678901234.5678", 4),
+                  Dec("12345678901234567890.0123456789", 10), Dec("-922337203685477.5808", 4),
+                  Dec("214748.3647", 4), Dt(1999, 12, 31, 23, 59, 59, 997000000),
+                  Dt(2024, 2, 29, 13, 14, 15, 123456700), Dt(1, 1, 1), true, int64_t{255}, int64_t{-32768},
+                  int64_t{-2147483647 - 1}, int64_t{9223372036854775807}, 1.5, 0.1, guid,
+                  data::Bytes{0, 1, 2, 255}, long_bytes});
+  rows.push_back({int64_t{2}, null, null, null, null, null, null, null, null, null, null, null, null, null, null,
+                  null, null, null, null, null, null, null, null});
+  rows.push_back({int64_t{3}, std::string(), std::string(), std::string(), std::string(), std::string(),
+                  Dec("0", 4), Dec("-0.0000000001", 10), Dec("0.0001", 4), Dec("-214748.3648", 4),
+                  Dt(1753, 1, 1), Dt(9999, 12, 31, 23, 59, 59, 999999900), Dt(9999, 12, 31), false, int64_t{0},
+                  int64_t{32767}, int64_t{0}, int64_t{-1}, -3.4e38, 1e-300, data::Guid{}, data::Bytes{},
+                  data::Bytes{}});
+  // Values of another kind than their column, as the record set's Update
+  // takes them: numbers and dates into text, text into numbers and dates.
+  rows.push_back({int64_t{4}, int64_t{42}, 2.5, Dt(2000, 1, 2, 3, 4, 5), true, Dec("1.50", 2), std::string("7"),
+                  std::string("12.5"), int64_t{3}, 2.25, std::string("2001-02-03 04:05:06"),
+                  std::string("2001-02-03T04:05:06.5"), std::string("20010203"), int64_t{1}, Dec("12", 0), true,
+                  2.0, std::string("-5"), int64_t{16777217}, int64_t{3},
+                  std::string("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), null, null});
+  return rows;
+}
+
+std::vector<std::vector<Value>> ReadTable(data::Connection& c, const std::string& table) {
+  auto rs = c.openRecordset("SELECT * FROM [" + table + "] ORDER BY id");
+  std::vector<std::vector<Value>> rows;
+  for (; !rs->eof(); rs->moveNext()) {
+    std::vector<Value> row;
+    for (int i = 0; i < rs->fieldCount(); ++i) row.push_back(rs->field(i).value);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(BulkCopy, EveryTypeReadsBackAsTheInsertPathStoresIt) {
+  const std::string db = freshDatabase("bcp_types");
+  auto c = connect(db);
+  c->execute(std::string("CREATE TABLE by_insert ") + kColumns);
+  c->execute(std::string("CREATE TABLE by_copy ") + kColumns);
+  ASSERT_TRUE(c->offersBulkCopy());
+  auto insert = c->bulkInsert("by_insert", kNames);
+  auto copy = c->bulkCopy("by_copy", kNames);
+  for (const auto& row : EdgeRows()) {
+    insert->addRow(row);
+    copy->addRow(row);
+  }
+  insert->finish();
+  copy->finish();
+  const auto expected = ReadTable(*c, "by_insert");
+  const auto got = ReadTable(*c, "by_copy");
+  ASSERT_EQ(expected.size(), EdgeRows().size());
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t r = 0; r < expected.size(); ++r)
+    for (size_t k = 0; k < kNames.size(); ++k)
+      EXPECT_EQ(Shown(got[r][k]), Shown(expected[r][k])) << "row " << r << " column " << kNames[k];
+}
+
+TEST_F(BulkCopy, BatchesOfFiftyThousandRowsCostTwoRoundTripsEach) {
+  const std::string db = freshDatabase("bcp_trips");
+  auto c = connect(db);
+  c->execute("CREATE TABLE many (id INT NOT NULL, name NVARCHAR(20), at DATETIME)");
+  auto copy = c->bulkCopy("many", {"id", "name", "at"});
+  const int rows = 2 * data::odbc::kRowsPerBulkBatch + 5;
+  for (int i = 0; i < rows; ++i) copy->addRow({int64_t{i}, std::string("n") + std::to_string(i), Dt(2000, 1, 1)});
+  copy->finish();
+  // bcp_init's column query, then INSERT BULK and the rows for each of three batches
+  EXPECT_EQ(dynamic_cast<data::odbc::DbLibBulkCopy&>(*copy).roundTrips(), 7u);
+  EXPECT_EQ(c->openRecordset("SELECT * FROM many", data::kCursorStatic)->recordCount(), rows);
+}
+
+TEST_F(BulkCopy, TheServersRefusalsKeepTheirText) {
+  const std::string db = freshDatabase("bcp_errors");
+  auto c = connect(db);
+  c->execute("CREATE TABLE k (id INT NOT NULL PRIMARY KEY, v VARCHAR(3), n INT)");
+  auto expect_failure = [&](const std::vector<std::vector<Value>>& rows, const std::string& words, long number) {
+    try {
+      auto copy = c->bulkCopy("k", {"id", "v", "n"});
+      for (const auto& row : rows) copy->addRow(row);
+      copy->finish();
+      ADD_FAILURE() << "no failure for " << words;
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+      if (number) {
+        EXPECT_EQ(e.number(), number) << e.what();
+      }
+    }
+  };
+  expect_failure({{int64_t{1}, std::string("ok"), int64_t{1}}, {int64_t{1}, std::string("ok"), int64_t{2}}},
+                 "PRIMARY KEY", 2627);
+  expect_failure({{int64_t{2}, std::string("too long"), int64_t{1}}}, "would be truncated", 8152);
+  expect_failure({{int64_t{3}, std::string("ok"), std::string("abc")}}, "[FreeTDS]", 0);
+  expect_failure({{data::Null{}, std::string("ok"), int64_t{1}}}, "NULL", 0);
+  // nothing of the failed batches was stored
+  EXPECT_TRUE(c->openRecordset("SELECT * FROM k")->eof());
+  EXPECT_THROW(c->bulkCopy("k", {"id", "v"}), DataError);  // not every column
+  EXPECT_THROW(c->bulkCopy("missing", {"id"}), DataError);
+}
+
+TEST_F(BulkCopy, NotOfferedInsideATransaction) {
+  const std::string db = freshDatabase("bcp_tx");
+  auto c = connect(db);
+  c->execute("CREATE TABLE t (id INT NOT NULL)");
+  c->beginTransaction();
+  EXPECT_FALSE(c->offersBulkCopy());
+  try {
+    c->bulkCopy("t", {"id"});
+    FAIL();
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.number(), 3251);
+  }
+  c->rollbackTransaction();
+  EXPECT_TRUE(c->offersBulkCopy());
+}
+
+}  // namespace
+}  // namespace ferrolink::testing
