@@ -9,8 +9,13 @@
 namespace accessdb::tool {
 
 ImportRows::ImportRows(CsvReader& csv, const TableDef& table, std::vector<size_t> column_of, bool jet3,
-                       std::string csv_name)
-    : csv_(csv), table_(table), column_of_(std::move(column_of)), jet3_(jet3), csv_name_(std::move(csv_name)) {
+                       std::string csv_name, RowCheck check)
+    : csv_(csv),
+      table_(table),
+      column_of_(std::move(column_of)),
+      jet3_(jet3),
+      csv_name_(std::move(csv_name)),
+      check_(std::move(check)) {
   for (size_t i = 0; i < table_.columns.size(); ++i)
     if (table_.columns[i].type == ColumnType::Boolean) booleans_.push_back(i);
   for (RowBatch& b : batches_) free_.push_back(&b);
@@ -102,6 +107,13 @@ void ImportRows::fill(RowBatch& b) {
           return stop("row " + std::to_string(row_number_) + ", field '" + c.name + "': " + e.what());
         }
         bytes += fields_[i].text.size();
+      }
+      if (check_) {
+        try {
+          check_(row);
+        } catch (const std::exception& e) {
+          return stop("row " + std::to_string(row_number_) + ": " + e.what());
+        }
       }
       b.row_numbers[b.count++] = row_number_;
     }

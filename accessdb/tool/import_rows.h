@@ -10,16 +10,20 @@
 // batch holds at most kBatchRows rows and closes early once its fields pass
 // kBatchBytes (a file of large memos).
 //
-// The first problem the worker meets (a field that does not convert, a
-// record with the wrong number of fields, a failed read) ends its batch:
+// The worker also runs the engine's checks of a row (a Null in a required
+// field, a text too long), which read only the table's definition. The
+// first problem the worker meets (a field that does not convert, a row the
+// checks refuse, a record with the wrong number of fields, a failed read)
+// ends its batch:
 // that batch carries every row before the problem and the problem's message
-// ("row N, field 'F': ..."), and is the last one. Rows are numbered like
+// ("row N, field 'F': ..." or "row N: ..."), and is the last one. Rows are numbered like
 // records, the header being row 1.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,10 +48,15 @@ class ImportRows {
   static constexpr size_t kBatchRows = 1024;
   static constexpr size_t kBatchBytes = 4u << 20;
 
+  // Throws the engine's error for a row it would refuse.
+  using RowCheck = std::function<void(const std::vector<Value>& row)>;
+
   // Starts reading `csv` past its header. `column_of[i]` is the table column
-  // of the CSV's field i. `csv_name` names the file in the read error. The
-  // reader and the table must outlive this object.
-  ImportRows(CsvReader& csv, const TableDef& table, std::vector<size_t> column_of, bool jet3, std::string csv_name);
+  // of the CSV's field i; `check` (may be empty) runs on each row, on the
+  // worker. `csv_name` names the file in the read error. The reader, the
+  // table and what `check` uses must outlive this object.
+  ImportRows(CsvReader& csv, const TableDef& table, std::vector<size_t> column_of, bool jet3, std::string csv_name,
+             RowCheck check = {});
   // Stops the worker (it finishes the batch it is filling) and waits for it.
   ~ImportRows();
   ImportRows(const ImportRows&) = delete;
@@ -69,6 +78,7 @@ class ImportRows {
   const std::vector<size_t> column_of_;
   const bool jet3_;
   const std::string csv_name_;
+  const RowCheck check_;
   std::vector<size_t> booleans_;  // Yes/No columns: a row starts from No there, NULL elsewhere
   uint64_t row_number_ = 1;       // the header's
   std::vector<CsvField> fields_;
