@@ -14,10 +14,9 @@
 // field, a text too long), which read only the table's definition. The
 // first problem the worker meets (a field that does not convert, a row the
 // checks refuse, a record with the wrong number of fields, a failed read)
-// ends its batch:
-// that batch carries every row before the problem and the problem's message
-// ("row N, field 'F': ..." or "row N: ..."), and is the last one. Rows are numbered like
-// records, the header being row 1.
+// ends its batch: that batch carries every row before the problem and the
+// problem's message ("row N, field 'F': ..." or "row N: ..."), and is the
+// last one. Rows are numbered like records, the header being row 1.
 #pragma once
 
 #include <condition_variable>
