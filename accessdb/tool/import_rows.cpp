@@ -27,6 +27,7 @@ ImportRows::~ImportRows() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
+  stop_requested_.store(true, std::memory_order_relaxed);
   changed_.notify_all();
   worker_.join();
 }
@@ -83,6 +84,12 @@ void ImportRows::fill(RowBatch& b) {
   };
   try {
     while (b.count < kBatchRows && bytes < kBatchBytes) {
+      // Dropped meanwhile (the engine refused a row): read no further, so
+      // that a CSV arriving slowly through a pipe is not waited for.
+      if (stop_requested_.load(std::memory_order_relaxed)) {
+        b.last = true;
+        return;
+      }
       if (!csv_.next(fields_, &count)) {
         if (csv_.failed()) stop("cannot read '" + csv_name_ + "'");
         b.last = true;

@@ -19,6 +19,7 @@
 // last one. Rows are numbered like records, the header being row 1.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -56,7 +57,8 @@ class ImportRows {
   // table and what `check` uses must outlive this object.
   ImportRows(CsvReader& csv, const TableDef& table, std::vector<size_t> column_of, bool jet3, std::string csv_name,
              RowCheck check = {});
-  // Stops the worker (it finishes the batch it is filling) and waits for it.
+  // Stops the worker (it ends the batch it is filling at the next record)
+  // and waits for it.
   ~ImportRows();
   ImportRows(const ImportRows&) = delete;
   ImportRows& operator=(const ImportRows&) = delete;
@@ -88,6 +90,7 @@ class ImportRows {
   std::deque<RowBatch*> ready_;  // for the caller, in file order
   RowBatch* held_ = nullptr;     // the caller's current batch
   bool stopping_ = false;
+  std::atomic<bool> stop_requested_{false};  // stopping_, read by the worker without the lock
   bool finished_ = false;  // the worker has handed over its last batch
   RowBatch batches_[3];
   std::thread worker_;
