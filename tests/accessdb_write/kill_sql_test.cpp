@@ -80,12 +80,16 @@ TEST(KillDuringImport, TheFileIsAsBeforeOrHoldsEveryRow) {
     int status = 0;
     ::waitpid(child, &status, 0);
     const bool finished = WIFEXITED(status);
-    if (finished) ASSERT_EQ(WEXITSTATUS(status), 0);
+    if (finished) {
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+    }
     killed += !finished;
     f.openForWrite().reset();  // recovers an interrupted statement
     const uint64_t rows = CountRows(f, "t");
     EXPECT_TRUE(rows == 1 || rows == kRows + 1) << rows;
-    if (rows == 1) EXPECT_TRUE(testing::ReadFileBytes(f.path()) == before);
+    if (rows == 1) {
+      EXPECT_TRUE(testing::ReadFileBytes(f.path()) == before);
+    }
     EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
     if (rows != 1) testing::WriteFileBytes(f.path(), before);  // the next round starts from the same file
   }
