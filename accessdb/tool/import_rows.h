@@ -5,7 +5,7 @@
 // writing the rows, so `import` does the two at once: a worker thread reads
 // records (csv_reader.h) and converts their fields (csv_value_convert.h)
 // into batches of rows, while the caller's thread hands the rows of the
-// batch before to the engine. Three batches circulate between the two
+// batch before to the engine. kBatches batches circulate between the two
 // threads and are reused, so memory stays flat however long the file is: a
 // batch holds at most kBatchRows rows and closes early once its fields pass
 // kBatchBytes (a file of large memos).
@@ -47,6 +47,7 @@ class ImportRows {
  public:
   static constexpr size_t kBatchRows = 1024;
   static constexpr size_t kBatchBytes = 4u << 20;
+  static constexpr size_t kBatches = 3;
 
   // Throws the engine's error for a row it would refuse.
   using RowCheck = std::function<void(const std::vector<Value>& row)>;
@@ -92,7 +93,7 @@ class ImportRows {
   bool stopping_ = false;
   std::atomic<bool> stop_requested_{false};  // stopping_, read by the worker without the lock
   bool finished_ = false;  // the worker has handed over its last batch
-  RowBatch batches_[3];
+  RowBatch batches_[kBatches];
   std::thread worker_;
 };
 
