@@ -127,9 +127,9 @@ TEST(ImportRows, DroppedAfterTheFirstBatchStopsWithoutReadingOn) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->count, ImportRows::kBatchRows);
   }
-  // Three batches at most were read ahead of the one taken.
+  // The batches in flight at most were read ahead of the one taken.
   ASSERT_TRUE(csv.next(header, &count));
-  EXPECT_LE(std::stoi(std::string(header[0].text)), int(4 * ImportRows::kBatchRows));
+  EXPECT_LE(std::stoi(std::string(header[0].text)), int((ImportRows::kBatches + 1) * ImportRows::kBatchRows));
 }
 
 }  // namespace
