@@ -80,7 +80,7 @@ int RunImport(const std::vector<std::string>& args, const ToolOptions& options) 
         return fail("row " + std::to_string(b->row_numbers[k]) + ": " + e.what());
       }
     }
-    if (!b->error.empty()) return fail(b->error);
+    if (b->failed) return fail(b->error.empty() ? std::string("out of memory") : b->error);
   }
   if (reported) std::fputc('\n', stderr);
   bulk.commit();

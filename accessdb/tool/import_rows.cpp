@@ -78,9 +78,11 @@ void ImportRows::fill(RowBatch& b) {
   b.last = false;
   size_t bytes = 0;
   size_t count = 0;
+  b.failed = false;
   auto stop = [&b](std::string why) {
-    b.error = std::move(why);
+    b.failed = true;
     b.last = true;
+    b.error = std::move(why);
   };
   try {
     while (b.count < kBatchRows && bytes < kBatchBytes) {
@@ -91,7 +93,7 @@ void ImportRows::fill(RowBatch& b) {
         return;
       }
       if (!csv_.next(fields_, &count)) {
-        if (csv_.failed()) stop("cannot read '" + csv_name_ + "'");
+        if (csv_.failed()) return stop("cannot read '" + csv_name_ + "'");
         b.last = true;
         return;
       }
@@ -124,8 +126,13 @@ void ImportRows::fill(RowBatch& b) {
       }
       b.row_numbers[b.count++] = row_number_;
     }
-  } catch (const std::exception& e) {  // out of memory: the rows so far, then the reason
-    stop("row " + std::to_string(row_number_) + ": " + e.what());
+  } catch (...) {  // out of memory: the rows so far, then the failure (worded by the caller when this throws too)
+    b.failed = true;
+    b.last = true;
+    try {
+      b.error = "row " + std::to_string(row_number_) + ": out of memory";
+    } catch (...) {
+    }
   }
 }
 

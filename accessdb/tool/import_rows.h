@@ -39,8 +39,9 @@ struct RowBatch {
   std::vector<std::vector<Value>> rows;  // rows[0 .. count): one Value per table column
   std::vector<uint64_t> row_numbers;     // each row's number in the file (the header is row 1)
   size_t count = 0;
-  std::string error;  // why reading stopped after these rows; empty: no problem
-  bool last = false;  // no batch follows
+  bool failed = false;  // a problem stopped reading after these rows
+  std::string error;    // the problem ("row N, field 'F': ..."); may be empty when even that failed
+  bool last = false;    // no batch follows
 };
 
 class ImportRows {

@@ -54,7 +54,8 @@ Read ReadAll(const std::string& text, const std::vector<size_t>& column_of, Impo
       bytes += std::to_string(b->rows[k][0].integer).size() + b->rows[k][1].text.size();
     }
     out.batches.push_back({b->count, bytes});
-    if (!b->error.empty()) out.error = b->error;
+    EXPECT_EQ(b->failed, !b->error.empty());
+    if (b->failed) out.error = b->error;
   }
   return out;
 }
