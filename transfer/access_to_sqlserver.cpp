@@ -304,8 +304,10 @@ class Transfer {
       if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
       ExecuteSql(*sql_, statement);
       copyRows(*source, OpenSink(*sql_, name, key, columns));
-      for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
-      commit();
+      WhileResponsive(env_, [&] {
+        for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
+      });
+      commitUnlessCancelled();
     }
 
     if (*overwrite) ListRemove(w_.list2, name);
@@ -357,11 +359,13 @@ class Transfer {
         return false;  // not for this table: the transaction's path takes it
       }
       copyRows(source, std::make_unique<BulkSink>(std::move(bulk)));
-      begin();
-      for (const QString& s : PostCopyStatements(staging, key, old_names, new_names)) ExecuteSql(*sql_, s);
-      if (overwrite) sql_->execute(Utf8(DropTableStatement(name)));
-      sql_->execute(Utf8(RenameStagingStatement(staging, name)));
-      commit();
+      WhileResponsive(env_, [&] {
+        begin();
+        for (const QString& s : PostCopyStatements(staging, key, old_names, new_names)) ExecuteSql(*sql_, s);
+        if (overwrite) sql_->execute(Utf8(DropTableStatement(name)));
+        sql_->execute(Utf8(RenameStagingStatement(staging, name)));
+      });
+      commitUnlessCancelled();
     } catch (...) {
       staging_failure_ = rollBack();
       try {
@@ -384,7 +388,16 @@ class Transfer {
       sink->add(r, source);
       source.moveNext();
     }
-    sink->finish();
+    // The end of a bulk load can take the server a while: the window
+    // stays live meanwhile.
+    WhileResponsive(env_, [&] { sink->finish(); });
+  }
+
+  // A table's last step. A cancel that came while its last statements ran
+  // still undoes the table (the caller rolls back); otherwise it is kept.
+  void commitUnlessCancelled() {
+    if (monitor_.cancelRequested()) throw TransferCancelled();
+    WhileResponsive(env_, [&] { commit(); });
   }
 
   void begin() {
