@@ -5,7 +5,8 @@
 // the connection offers it (staged_load.h), else through the connection's
 // bulk path inside the table's transaction, else through the row-by-row
 // record set of the original program. All give the same rows in the same
-// order.
+// order. A row the server refuses on its own goes to the table's reject
+// file (reject_file.h) and the other rows still arrive.
 #include "transfer/access_to_sqlserver.h"
 
 #include <utility>
@@ -16,6 +17,7 @@
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
 #include "transfer/progress.h"
+#include "transfer/reject_file.h"
 #include "transfer/staged_load.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
@@ -72,9 +74,11 @@ class RecordsetSink final : public RowSink {
 };
 
 std::unique_ptr<RowSink> OpenSink(data::Connection& target, const QString& table, const QString& key,
-                                  const std::vector<std::string>& columns) {
+                                  const std::vector<std::string>& columns, RejectFile& rejects) {
   try {
-    return std::make_unique<BulkSink>(target.bulkInsert(Utf8(table), columns));
+    std::unique_ptr<data::BulkInserter> bulk = target.bulkInsert(Utf8(table), columns);
+    rejects.watch(*bulk);
+    return std::make_unique<BulkSink>(std::move(bulk));
   } catch (const data::DataError& e) {
     if (e.number() != 3251) throw;  // "not supported": fall back; anything else is a real failure
   }
@@ -120,12 +124,14 @@ class Transfer {
         // Stopped by the user: the table's transaction is undone like a
         // failure's, but it is not one.
         const QString undo_failure = rollBack();
+        discardRejects();
         if (w_.progress) w_.progress(0);
         monitor_.endTable(TableOutcome::Cancelled,
                           QStringLiteral("cancelled; its changes on the server were undone") + undo_failure);
       } catch (...) {
         const std::exception_ptr error = std::current_exception();
         const QString undo_failure = rollBack();
+        discardRejects();
         if (w_.progress) w_.progress(0);
         if (!first_failure_) first_failure_ = error;
         failures_ << name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
@@ -138,7 +144,7 @@ class Transfer {
       if (!notes_.isEmpty())
         env_.dialogs().message(QStringLiteral("Sent: ") + sent_.join(QStringLiteral(", ")) + QStringLiteral("\r\nNotes:\r\n") +
                                    notes_.join(QStringLiteral("\r\n")),
-                               kTitle, MessageIcon::Information);
+                               kTitle, rows_refused_ ? MessageIcon::Warning : MessageIcon::Information);
       return;
     }
     if (failures_.size() == 1 && sent_.isEmpty()) std::rethrow_exception(first_failure_);
@@ -291,14 +297,27 @@ class Transfer {
       columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
 
     monitor_.tableDefinition(statement, key);
-    if (!loadByBulkCopy(*source, name, key, statement, columns, *overwrite, old_names, new_names)) {
-      begin();
-      if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
-      ExecuteSql(*sql_, statement);
-      copyRows(*source, OpenSink(*sql_, name, key, columns));
-      for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
-      commit();
+    const StagedTable staged{name, key, statement, columns, field_names, *overwrite, old_names, new_names};
+    int64_t rows = 0;
+    if (!loadStaged(*source, staged, true, rows)) {
+      try {
+        begin();
+        if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
+        ExecuteSql(*sql_, statement);
+        rows = copyRows(*source, OpenSink(*sql_, name, key, columns, newRejectFile(name, field_names)));
+        for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
+        commit();
+      } catch (const data::DataError& e) {
+        if (e.number() != data::kTransactionRolledBack) throw;
+        // A conversion error made the server roll back the table's whole
+        // transaction: the table begins again through a staging table,
+        // where a refused row costs only its own statement.
+        rollBack();
+        source = access_->openRecordset(Utf8(SelectAllStatement(name)), data::kCursorStatic, data::kLockOptimistic);
+        if (!loadStaged(*source, staged, false, rows)) throw;
+      }
     }
+    reportRefused(name, rows);
 
     if (*overwrite) ListRemove(w_.list2, name);
     if (w_.progress) w_.progress(0);
@@ -329,30 +348,35 @@ class Transfer {
     return CloseColumnList(statement, QStringLiteral(")"));
   }
 
-  // The staged load: false when bulk copy is not on offer (nothing was
-  // done). A failure drops the staging table and leaves the rest as it was.
-  bool loadByBulkCopy(data::Recordset& source, const QString& name, const QString& key, const QString& statement,
-                      const std::vector<std::string>& columns, bool overwrite, const QStringList& old_names,
-                      const QStringList& new_names) {
-    if (!sql_->offersBulkCopy()) return false;
-    const QString staging = StagingTableName(name);
-    const std::optional<QString> create = StagingStatement(statement, name, staging);
+  struct StagedTable {
+    QString name, key, statement;
+    std::vector<std::string> columns;
+    QStringList field_names;
+    bool overwrite;
+    QStringList old_names, new_names;
+  };
+
+  // The staged load, by bulk copy or by the INSERT path: false when that
+  // path is not on offer (nothing was done). A failure drops the staging
+  // table and leaves the rest as it was.
+  bool loadStaged(data::Recordset& source, const StagedTable& t, bool bulk_copy, int64_t& rows) {
+    if (bulk_copy && !sql_->offersBulkCopy()) return false;
+    const QString staging = StagingTableName(t.name);
+    const std::optional<QString> create = StagingStatement(t.statement, t.name, staging);
     if (!create) return false;
     ExecuteSql(*sql_, *create);  // committed at once: the bulk-copy login must see it
     try {
-      std::unique_ptr<data::BulkInserter> bulk;
-      try {
-        bulk = sql_->bulkCopy(Utf8(staging), columns);
-      } catch (const data::DataError& e) {
-        if (e.number() != 3251) throw;
+      std::unique_ptr<data::BulkInserter> bulk = OpenStagingLoad(*sql_, staging, t.columns, bulk_copy);
+      if (!bulk) {
         sql_->execute(Utf8(DropTableStatement(staging)));
         return false;  // not for this table: the transaction's path takes it
       }
-      copyRows(source, std::make_unique<BulkSink>(std::move(bulk)));
+      newRejectFile(t.name, t.field_names).watch(*bulk);
+      rows = copyRows(source, std::make_unique<BulkSink>(std::move(bulk)));
       begin();
-      for (const QString& s : PostCopyStatements(staging, key, old_names, new_names)) ExecuteSql(*sql_, s);
-      if (overwrite) sql_->execute(Utf8(DropTableStatement(name)));
-      sql_->execute(Utf8(RenameStagingStatement(staging, name)));
+      for (const QString& s : PostCopyStatements(staging, t.key, t.old_names, t.new_names)) ExecuteSql(*sql_, s);
+      if (t.overwrite) sql_->execute(Utf8(DropTableStatement(t.name)));
+      sql_->execute(Utf8(RenameStagingStatement(staging, t.name)));
       commit();
     } catch (...) {
       staging_failure_ = rollBack();
@@ -368,15 +392,41 @@ class Transfer {
     return true;
   }
 
-  void copyRows(data::Recordset& source, std::unique_ptr<RowSink> sink) {
+  // Returns the rows read.
+  int64_t copyRows(data::Recordset& source, std::unique_ptr<RowSink> sink) {
     const int64_t n = source.recordCount();
     ProgressMeter meter(env_, w_.progress, n, w_.monitor);
-    for (int64_t r = 0; !source.eof(); ++r) {
+    int64_t r = 0;
+    for (; !source.eof(); ++r) {
       meter.beforeRow(r);
       sink->add(r, source);
       source.moveNext();
     }
     sink->finish();
+    return r;
+  }
+
+  // A new reject file for the table (one left by an attempt before it is
+  // removed): the source's field names head its values.
+  RejectFile& newRejectFile(const QString& table, const QStringList& field_names) {
+    discardRejects();
+    rejects_ = std::make_unique<RejectFile>(RefusedRowsPath(w_.logins.accessSource().path, table), field_names);
+    return *rejects_;
+  }
+  void discardRejects() {
+    if (rejects_) rejects_->discard();
+    rejects_.reset();
+  }
+
+  // Once the table stands: its refused rows, once, in the notes at the end.
+  void reportRefused(const QString& table, int64_t rows) {
+    if (!rejects_) return;
+    monitor_.rowsRefused(rejects_->count(), rejects_->path(), rejects_->checksums());
+    if (rejects_->count() > 0) {
+      notes_ << RefusedRowsMessage(table, rejects_->count(), rows, rejects_->path());
+      rows_refused_ = true;
+    }
+    rejects_.reset();
   }
 
   void begin() {
@@ -399,6 +449,8 @@ class Transfer {
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
   QString staging_failure_;  // what undoing a failed staged load could not undo
+  std::unique_ptr<RejectFile> rejects_;  // the current table's refused rows
+  bool rows_refused_ = false;
   QStringList sent_, failures_, notes_;
   std::exception_ptr first_failure_;
 };

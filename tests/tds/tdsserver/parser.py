@@ -132,13 +132,11 @@ class Parser(Cursor):
             node = ast.CommitTran()
         elif u == "ROLLBACK":
             self.next()
-            self._tran_tail()
-            node = ast.RollbackTran()
+            node = ast.RollbackTran(name=self._tran_tail())
         elif u == "SAVE":
             self.next()
             self.expect_word("TRAN", "TRANSACTION")
-            self.identifier()
-            node = ast.SaveTran()
+            node = ast.SaveTran(name=self.identifier())
         elif u == "DECLARE":
             node = self.declare()
         elif u == "IF":
@@ -182,9 +180,11 @@ class Parser(Cursor):
         return t.pos + len(t.text)
 
     def _tran_tail(self):
+        """The transaction or savepoint name after COMMIT/ROLLBACK TRANSACTION, if any."""
         if self.accept_word("TRAN", "TRANSACTION", "WORK"):
             if self.tok.kind in (IDENT, QIDENT) and not self.tok.is_keyword() and self.tok.value.upper() not in _STATEMENT_WORDS:
-                self.next()
+                return self.next().value
+        return None
 
     # --- SELECT ------------------------------------------------------------
     def subselect(self):
