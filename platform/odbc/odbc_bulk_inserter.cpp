@@ -162,10 +162,16 @@ void OdbcBulkInserter::undoFailedBatch(Session& session, bool whole_batch, const
     if (whole_batch) Run(session, "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
     return;
   }
-  if (TranCount(session) == 0)
+  if (!RefusedForItsValues(e)) return;  // thrown as it is; the transaction's owner undoes it
+  if (TranCount(session) == 0) {
+    // The server rolled the whole transaction back (a conversion error),
+    // which the driver does not follow: an empty one is begun again, so
+    // that the driver's own rollback or commit finds it.
+    Run(session, "BEGIN TRANSACTION");
     throw DataError(std::string(e.what()) +
                         "\nThe server rolled back the whole transaction, with the rows stored before this one.",
                     kTransactionRolledBack, e.state());
+  }
   if (whole_batch) Run(session, std::string("ROLLBACK TRANSACTION ") + kSavepoint);
 }
 
