@@ -26,6 +26,7 @@
 #include "transfer/access_to_sqlserver.h"
 #include "transfer/run_log.h"
 #include "transfer/sqlserver_to_access.h"
+#include "transfer/transfer_support.h"
 #include "transfer/verification.h"
 
 namespace ferrolink {
@@ -346,7 +347,8 @@ void Form2::runTransfer(void (*send)(const WindowParts&), const QString& directi
   p.monitor = monitor_.get();
   int selected = 0;
   for (int i = 0; i < source.count(); ++i) selected += source.isSelected(i);
-  monitor_->beginRun(direction, selected);
+  monitor_->beginRun(direction, selected,
+                     selected > 1 ? CountSelectedRows(logged, logins_, &source == &mAccessObjects, source) : -1);
   monitor_->onProgress = [this](const ProgressView& v) {
     QString text = ProgressLine(v);
     ProgressBar1->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));

@@ -21,6 +21,7 @@
 #include "shell/kit/access_names.h"
 #include "shell/kit/error_report.h"
 #include "shell/kit/list_helpers.h"
+#include "shell/kit/main_helpers.h"
 #include "shell/kit/object_kinds.h"
 #include "shell/kit/settings_keys.h"
 #include "shell/kit/sql_text.h"
@@ -30,6 +31,7 @@
 #include "transfer/progress.h"
 #include "transfer/run_log.h"
 #include "transfer/sqlserver_to_access.h"
+#include "transfer/transfer_support.h"
 #include "transfer/verification.h"
 
 namespace ferrolink {
@@ -322,6 +324,11 @@ class Run {
 
   int list() {
     readCatalogs();
+    int failures = env_.headlessDialogs().errors;
+    if (!FileExists(logins_->accessSource().path)) {
+      console_.line(QStringLiteral("error: there is no Access file ") + logins_->accessSource().path);
+      ++failures;
+    }
     if (c_.has("--json")) {
       io_.out << QJsonDocument(QJsonObject{{"access", ListJson(list1_)}, {"sqlserver", ListJson(list2_)}})
                      .toJson(QJsonDocument::Indented);
@@ -330,7 +337,7 @@ class Run {
         for (int i = 0; i < list->count(); ++i) io_.out << side << '\t' << EntryKind(list, i) << '\t' << list->text(i) << '\n';
     }
     io_.out.flush();
-    return env_.headlessDialogs().errors == 0 ? kExitSent : kExitFailure;
+    return failures == 0 ? kExitSent : kExitFailure;
   }
 
   int transfer() {
@@ -372,7 +379,8 @@ class Run {
       console_.line(line);
     };
     monitor_.beginRun(to_sql ? QStringLiteral("to SQL Server") : QStringLiteral("to Access"),
-                      static_cast<int>(found.size()));
+                      static_cast<int>(found.size()),
+                      found.size() > 1 ? CountSelectedRows(env_, *logins_, to_sql, source) : -1);
     if (!found.isEmpty() && !monitor_.cancelRequested()) {
       const int before = env_.headlessDialogs().errors;
       WindowParts parts{env_, *logins_};

@@ -149,6 +149,8 @@ void RunLog::flushRowCount() {
 
 namespace {
 
+// Forwards every operation of the seam (a new one must be added here too,
+// or the wrapped connection loses it).
 class LoggingConnection final : public data::Connection {
  public:
   LoggingConnection(std::unique_ptr<data::Connection> inner, RunLog& log) : inner_(std::move(inner)), log_(log) {}

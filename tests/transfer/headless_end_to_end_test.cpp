@@ -58,6 +58,7 @@ class HeadlessEndToEnd : public EndToEndFixture {
   // its `after`-th row; `tables` gets the tables in the order they began.
   void interruptSecondTable(int64_t after) {
     on_progress = [this, after](const ProgressView& v) {
+      selection_rows = v.selection_rows_total;
       if (begun.isEmpty() || begun.back() != v.table) begun << v.table;
       if (begun.size() == 2 && v.rows_done >= after && !interrupted) {
         interrupted = true;
@@ -91,6 +92,7 @@ class HeadlessEndToEnd : public EndToEndFixture {
   QString out, err;
   QStringList begun;
   bool interrupted = false;
+  int64_t selection_rows = -2;  // as the last progress view had it
   std::function<void(const ProgressView&)> on_progress;
   std::function<void()> before_verify;
 };
@@ -111,7 +113,7 @@ TEST_F(HeadlessEndToEnd, CleanCopiesVerifyInBothDirections) {
                        "INSERT INTO [Orders] VALUES (2, NULL, NULL, NULL, 0, NULL)"});
   ASSERT_EQ(run({"--to-access", "Orders"}), kExitSent) << err.toStdString();
   EXPECT_EQ(table("Orders")["verification"].toObject()["result"].toString(), "verified") << out.toStdString();
-  EXPECT_EQ(run({"--to-access", "Orders", "--no-verify", "--overwrite", "yes"}), kExitSent);
+  EXPECT_EQ(run({"--to-access", "Orders", "--no-verify", "--overwrite", "yes"}), kExitSent) << err.toStdString();
   EXPECT_FALSE(table("Orders").contains("verification"));
 }
 
@@ -142,6 +144,7 @@ TEST_F(HeadlessEndToEnd, CancelTowardSqlServerRollsBackTheTableInProgress) {
   interruptSecondTable(1000);
   EXPECT_EQ(run({"--to-sqlserver", "One", "Two", "--overwrite", "yes"}), kExitCancelled) << err.toStdString();
   ASSERT_EQ(begun.size(), 2);
+  EXPECT_EQ(selection_rows, 6000);  // counted first, for the whole selection's time left
   EXPECT_TRUE(summary()["cancelled"].toBool());
   EXPECT_EQ(table(begun[0])["outcome"].toString(), "sent");
   EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
@@ -162,10 +165,38 @@ TEST_F(HeadlessEndToEnd, CancelTowardAccessRemovesTheTableBeingBuilt) {
   interruptSecondTable(1000);
   EXPECT_EQ(run({"--to-access", "One", "Two"}), kExitCancelled) << err.toStdString();
   ASSERT_EQ(begun.size(), 2);
+  EXPECT_EQ(selection_rows, 6000);
   EXPECT_EQ(table(begun[0])["outcome"].toString(), "sent");
   EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
   EXPECT_EQ(count(*openAccess(), begun[0].toStdString()), 3000);
   EXPECT_FALSE(inAccess(begun[1].toStdString()));
+}
+
+// An overwrite toward Access builds aside: a cancel leaves the old table
+// as it was, and nothing half-built behind.
+TEST_F(HeadlessEndToEnd, CancelTowardAccessKeepsAnOverwrittenTableWhole) {
+  runServer(database, {"CREATE TABLE [One] (ID int, Name nvarchar(50))", "CREATE TABLE [Two] (ID int, Name nvarchar(50))"});
+  fill(*openServer(database), "One", 3000);
+  fill(*openServer(database), "Two", 3000);
+  runAccess({"CREATE TABLE [One] ([ID] LONG, [Name] TEXT(50))", "INSERT INTO [One] VALUES (1, 'old')",
+             "CREATE TABLE [Two] ([ID] LONG, [Name] TEXT(50))", "INSERT INTO [Two] VALUES (1, 'old')"});
+  interruptSecondTable(1000);
+  EXPECT_EQ(run({"--to-access", "One", "Two", "--overwrite", "yes"}), kExitCancelled) << err.toStdString();
+  ASSERT_EQ(begun.size(), 2);
+  EXPECT_EQ(table(begun[0])["outcome"].toString(), "sent");
+  EXPECT_EQ(table(begun[1])["outcome"].toString(), "cancelled");
+  auto access = openAccess();
+  EXPECT_EQ(count(*access, begun[0].toStdString()), 3000);
+  const Rows old_rows = readAll(*access, "SELECT * FROM [" + begun[1].toStdString() + "]");
+  ASSERT_EQ(old_rows.size(), 1u);
+  EXPECT_EQ(old_rows[0][1], Value{std::string("old")});
+  access->close();
+  std::vector<std::string> tables;
+  auto rs = openAccess()->openSchemaTables();
+  for (; !rs->eof(); rs->moveNext())
+    if (rs->field(rs->fieldIndex("TABLE_TYPE")).value == Value{std::string("TABLE")})
+      tables.push_back(std::get<std::string>(rs->field(rs->fieldIndex("TABLE_NAME")).value));
+  EXPECT_EQ(tables.size(), 2u) << ::testing::PrintToString(tables);
 }
 
 TEST_F(HeadlessEndToEnd, TheWindowVerifiesAndSumsUpAClick) {
