@@ -287,12 +287,16 @@ int main(int argc, char** argv) {
   int round = 0;
   for (const bool bulk_copy : {true, false})
     for (const int kind : {0, 1, 2}) {  // clean without a handler, clean with one, with refusals
+    double best = 1e9;
+    long refused = 0;
+    int64_t stored = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
     auto c = sql();
     const std::string table = "Refused" + std::to_string(round++);
     c->execute("CREATE TABLE [" + table + "] (ID INT NOT NULL, Name NVARCHAR(12), Small TINYINT NOT NULL, At DATETIME)");
     auto load = bulk_copy ? c->bulkCopy(table, {"ID", "Name", "Small", "At"})
                           : c->bulkInsert(table, {"ID", "Name", "Small", "At"});
-    long refused = 0;
+    refused = 0;
     if (kind > 0) load->onRowRefused([&](const std::vector<data::Value>&, const data::DataError&) { ++refused; });
     long bad = 0;
     t0 = std::chrono::steady_clock::now();
@@ -308,13 +312,15 @@ int main(int argc, char** argv) {
                     data::Value{data::DateTime{2020, 1, uint8_t(1 + i % 28), uint8_t(i % 24)}}});
     }
     load->finish();
-    const double took = Seconds(t0);
-    const int64_t stored = c->openRecordset("SELECT * FROM [" + table + "]", data::kCursorStatic)->recordCount();
+    best = std::min(best, Seconds(t0));
+    stored = c->openRecordset("SELECT * FROM [" + table + "]", data::kCursorStatic)->recordCount();
     refusals_right = refusals_right && refused == bad && stored == rows - bad;
+    c->execute("DROP TABLE [" + table + "]");
+    }
     static const char* const kinds[] = {"clean rows, no handler", "clean rows, handler set", "with refused rows"};
-    std::printf("%s by %s: %ld rows, %ld refused, %lld stored, in %.1f s = %.0f rows/s\n", kinds[kind],
-                bulk_copy ? "bulk copy" : "INSERT path", rows, refused, static_cast<long long>(stored), took,
-                rows / took);
+    std::printf("%s by %s, best of 3: %ld rows, %ld refused, %lld stored, in %.1f s = %.0f rows/s\n", kinds[kind],
+                bulk_copy ? "bulk copy" : "INSERT path", rows, refused, static_cast<long long>(stored), best,
+                rows / best);
   }
   return env.dialogs_.messages == 0 && refusals_right ? 0 : 1;
 }

@@ -280,7 +280,8 @@ void DbLibBulkCopy::addRow(const std::vector<Value>& row) {
                         ")",
                     e.number(), e.state());
   }
-  if (++rows_in_batch_ >= kRowsPerBulkBatch || kept_bytes_ >= kMaxKeptBytes) sendBatch();
+  if (++rows_in_batch_ >= (refused_ ? kRowsPerKeptBatch : kRowsPerBulkBatch) || kept_bytes_ >= kMaxKeptBytes)
+    sendBatch();
 }
 
 void DbLibBulkCopy::recoverBatch(const DataError& why) {

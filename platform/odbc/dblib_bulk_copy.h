@@ -20,7 +20,8 @@
 // which must therefore hold a distinct integer in every row.
 //
 // With a handler for refused rows (onRowRefused) the rows of the batch in
-// flight are kept (up to kMaxKeptBytes, which ends a batch early). The
+// flight are kept (kRowsPerKeptBatch of them, fewer when they pass
+// kMaxKeptBytes). The
 // server stores a batch whole or not at all, and db-lib cannot go on after
 // a failed one; so a failed batch is abandoned, its rows that the table
 // does not hold (counted by their row numbers) go through the INSERT path
@@ -45,6 +46,9 @@
 namespace ferrolink::data::odbc {
 
 inline constexpr int kRowsPerBulkBatch = 50000;
+// With a handler for refused rows a batch is smaller: a refused row costs
+// its batch's rows sent again by INSERT.
+inline constexpr int kRowsPerKeptBatch = 10000;
 inline constexpr size_t kMaxKeptBytes = 16u << 20;
 
 // What db-lib needs to log in: the same server, login and database as the

@@ -39,7 +39,8 @@ def _parse(sql):
     statements = []
     pos = 0
     while True:
-        fast = bulk_values.try_parse(sql, pos) or (statements and bulk_values.try_parse_guard(sql, pos))
+        fast = (bulk_values.try_parse(sql, pos) or bulk_values.try_parse_transaction(sql, pos) or
+                (statements and bulk_values.try_parse_guard(sql, pos)))
         if not fast:
             break
         node, pos = fast
