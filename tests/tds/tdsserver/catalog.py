@@ -441,6 +441,10 @@ class Transaction:
         self.databases.add(db)
 
     def save(self, name):
+        # An older savepoint of the same name can no longer be rolled back
+        # to (the latest one is), so it is let go with its snapshots: a bulk
+        # load saves one before every batch.
+        self.savepoints = [sp for sp in self.savepoints if sp[0].lower() != name.lower()]
         self.savepoints.append((name, _UndoLog()))
 
     def rollback_to(self, name):
