@@ -24,6 +24,7 @@
 #include "connect/access_catalog.h"
 #include "connect/sqlserver_catalog.h"
 #include "transfer/access_to_sqlserver.h"
+#include "transfer/preflight.h"
 #include "transfer/run_log.h"
 #include "transfer/sqlserver_to_access.h"
 #include "transfer/transfer_support.h"
@@ -129,6 +130,10 @@ void Form2::buildControls() {
   Check16 = check(Frame2, "Check16");
   PushButton5 = button(Frame2, "PushButton5", QStringLiteral("Delete Tables / Views"), 240, 3600, 3330, 400);
   PushButton7 = button(Frame2, "PushButton7", QStringLiteral("Rename Table / View"), 240, 4100, 3330, 400);
+  KeepKeys = new QCheckBox(QStringLiteral("Keep keys and indexes"), Frame2);
+  KeepKeys->setObjectName(QStringLiteral("KeepKeys"));
+  KeepKeys->setFont(text_font);
+  PlaceTwips(KeepKeys, 240, 4520, 3330, 270);
 
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -202,6 +207,9 @@ void Form2::connectHandlers() {
   connect(TranslateQueries, &QCheckBox::toggled, this, [this](bool ticked) {
     SaveSetting(env_, keys::kTranslateQueries, ticked ? QStringLiteral("1") : QStringLiteral("0"));
   });
+  connect(KeepKeys, &QCheckBox::toggled, this, [this](bool ticked) {
+    SaveSetting(env_, keys::kKeepKeys, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+  });
   const std::pair<QPushButton*, void (Form2::*)()> buttons[] = {
       {PushButton1, &Form2::PushButton1_Click},   {PushButton2, &Form2::PushButton2_Click},
       {PushButton3, &Form2::PushButton3_Click},   {PushButton4, &Form2::PushButton4_Click},
@@ -239,6 +247,7 @@ WindowParts Form2::parts() {
   parts.check15 = Check15->isChecked();
   parts.check16 = Check16->isChecked();
   parts.translate_queries = TranslateQueries->isChecked();
+  parts.keep_keys = KeepKeys->isChecked();
   parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env_, logins_, handover); };
   return parts;
 }
@@ -255,6 +264,7 @@ void Form2::Form_Load() {
   Check15->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange1, QStringLiteral("0"))));
   Check16->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange2, QStringLiteral("0"))));
   TranslateQueries->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kTranslateQueries, QStringLiteral("1"))));
+  KeepKeys->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kKeepKeys, QStringLiteral("1"))));
   applyHeightRule();
 }
 
@@ -343,10 +353,16 @@ void Form2::runTransfer(void (*send)(const WindowParts&), const QString& directi
   p.translate_queries = read.translate_queries;
   p.customize = read.customize;
 
-  monitor_ = std::make_unique<TransferMonitor>();
-  p.monitor = monitor_.get();
   int selected = 0;
   for (int i = 0; i < source.count(); ++i) selected += source.isSelected(i);
+  const bool from_access = &source == &mAccessObjects;
+  // Before anything is changed: the values the target types cannot hold.
+  // With customization each table is checked after its dialog, against
+  // the types chosen there.
+  if (selected > 0 && !(from_access ? p.check15 : p.check16) && !preflight(logged, log, from_access, source)) return;
+
+  monitor_ = std::make_unique<TransferMonitor>();
+  p.monitor = monitor_.get();
   monitor_->beginRun(direction, selected,
                      selected > 1 ? CountSelectedRows(logged, logins_, &source == &mAccessObjects, source) : -1);
   monitor_->onProgress = [this](const ProgressView& v) {
@@ -389,6 +405,25 @@ void Form2::runTransfer(void (*send)(const WindowParts&), const QString& directi
                                      MessageIcon::None)) {
     env_.shell().open(log.path());
   }
+}
+
+bool Form2::preflight(Env& logged, RunLog& log, bool from_access, const ObjectList& source) {
+  ProgressBar1->setFormat(QStringLiteral("Checking the values against the target types ..."));
+  ProgressBar1->setTextVisible(true);
+  env_.events().setBusy(this, true);
+  const PreflightReport report = CheckSelection(logged, logins_, from_access, source);
+  env_.events().setBusy(this, false);
+  ProgressBar1->setTextVisible(false);
+  log.write(QStringLiteral("pre-flight check: %1 tables, %2 values the target types cannot hold, %3 s")
+                .arg(report.tables_checked)
+                .arg(report.offending())
+                .arg(report.seconds, 0, 'f', 2));
+  if (!report.clean()) log.write(PreflightText(report));
+  if (ConfirmPreflight(env_, report)) return true;
+  log.write(QStringLiteral("stopped after the pre-flight check; nothing was changed"));
+  ProgressBar1->setFormat(QStringLiteral("Stopped after the pre-flight check; nothing was changed"));
+  ProgressBar1->setTextVisible(true);
+  return false;
 }
 
 void Form2::CancelButton_Click() {

@@ -30,6 +30,7 @@ namespace ferrolink {
 class Env;
 class OperationGate;
 class PointerConvention;
+class RunLog;
 
 class Form2 final : public QWidget {
  public:
@@ -96,6 +97,9 @@ class Form2 final : public QWidget {
   QCheckBox* Check16;
   QPushButton* PushButton5;
   QPushButton* PushButton7;
+  // Below the SQL Server side's buttons: keys, indexes, AutoNumber and
+  // relationships travel with the tables (ticked, the default), both ways.
+  QCheckBox* KeepKeys;
   QProgressBar* ProgressBar1;
   QPushButton* PushButton2;
   QPushButton* PushButton12;
@@ -115,6 +119,8 @@ class Form2 final : public QWidget {
   void layOut();
   void setControlsEnabled(bool enabled);
   void runTransfer(void (*send)(const WindowParts&), const QString& direction, const ObjectList& source);
+  // The pre-flight check of the selection; false when the user stops.
+  bool preflight(Env& logged, RunLog& log, bool from_access, const ObjectList& source);
 
   Env& env_;
   const LoginFields& logins_;

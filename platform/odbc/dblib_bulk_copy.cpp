@@ -132,19 +132,45 @@ DbLibBulkCopy::DbLibBulkCopy(const BulkCopyLogin& login, std::shared_ptr<OdbcLin
   openSession();
 }
 
-DbLibBulkCopy::~DbLibBulkCopy() = default;
+DbLibBulkCopy::~DbLibBulkCopy() {
+  try {
+    endIdentityInsert();
+  } catch (const DataError&) {
+  }
+}
+
+void DbLibBulkCopy::endIdentityInsert() {
+  if (!identity_insert_) return;
+  identity_insert_ = false;
+  Session& session = link_->freeSession();
+  StmtHandle stmt(session.dbc.get());
+  stmt.execDirect("SET IDENTITY_INSERT " + QuoteName(table_) + " OFF");
+  stmt.drainResults();
+}
 
 void DbLibBulkCopy::openSession() {
   const ServerTimeouts timeouts = CurrentServerTimeouts();
+  bool identity = false;
+  for (const ColumnDescription& c : described_) identity = identity || c.identity;
   impl_->session = std::make_unique<DbLibSession>(impl_->conf->path(), impl_->conf->section(), impl_->login.user,
                                                   impl_->login.password, impl_->login.database, QuoteName(table_),
-                                                  timeouts.login_seconds, timeouts.query_seconds);
+                                                  timeouts.login_seconds, timeouts.query_seconds, identity);
   ++round_trips_;  // bcp_init reads the table's columns
   for (Impl::Slot& slot : impl_->slots) slot.bound = Bound::None;  // a new login has no bindings
 }
 
 OdbcBulkInserter& DbLibBulkCopy::byInsert() {
   if (!by_insert_) {
+    // The IDENTITY values are kept by INSERT as by bulk copy: the setting
+    // is the ODBC connection's until finish().
+    for (const ColumnDescription& c : described_)
+      if (c.identity && !identity_insert_) {
+        Session& session = link_->freeSession();
+        StmtHandle stmt(session.dbc.get());
+        stmt.execDirect("SET IDENTITY_INSERT " + QuoteName(table_) + " ON");
+        stmt.drainResults();
+        identity_insert_ = true;
+      }
     by_insert_ = std::make_unique<OdbcBulkInserter>(link_, table_, columns_);
     by_insert_->onRowRefused([this](const std::vector<Value>& row, const DataError& why) {
       ++refused_count_;
@@ -418,6 +444,7 @@ void DbLibBulkCopy::finish() {
     kept_bytes_ = 0;
   }
   if (by_insert_) by_insert_->finish();
+  endIdentityInsert();
   finished_ = true;
   fillEmptyValues();
 }

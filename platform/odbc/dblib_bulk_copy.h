@@ -86,6 +86,7 @@ class DbLibBulkCopy final : public BulkInserter {
   void recoverBatch(const DataError& why);
   // The INSERT path into the same table, for rows bulk copy did not store.
   OdbcBulkInserter& byInsert();
+  void endIdentityInsert();
   void fillEmptyValues();
   // Text for a varchar column: UTF-8 turned into the database's code page.
   std::string ServerCodePage(const std::string& utf8);
@@ -107,6 +108,7 @@ class DbLibBulkCopy final : public BulkInserter {
   std::unique_ptr<OdbcBulkInserter> by_insert_;
   int64_t refused_count_ = 0;
   bool insert_only_ = false;  // bulk copy gave up: every row goes by INSERT
+  bool identity_insert_ = false;  // SET IDENTITY_INSERT ON for the INSERTs, on the ODBC connection
 };
 
 }  // namespace ferrolink::data::odbc

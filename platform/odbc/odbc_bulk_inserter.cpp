@@ -34,6 +34,11 @@ void Run(Session& session, const std::string& sql) {
 
 bool RefusedForItsValues(const DataError& e) {
   switch (e.number()) {
+    case 544:   // IDENTITY values refused: the table's, not a row's
+    case 545:
+    case 8101:
+    case 8107:
+      return false;
     case 515:   // NULL into a column that does not allow nulls
     case 547:   // a CHECK or FOREIGN KEY constraint
     case 2601:  // a duplicate key in a unique index

@@ -275,6 +275,28 @@ TEST_F(BulkCopy, AnEmptyTextIntoANotNullColumnGoesByInsert) {
   EXPECT_EQ(rs->field(1).value, Value{int64_t{4}});
 }
 
+// An IDENTITY column keeps its values on the INSERT path that takes a
+// failed batch's rows, and the setting ends with the load.
+TEST_F(BulkCopy, RowsSentAgainByInsertKeepTheirIdentityValues) {
+  const std::string db = freshDatabase("bcp_identity");
+  auto c = connect(db);
+  c->execute("CREATE TABLE n (id INT NOT NULL, a INT IDENTITY(1,1), v VARCHAR(3))");
+  auto copy = c->bulkCopy("n", {"id", "a", "v"});
+  std::vector<int64_t> refused;
+  copy->onRowRefused([&](const std::vector<Value>& row, const DataError&) { refused.push_back(std::get<int64_t>(row[0])); });
+  for (int64_t id = 0; id < 6; ++id)
+    copy->addRow({id, int64_t{100 + id * 10}, std::string(id == 2 ? "long" : "ok")});
+  copy->finish();
+  EXPECT_EQ(refused, std::vector<int64_t>{2});
+  EXPECT_EQ(ReadTable(*c, "n").size(), 5u);
+  auto rs = c->openRecordset("SELECT SUM(a) FROM n");
+  EXPECT_EQ(rs->field(0).value, Value{int64_t{100 + 110 + 130 + 140 + 150}});
+  rs->close();
+  c->execute("CREATE TABLE m (a INT IDENTITY(1,1), b INT)");
+  c->execute("SET IDENTITY_INSERT m ON");  // refused with 8107 while n's is still on
+  c->execute("SET IDENTITY_INSERT m OFF");
+}
+
 TEST_F(BulkCopy, NotOfferedInsideATransaction) {
   const std::string db = freshDatabase("bcp_tx");
   auto c = connect(db);

@@ -273,13 +273,17 @@ TEST_F(EndToEnd, RowsTheServerRefusesStayOutAndEveryOtherRowArrives) {
     WindowParts p = parts();
     p.monitor = &monitor;
     OnNextForm3(customize);
+    env.script().answerYes();  // the pre-flight check's question: go on, the refused rows are kept aside
     SendTablesToSqlServer(p);
     data::SetBulkCopyEnabled(true);
 
+    ASSERT_EQ(env.script().shown.size(), 2u);
+    EXPECT_TRUE(env.script().shown[0].text.startsWith("The pre-flight check found 3 values"))
+        << env.script().shown[0].text.toStdString();
     ASSERT_EQ(env.script().messages().join("|").toStdString(),
               QStringList{"Sent: Orders, Codes, Later\r\nNotes:\r\nOrders: 3 of 1200 rows refused; see " + orders_file +
                           "\r\nCodes: 1 of 5 rows refused; see " + codes_file}.join("|").toStdString());
-    EXPECT_EQ(env.script().shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(env.script().shown[1].icon, MessageIcon::Warning);
     auto server = openServer(logins.sql().database.toStdString());
     const Rows ids = readAll(*server, "SELECT [id] FROM [Orders] ORDER BY [id]");
     ASSERT_EQ(ids.size(), 1197u);
