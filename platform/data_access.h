@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,12 @@ inline constexpr int16_t kEmpty = 0, kSmallInt = 2, kInteger = 3, kSingle = 4, k
 
 // E_FAIL: the number ADO gives a failure that has no number of its own.
 inline constexpr long kEFail = -2147467259;
+
+// The number of the DataError a bulk inserter throws when the server, on
+// refusing one row, rolled back the connection's whole transaction (SQL
+// Server does so for a conversion error): the rows stored before it in that
+// transaction are gone too, and the load can only begin again outside it.
+inline constexpr long kTransactionRolledBack = 3219;
 
 // A failure reported by a back end. `what()` is the driver's or engine's own
 // message text, which the error report shows unchanged.
@@ -132,6 +139,11 @@ class Recordset {
   virtual void close() = 0;
 };
 
+// Where a bulk inserter hands a row that the database refused on its own
+// (a value the column cannot take, a constraint the row breaks): the row as
+// it was given and the database's own error.
+using RefusedRowHandler = std::function<void(const std::vector<Value>& row, const DataError& why)>;
+
 // Appends many rows per round trip. Columns follow the table's order.
 class BulkInserter {
  public:
@@ -146,6 +158,13 @@ class BulkInserter {
   // False once a failure has discarded what was queued: nothing more can be
   // added. A row refused on its own leaves the inserter usable.
   virtual bool usable() const { return true; }
+  // From now on a row that the database refuses on its own goes to
+  // `handler` and the other rows are still stored: every row given is
+  // stored once or handed over once. A failure that is not one row's (the
+  // connection, the table) still fails the load, as does a handler that
+  // throws. Without a handler a refused row fails the load. Back ends that
+  // cannot tell one row's refusal apart ignore the handler.
+  virtual void onRowRefused(RefusedRowHandler handler) { (void)handler; }
 };
 
 // A connection, created closed; open() picks the back end from the string.

@@ -5,7 +5,8 @@
 // the connection offers it (staged_load.h), else through the connection's
 // bulk path inside the table's transaction, else through the row-by-row
 // record set of the original program. All give the same rows in the same
-// order.
+// order. A row the server refuses on its own goes to the table's reject
+// file (reject_file.h) and the other rows still arrive.
 #include "transfer/access_to_sqlserver.h"
 
 #include <utility>
@@ -18,6 +19,7 @@
 #include "transfer/key_statements.h"
 #include "transfer/preflight.h"
 #include "transfer/progress.h"
+#include "transfer/reject_file.h"
 #include "transfer/staged_load.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/temp_names.h"
@@ -74,9 +76,11 @@ class RecordsetSink final : public RowSink {
 };
 
 std::unique_ptr<RowSink> OpenSink(data::Connection& target, const QString& table, const QString& key,
-                                  const std::vector<std::string>& columns) {
+                                  const std::vector<std::string>& columns, RejectFile& rejects) {
   try {
-    return std::make_unique<BulkSink>(target.bulkInsert(Utf8(table), columns));
+    std::unique_ptr<data::BulkInserter> bulk = target.bulkInsert(Utf8(table), columns);
+    rejects.watch(*bulk);
+    return std::make_unique<BulkSink>(std::move(bulk));
   } catch (const data::DataError& e) {
     if (e.number() != 3251) throw;  // "not supported": fall back; anything else is a real failure
   }
@@ -131,12 +135,14 @@ class Transfer {
         // Stopped by the user: the table's transaction is undone like a
         // failure's, but it is not one.
         const QString undo_failure = rollBack();
+        discardRejects();
         if (w_.progress) w_.progress(0);
         monitor_.endTable(TableOutcome::Cancelled,
                           QStringLiteral("cancelled; its changes on the server were undone") + undo_failure);
       } catch (...) {
         const std::exception_ptr error = std::current_exception();
         const QString undo_failure = rollBack();
+        discardRejects();
         if (w_.progress) w_.progress(0);
         if (!first_failure_) first_failure_ = error;
         failures_ << name + QStringLiteral(": ") + DescribeException(error) + undo_failure;
@@ -150,7 +156,7 @@ class Transfer {
       if (!notes_.isEmpty())
         env_.dialogs().message(QStringLiteral("Sent: ") + sent_.join(QStringLiteral(", ")) + QStringLiteral("\r\nNotes:\r\n") +
                                    notes_.join(QStringLiteral("\r\n")),
-                               kTitle, MessageIcon::Information);
+                               kTitle, rows_refused_ ? MessageIcon::Warning : MessageIcon::Information);
       return;
     }
     if (failures_.size() == 1 && sent_.isEmpty()) std::rethrow_exception(first_failure_);
@@ -337,28 +343,42 @@ class Transfer {
       table_keys.identity_field = keys.identity_column.isEmpty() ? -1 : int(field_names.indexOf(keys.identity_column));
       table_keys.deferred = deferred;
     }
-    if (!loadByBulkCopy(*source, name, key, staged_statement, columns, *overwrite, old_names, new_names, table_keys)) {
-      begin();
-      std::vector<data::ReferencingKey> released;
-      if (*overwrite) released = dropTable(name, table_keys);
-      ExecuteSql(*sql_, statement);
-      if (table_keys.identity_field >= 0) {
-        ExecuteSql(*sql_, IdentityInsertStatement(name, true));
-        identity_insert_on_ = name;
+    const StagedTable staged{name, key, staged_statement, columns, field_names, *overwrite, old_names, new_names};
+    int64_t rows = 0;
+    if (!loadByBulkCopy(*source, staged, table_keys, true, rows)) {
+      try {
+        begin();
+        std::vector<data::ReferencingKey> released;
+        if (*overwrite) released = dropTable(name, table_keys);
+        ExecuteSql(*sql_, statement);
+        if (table_keys.identity_field >= 0) {
+          ExecuteSql(*sql_, IdentityInsertStatement(name, true));
+          identity_insert_on_ = name;
+        }
+        const std::optional<int64_t> largest =
+            copyRows(*source, OpenSink(*sql_, name, key, columns, newRejectFile(name, field_names)),
+                     table_keys.identity_field, &rows);
+        if (table_keys.identity_field >= 0) {
+          ExecuteSql(*sql_, IdentityInsertStatement(name, false));
+          identity_insert_on_.clear();
+        }
+        WhileResponsive(env_, [&] {
+          for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
+          addKeys(name, table_keys, largest);
+        });
+        commitUnlessCancelled();
+        for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
+      } catch (const data::DataError& e) {
+        if (e.number() != data::kTransactionRolledBack) throw;
+        // A conversion error made the server roll back the table's whole
+        // transaction: the table begins again through a staging table,
+        // where a refused row costs only its own statement.
+        rollBack();
+        source = access_->openRecordset(Utf8(SelectAllStatement(name)), data::kCursorStatic, data::kLockOptimistic);
+        if (!loadByBulkCopy(*source, staged, table_keys, false, rows)) throw;
       }
-      const std::optional<int64_t> largest =
-          copyRows(*source, OpenSink(*sql_, name, key, columns), table_keys.identity_field);
-      if (table_keys.identity_field >= 0) {
-        ExecuteSql(*sql_, IdentityInsertStatement(name, false));
-        identity_insert_on_.clear();
-      }
-      WhileResponsive(env_, [&] {
-        for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
-        addKeys(name, table_keys, largest);
-      });
-      commitUnlessCancelled();
-      for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
     }
+    reportRefused(name, rows);
 
     if (*overwrite) ListRemove(w_.list2, name);
     if (w_.progress) w_.progress(0);
@@ -481,30 +501,46 @@ class Transfer {
     return CloseColumnList(statement, QStringLiteral(")"));
   }
 
-  // The staged load: false when bulk copy is not on offer (nothing was
-  // done). A failure drops the staging table and leaves the rest as it was.
+  struct StagedTable {
+    QString name, key, statement;  // the statement the staging table is created by
+    std::vector<std::string> columns;
+    QStringList field_names;
+    bool overwrite;
+    QStringList old_names, new_names;
+  };
+
+  // The staged load, by bulk copy or (`bulk_copy` false) by the INSERT
+  // path: false when that path is not on offer (nothing was done). A
+  // failure drops the staging table and leaves the rest as it was.
   // The keys are made on the table under its own name in the final
   // transaction: constraint names are schema-wide, so the staging table
   // could not take the PK_ name the table it replaces still holds.
-  bool loadByBulkCopy(data::Recordset& source, const QString& name, const QString& key, const QString& statement,
-                      const std::vector<std::string>& columns, bool overwrite, const QStringList& old_names,
-                      const QStringList& new_names, const TableKeys& table_keys) {
-    if (!sql_->offersBulkCopy()) return false;
+  bool loadByBulkCopy(data::Recordset& source, const StagedTable& t, const TableKeys& table_keys, bool bulk_copy,
+                      int64_t& rows) {
+    const QString& name = t.name;
+    if (bulk_copy && !sql_->offersBulkCopy()) return false;
     const QString staging = StagingTableName(name);
-    const std::optional<QString> create = StagingStatement(statement, name, staging);
+    const std::optional<QString> create = StagingStatement(t.statement, name, staging);
     if (!create) return false;
     ExecuteSql(*sql_, *create);  // committed at once: the bulk-copy login must see it
     try {
-      std::unique_ptr<data::BulkInserter> bulk;
-      try {
-        bulk = sql_->bulkCopy(Utf8(staging), columns);
-      } catch (const data::DataError& e) {
-        if (e.number() != 3251) throw;
+      std::unique_ptr<data::BulkInserter> bulk = OpenStagingLoad(*sql_, staging, t.columns, bulk_copy);
+      if (!bulk) {
         sql_->execute(Utf8(DropTableStatement(staging)));
         return false;  // not for this table: the transaction's path takes it
       }
+      newRejectFile(name, t.field_names).watch(*bulk);
+      // The INSERT path keeps the AutoNumber values as the transaction's
+      // path does (bulk copy keeps them on its own login).
+      const bool identity_insert = !bulk_copy && table_keys.identity_field >= 0;
+      if (identity_insert) ExecuteSql(*sql_, IdentityInsertStatement(staging, true));
       const std::optional<int64_t> largest =
-          copyRows(source, std::make_unique<BulkSink>(std::move(bulk)), table_keys.identity_field);
+          copyRows(source, std::make_unique<BulkSink>(std::move(bulk)), table_keys.identity_field, &rows);
+      if (identity_insert) ExecuteSql(*sql_, IdentityInsertStatement(staging, false));
+      const QString& key = t.key;
+      const QStringList& old_names = t.old_names;
+      const QStringList& new_names = t.new_names;
+      const bool overwrite = t.overwrite;
       std::vector<data::ReferencingKey> released;
       WhileResponsive(env_, [&] {
         begin();
@@ -519,6 +555,12 @@ class Transfer {
       for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
     } catch (...) {
       staging_failure_ = rollBack();
+      if (!bulk_copy && table_keys.identity_field >= 0) {
+        try {
+          ExecuteSql(*sql_, IdentityInsertStatement(staging, false));  // else the next table's is refused
+        } catch (...) {
+        }
+      }
       try {
         sql_->execute(Utf8(DropTableStatement(staging)));
       } catch (...) {
@@ -533,11 +575,14 @@ class Transfer {
 
   // Returns the largest value of the field `watched` (an AutoNumber), if
   // any row has one.
-  std::optional<int64_t> copyRows(data::Recordset& source, std::unique_ptr<RowSink> sink, int watched = -1) {
+  // `rows_read`, if given, gets the rows read.
+  std::optional<int64_t> copyRows(data::Recordset& source, std::unique_ptr<RowSink> sink, int watched = -1,
+                                  int64_t* rows_read = nullptr) {
     const int64_t n = source.recordCount();
     ProgressMeter meter(env_, w_.progress, n, w_.monitor);
     std::optional<int64_t> largest;
-    for (int64_t r = 0; !source.eof(); ++r) {
+    int64_t r = 0;
+    for (; !source.eof(); ++r) {
       meter.beforeRow(r);
       if (watched >= 0)
         if (const auto* v = std::get_if<int64_t>(&source.field(watched).value); v && (!largest || *v > *largest))
@@ -548,6 +593,7 @@ class Transfer {
     // The end of a bulk load can take the server a while: the window
     // stays live meanwhile.
     WhileResponsive(env_, [&] { sink->finish(); });
+    if (rows_read) *rows_read = r;
     return largest;
   }
 
@@ -556,6 +602,29 @@ class Transfer {
   void commitUnlessCancelled() {
     if (monitor_.cancelRequested()) throw TransferCancelled();
     WhileResponsive(env_, [&] { commit(); });
+  }
+
+  // A new reject file for the table (one left by an attempt before it is
+  // removed): the source's field names head its values.
+  RejectFile& newRejectFile(const QString& table, const QStringList& field_names) {
+    discardRejects();
+    rejects_ = std::make_unique<RejectFile>(RefusedRowsPath(w_.logins.accessSource().path, table), field_names);
+    return *rejects_;
+  }
+  void discardRejects() {
+    if (rejects_) rejects_->discard();
+    rejects_.reset();
+  }
+
+  // Once the table stands: its refused rows, once, in the notes at the end.
+  void reportRefused(const QString& table, int64_t rows) {
+    if (!rejects_) return;
+    monitor_.rowsRefused(rejects_->count(), rejects_->path(), rejects_->checksums());
+    if (rejects_->count() > 0) {
+      notes_ << RefusedRowsMessage(table, rejects_->count(), rows, rejects_->path());
+      rows_refused_ = true;
+    }
+    rejects_.reset();
   }
 
   void begin() {
@@ -578,6 +647,8 @@ class Transfer {
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
   QString identity_insert_on_;  // the table whose IDENTITY_INSERT is ON, if any
+  std::unique_ptr<RejectFile> rejects_;  // the current table's refused rows
+  bool rows_refused_ = false;
   QString staging_failure_;     // what undoing a failed staged load could not undo
   QStringList sent_, failures_, notes_;
   std::vector<data::TableSchema> sent_schemas_;  // what the tables sent had, for their relationships

@@ -79,9 +79,10 @@ void TransferMonitor::tableDefinition(const QString& create_statement, const QSt
   current_.types = DeclaredTypes(create_statement, key);
 }
 
-void TransferMonitor::rowsRefused(int64_t rows, const QString& reject_file) {
+void TransferMonitor::rowsRefused(int64_t rows, const QString& reject_file, const std::vector<uint64_t>& checksums) {
   current_.rows_refused = rows;
   if (rows > 0) current_.reject_file = reject_file;
+  current_.refused_checksums = checksums;
 }
 
 void TransferMonitor::endTable(TableOutcome outcome, const QString& error) {

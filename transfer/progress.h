@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "transfer/transfer_summary.h"
 
@@ -81,7 +82,7 @@ class TransferMonitor {
   // The CREATE TABLE statement that was run (types chosen); `key` is the
   // row-number column, which is not the user's.
   void tableDefinition(const QString& create_statement, const QString& key = QString());
-  void rowsRefused(int64_t rows, const QString& reject_file);
+  void rowsRefused(int64_t rows, const QString& reject_file, const std::vector<uint64_t>& checksums = {});
   // Ends the current table (does nothing when none is open). Rows written
   // are the rows read less the refused ones for a sent table, none else.
   void endTable(TableOutcome outcome, const QString& error = QString());

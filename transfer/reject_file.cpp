@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "shell/kit/sql_text.h"
+#include "transfer/verification.h"
 
 namespace ferrolink {
 
@@ -37,7 +38,11 @@ void RejectFile::add(int64_t row_number, const std::vector<data::Value>& row, co
       throw data::DataError("Cannot write the refused rows to " + path_.toStdString() + ": " + why);
     }
   }
-  QString block = QStringLiteral("row %1: %2\n").arg(row_number).arg(reason);
+  // One line for the reason: the server's text may run over several.
+  QString why = reason.trimmed();
+  why.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  why.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  QString block = QStringLiteral("row %1: %2\n").arg(row_number).arg(why);
   for (size_t k = 0; k < row.size(); ++k) {
     const QString column = k < size_t(columns_.size()) ? columns_[qsizetype(k)] : QString::number(k + 1);
     block += QStringLiteral("  ") + column + QStringLiteral(" = ") + ValueText(row[k]).value_or(QStringLiteral("<Null>")) +
@@ -48,6 +53,26 @@ void RejectFile::add(int64_t row_number, const std::vector<data::Value>& row, co
     throw data::DataError("Cannot write the refused rows to " + path_.toStdString() + ": " +
                           file_->errorString().toStdString());
   ++count_;
+  if (checksums_.size() < row.size()) checksums_.resize(row.size(), 0);
+  for (size_t k = 0; k < row.size(); ++k) checksums_[k] += ValueChecksum(row[k]);
+}
+
+void RejectFile::discard() {
+  if (file_) {
+    file_->close();
+    file_->remove();
+    file_.reset();
+  }
+  count_ = 0;
+  checksums_.clear();
+}
+
+void RejectFile::watch(data::BulkInserter& inserter) {
+  inserter.onRowRefused([this](const std::vector<data::Value>& row, const data::DataError& why) {
+    const auto* number = row.empty() ? nullptr : std::get_if<int64_t>(&row[0]);
+    add(number ? *number + 1 : count_ + 1, std::vector<data::Value>(row.begin() + (row.empty() ? 0 : 1), row.end()),
+        QString::fromUtf8(why.what()));
+  });
 }
 
 }  // namespace ferrolink

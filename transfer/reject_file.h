@@ -38,14 +38,27 @@ class RejectFile {
   // with the system's text when the file cannot be written.
   void add(int64_t row_number, const std::vector<data::Value>& row, const QString& reason);
 
+  // Takes the rows that `inserter` reports refused: the first value of such
+  // a row is its row number counted from 0 (the row-number column of the
+  // SQL Server direction), the others the values of `columns`.
+  void watch(data::BulkInserter& inserter);
+
+  // Removes the file, if one was written: the rows it holds were not
+  // refused after all (the table failed, or is loaded again).
+  void discard();
+
   int64_t count() const { return count_; }
   const QString& path() const { return path_; }
+  // Per column, the sum of the refused values' checksums as verification
+  // counts them (verification.h), so that a check can leave them out.
+  const std::vector<uint64_t>& checksums() const { return checksums_; }
 
  private:
   QString path_;
   QStringList columns_;
   std::unique_ptr<QFile> file_;
   int64_t count_ = 0;
+  std::vector<uint64_t> checksums_;
 };
 
 }  // namespace ferrolink

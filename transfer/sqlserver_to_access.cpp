@@ -463,7 +463,7 @@ class Transfer {
       }
     }
     if (bulk) store();
-    monitor_.rowsRefused(rejects.count(), rejects.path());
+    monitor_.rowsRefused(rejects.count(), rejects.path(), rejects.checksums());
     if (rejects.count() > 0)
       trap_.step(140, [&] {
         env_.dialogs().message(RefusedRowsMessage(name, rejects.count(), r, rejects.path()), kTitle,

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include "shell/kit/sql_text.h"
+#include "shell/kit/utf8_text.h"
 
 namespace ferrolink {
 
@@ -23,6 +24,16 @@ QString RenameStagingStatement(const QString& staging, const QString& name) {
   // second literally.
   return QStringLiteral("sp_rename N'") + QuoteLiteral(QuoteName(staging)) + QStringLiteral("', N'") +
          QuoteLiteral(name) + QStringLiteral("'");
+}
+
+std::unique_ptr<data::BulkInserter> OpenStagingLoad(data::Connection& connection, const QString& staging,
+                                                    const std::vector<std::string>& columns, bool bulk_copy) {
+  try {
+    return bulk_copy ? connection.bulkCopy(Utf8(staging), columns) : connection.bulkInsert(Utf8(staging), columns);
+  } catch (const data::DataError& e) {
+    if (e.number() != 3251) throw;  // "not supported": the caller takes another path
+  }
+  return nullptr;
 }
 
 }  // namespace ferrolink

@@ -43,6 +43,7 @@ struct TableReport {
   int64_t rows_total = -1;  // as the source counted them; -1 unknown
   int64_t rows_read = 0, rows_written = 0, rows_refused = 0;
   QString reject_file;  // where refused rows went (empty when none)
+  std::vector<uint64_t> refused_checksums;  // per source column, for verification
   QStringList types;    // "Name NVARCHAR(50)", one per column created
   double seconds = 0;
   QString error;

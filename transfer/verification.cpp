@@ -96,6 +96,8 @@ std::string NormalisedValue(const data::Value& value) {
   return std::visit(Visitor{}, value);
 }
 
+uint64_t ValueChecksum(const data::Value& value) { return Hash(NormalisedValue(value)); }
+
 TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql, const std::atomic<bool>* stop) {
   TableChecksums out;
   auto rs = connection.openRecordset(Utf8(sql));
@@ -105,19 +107,25 @@ TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql
   for (; !rs->eof(); rs->moveNext()) {
     if ((out.rows & 4095) == 0 && stop && stop->load(std::memory_order_relaxed)) throw TransferCancelled();
     ++out.rows;
-    for (int k = 0; k < n; ++k) out.sums[static_cast<size_t>(k)] += Hash(NormalisedValue(rs->field(k).value));
+    for (int k = 0; k < n; ++k) out.sums[static_cast<size_t>(k)] += ValueChecksum(rs->field(k).value);
   }
   rs->close();
   return out;
 }
 
 TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
-                         const QString& target_sql, const std::atomic<bool>* stop) {
+                         const QString& target_sql, int64_t refused_rows, const std::vector<uint64_t>& refused_sums,
+                         const std::atomic<bool>* stop) {
   const auto start = std::chrono::steady_clock::now();
   TableCheck check;
   try {
-    const TableChecksums a = ComputeChecksums(source, source_sql, stop);
+    TableChecksums a = ComputeChecksums(source, source_sql, stop);
     const TableChecksums b = ComputeChecksums(target, target_sql, stop);
+    // Rows refused and kept in the reject file are not missing: the source
+    // less them must equal the target.
+    a.rows -= refused_rows;
+    if (refused_sums.size() == a.sums.size())
+      for (size_t k = 0; k < a.sums.size(); ++k) a.sums[k] -= refused_sums[k];
     check.source_rows = a.rows;
     check.target_rows = b.rows;
     QStringList missing;
@@ -133,7 +141,11 @@ TableCheck CompareTables(data::Connection& source, const QString& source_sql, da
     }
     QStringList problems;
     if (a.rows != b.rows)
-      problems << QStringLiteral("%1 rows in the source, %2 in the target").arg(a.rows).arg(b.rows);
+      problems << (refused_rows > 0 ? QStringLiteral("%1 rows in the source less the %3 refused, %2 in the target")
+                                    : QStringLiteral("%1 rows in the source, %2 in the target"))
+                      .arg(a.rows)
+                      .arg(b.rows)
+                      .arg(refused_rows);
     if (!missing.isEmpty()) problems << QStringLiteral("missing in the target: ") + missing.join(QStringLiteral(", "));
     QStringList differing = check.differing_columns;
     for (const QString& m : missing) differing.removeAll(m);
@@ -181,8 +193,9 @@ void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, T
     const QString source = sources.contains(t->name) ? QStringLiteral("SELECT * FROM ") + sources[t->name] : select;
     TableCheck check;
     WhileResponsive(env, [&] {
-      check = to_sql_server ? CompareTables(*access, select, *sql, select, stop)
-                            : CompareTables(*sql, source, *access, select, stop);
+      check = to_sql_server
+                  ? CompareTables(*access, select, *sql, select, t->rows_refused, t->refused_checksums, stop)
+                  : CompareTables(*sql, source, *access, select, t->rows_refused, t->refused_checksums, stop);
     });
     t->check = check;
     if (stop && stop->load() && check.result == TableCheck::NotChecked) summary.verification_cancelled = true;

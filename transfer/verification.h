@@ -40,6 +40,8 @@ struct TableChecksums {
 
 // The normalised text of one value, as it enters the checksum.
 std::string NormalisedValue(const data::Value& value);
+// What one value adds to its column's checksum.
+uint64_t ValueChecksum(const data::Value& value);
 
 // Reads every row of `sql` on `connection`. Once `stop` is set the read
 // ends with TransferCancelled.
@@ -48,9 +50,12 @@ TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql
 
 // Compares a target with its source: Matched, or Differs naming the row
 // counts or the columns (by the source's names) that differ. Reading
-// failures give Failed with the driver's or engine's text.
+// failures give Failed with the driver's or engine's text. Rows the target
+// refused (`refused_rows`, whose values add `refused_sums` to the source's
+// column checksums, RejectFile::checksums) are left out of the source.
 TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
-                         const QString& target_sql, const std::atomic<bool>* stop = nullptr);
+                         const QString& target_sql, int64_t refused_rows = 0,
+                         const std::vector<uint64_t>& refused_sums = {}, const std::atomic<bool>* stop = nullptr);
 
 // Compares every table the summary lists as sent with its source, on two
 // connections of its own, and fills each one's check. `to_sql_server` says

@@ -7,7 +7,10 @@
 // the test server's CPU time beside each. Then each direction again as the
 // command line runs it, with progress figures, the cancel check and the
 // transfer log, and the verification's own cost: the overhead of the first
-// should stay under 10%.
+// should stay under 10%. Last, rows the server refuses: the same number of
+// rows into a table whose types one row in 10 000 does not fit, by bulk copy
+// and by the INSERT path, each refused row handed over with the server's
+// text while the others are stored.
 //
 //   build/bench_transfer [rows]
 #include <QApplication>
@@ -276,5 +279,48 @@ int main(int argc, char** argv) {
   verify(access(), sql(), "Access -> SQL Server", plain_to_sql);
   std::printf("progress lines formatted: %ld; log: %lld bytes\n", lines,
               static_cast<long long>(QFile(log.path()).size()));
-  return env.dialogs_.messages == 0 ? 0 : 1;
+
+  // Refused rows: one in 10 000 too long for its column, out of range or
+  // NULL into NOT NULL; beside them the same rows all clean, without and
+  // with a handler for refused rows (the cost of keeping each batch's rows).
+  bool refusals_right = true;
+  int round = 0;
+  for (const bool bulk_copy : {true, false})
+    for (const int kind : {0, 1, 2}) {  // clean without a handler, clean with one, with refusals
+    double best = 1e9;
+    long refused = 0;
+    int64_t stored = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+    auto c = sql();
+    const std::string table = "Refused" + std::to_string(round++);
+    c->execute("CREATE TABLE [" + table + "] (ID INT NOT NULL, Name NVARCHAR(12), Small TINYINT NOT NULL, At DATETIME)");
+    auto load = bulk_copy ? c->bulkCopy(table, {"ID", "Name", "Small", "At"})
+                          : c->bulkInsert(table, {"ID", "Name", "Small", "At"});
+    refused = 0;
+    if (kind > 0) load->onRowRefused([&](const std::vector<data::Value>&, const data::DataError&) { ++refused; });
+    long bad = 0;
+    t0 = std::chrono::steady_clock::now();
+    for (long i = 0; i < rows; ++i) {
+      data::Value name{"name " + std::to_string(i)}, small{int64_t{i % 200}};
+      if (kind == 2 && i % 10000 == 5000) {
+        ++bad;
+        if (i % 30000 == 5000) name = data::Value{std::string("a name too long for it")};
+        else if (i % 30000 == 15000) small = data::Value{int64_t{300}};
+        else small = data::Value{data::Null{}};
+      }
+      load->addRow({data::Value{int64_t{i}}, name, small,
+                    data::Value{data::DateTime{2020, 1, uint8_t(1 + i % 28), uint8_t(i % 24)}}});
+    }
+    load->finish();
+    best = std::min(best, Seconds(t0));
+    stored = c->openRecordset("SELECT * FROM [" + table + "]", data::kCursorStatic)->recordCount();
+    refusals_right = refusals_right && refused == bad && stored == rows - bad;
+    c->execute("DROP TABLE [" + table + "]");
+    }
+    static const char* const kinds[] = {"clean rows, no handler", "clean rows, handler set", "with refused rows"};
+    std::printf("%s by %s, best of 3: %ld rows, %ld refused, %lld stored, in %.1f s = %.0f rows/s\n", kinds[kind],
+                bulk_copy ? "bulk copy" : "INSERT path", rows, refused, static_cast<long long>(stored), best,
+                rows / best);
+  }
+  return env.dialogs_.messages == 0 && refusals_right ? 0 : 1;
 }

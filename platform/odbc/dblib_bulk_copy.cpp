@@ -89,10 +89,22 @@ std::string Utf16Bytes(const std::string& utf8) {
   return out;
 }
 
+// Bytes a kept row holds, roughly: its texts and bytes and a slot per value.
+size_t RowBytes(const std::vector<Value>& row) {
+  size_t n = 0;
+  for (const Value& v : row) {
+    n += sizeof(Value);
+    if (const auto* s = std::get_if<std::string>(&v)) n += s->size();
+    else if (const auto* b = std::get_if<Bytes>(&v)) n += b->size();
+  }
+  return n;
+}
+
 }  // namespace
 
 struct DbLibBulkCopy::Impl {
   std::unique_ptr<FreeTdsConf> conf;
+  BulkCopyLogin login;
   std::unique_ptr<DbLibSession> session;
   struct Slot {
     Bound bound = Bound::None;
@@ -116,22 +128,67 @@ DbLibBulkCopy::DbLibBulkCopy(const BulkCopyLogin& login, std::shared_ptr<OdbcLin
   impl_->slots.resize(columns_.size());
   empty_rows_.resize(columns_.size());
   impl_->conf = std::make_unique<FreeTdsConf>(login.address, login.encryption);
+  impl_->login = login;
+  openSession();
+}
+
+DbLibBulkCopy::~DbLibBulkCopy() {
+  try {
+    endIdentityInsert();
+  } catch (const DataError&) {
+  }
+}
+
+void DbLibBulkCopy::endIdentityInsert() {
+  if (!identity_insert_) return;
+  identity_insert_ = false;
+  Session& session = link_->freeSession();
+  StmtHandle stmt(session.dbc.get());
+  stmt.execDirect("SET IDENTITY_INSERT " + QuoteName(table_) + " OFF");
+  stmt.drainResults();
+}
+
+void DbLibBulkCopy::openSession() {
   const ServerTimeouts timeouts = CurrentServerTimeouts();
   bool identity = false;
   for (const ColumnDescription& c : described_) identity = identity || c.identity;
-  impl_->session = std::make_unique<DbLibSession>(impl_->conf->path(), impl_->conf->section(), login.user,
-                                                  login.password, login.database, QuoteName(table),
+  impl_->session = std::make_unique<DbLibSession>(impl_->conf->path(), impl_->conf->section(), impl_->login.user,
+                                                  impl_->login.password, impl_->login.database, QuoteName(table_),
                                                   timeouts.login_seconds, timeouts.query_seconds, identity);
   ++round_trips_;  // bcp_init reads the table's columns
+  for (Impl::Slot& slot : impl_->slots) slot.bound = Bound::None;  // a new login has no bindings
 }
 
-DbLibBulkCopy::~DbLibBulkCopy() = default;
+OdbcBulkInserter& DbLibBulkCopy::byInsert() {
+  if (!by_insert_) {
+    // The IDENTITY values are kept by INSERT as by bulk copy: the setting
+    // is the ODBC connection's until finish().
+    for (const ColumnDescription& c : described_)
+      if (c.identity && !identity_insert_) {
+        Session& session = link_->freeSession();
+        StmtHandle stmt(session.dbc.get());
+        stmt.execDirect("SET IDENTITY_INSERT " + QuoteName(table_) + " ON");
+        stmt.drainResults();
+        identity_insert_ = true;
+      }
+    by_insert_ = std::make_unique<OdbcBulkInserter>(link_, table_, columns_);
+    by_insert_->onRowRefused([this](const std::vector<Value>& row, const DataError& why) {
+      ++refused_count_;
+      refused_(row, why);
+    });
+  }
+  return *by_insert_;
+}
 
 void DbLibBulkCopy::addRow(const std::vector<Value>& row) {
   if (!usable_) throw DataError("The bulk copy into " + table_ + " has already failed.");
   if (row.size() != columns_.size())
     throw DataError("A row has " + std::to_string(row.size()) + " values for " + std::to_string(columns_.size()) +
                     " columns.");
+  if (insert_only_) {
+    byInsert().addRow(row);
+    return;
+  }
   // Checked before anything is handed over, so a refused row leaves the
   // batch as it was.
   std::vector<Value> values(row.size());
@@ -146,11 +203,21 @@ void DbLibBulkCopy::addRow(const std::vector<Value>& row) {
       length = ColumnLength(*s, IsWideColumn(col.sql_type));
     else if (const auto* b = std::get_if<Bytes>(&values[i]); b && IsBinaryColumn(col.sql_type))
       length = b->size();
-    if (length > limit)
+    if (length > limit) {
+      if (refused_) {
+        // The server says why, in its own words: the rows before it are
+        // stored first, so that the rows keep their order.
+        sendBatch();
+        byInsert().addRow(row);
+        byInsert().finish();
+        return;
+      }
       throw DataError("String or binary data would be truncated in table '" + table_ + "', column '" + columns_[i] +
                           "' (" + std::to_string(length) + " for " + std::to_string(limit) + ").",
                       8152);
+    }
   }
+  if (!impl_->session) openSession();
   DbLibSession& session = *impl_->session;
   for (size_t i = 0; i < values.size(); ++i) {
     Impl::Slot& slot = impl_->slots[i];
@@ -223,9 +290,14 @@ void DbLibBulkCopy::addRow(const std::vector<Value>& row) {
       session.point(column, address, length);
     }
   }
+  if (refused_) {
+    kept_.push_back(row);
+    kept_bytes_ += RowBytes(row);
+  }
   try {
     session.sendRow();
   } catch (const DataError& e) {
+    if (refused_) return recoverBatch(e);
     usable_ = false;
     // Say which row: the first column numbers them.
     throw DataError(std::string(e.what()) + " (the row whose " + columns_[0] + " is " +
@@ -234,7 +306,58 @@ void DbLibBulkCopy::addRow(const std::vector<Value>& row) {
                         ")",
                     e.number(), e.state());
   }
-  if (++rows_in_batch_ >= kRowsPerBulkBatch) sendBatch();
+  if (++rows_in_batch_ >= (refused_ ? kRowsPerKeptBatch : kRowsPerBulkBatch) || kept_bytes_ >= kMaxKeptBytes)
+    sendBatch();
+}
+
+void DbLibBulkCopy::recoverBatch(const DataError& why) {
+  impl_->session.reset();  // abandoned: the server does not store the batch
+  rows_in_batch_ = 0;
+  std::vector<std::vector<Value>> rows;
+  rows.swap(kept_);
+  kept_bytes_ = 0;
+  // A batch whose answer was lost may have been stored all the same: the
+  // rows already in the table (found by their row numbers) are not sent
+  // again.
+  int64_t low = 0, high = 0;
+  bool numbered = !rows.empty();
+  for (const auto& row : rows) {
+    const auto* key = std::get_if<int64_t>(&row[0]);
+    if (!key) {
+      numbered = false;
+      break;
+    }
+    if (&row == &rows.front() || *key < low) low = *key;
+    if (&row == &rows.front() || *key > high) high = *key;
+  }
+  if (numbered) {
+    Session& session = link_->freeSession();
+    StmtHandle stmt(session.dbc.get());
+    stmt.execDirect("SELECT " + QuoteName(columns_[0]) + " FROM " + QuoteName(table_) + " WHERE " +
+                    QuoteName(columns_[0]) + " BETWEEN " + std::to_string(low) + " AND " + std::to_string(high));
+    std::vector<int64_t> stored;
+    while (SQL_SUCCEEDED(SQLFetch(stmt.get()))) {
+      SQLBIGINT k = 0;
+      SQLLEN got = 0;
+      stmt.check(SQLGetData(stmt.get(), 1, SQL_C_SBIGINT, &k, 0, &got), "SQLGetData");
+      if (got != SQL_NULL_DATA) stored.push_back(k);
+    }
+    stmt.drainResults();
+    ++round_trips_;
+    if (!stored.empty()) {
+      std::sort(stored.begin(), stored.end());
+      std::erase_if(rows, [&](const std::vector<Value>& row) {
+        return std::binary_search(stored.begin(), stored.end(), std::get<int64_t>(row[0]));
+      });
+    }
+  }
+  const int64_t refused_before = refused_count_;
+  OdbcBulkInserter& insert = byInsert();
+  for (const auto& row : rows) insert.addRow(row);
+  insert.finish();
+  // Every row went in by INSERT: bulk copy itself is what failed.
+  if (!rows.empty() && refused_count_ == refused_before) insert_only_ = true;
+  (void)why;
 }
 
 std::string DbLibBulkCopy::ServerCodePage(const std::string& utf8) {
@@ -286,29 +409,42 @@ std::string DbLibBulkCopy::ServerCodePage(const std::string& utf8) {
 }
 
 void DbLibBulkCopy::sendBatch() {
+  if (!impl_->session || rows_in_batch_ == 0) return;
   round_trips_ += 2;  // the INSERT BULK and the bulk-load message with its answer
   rows_in_batch_ = 0;
   try {
     impl_->session->batch();
-  } catch (...) {
+  } catch (const DataError& e) {
+    if (refused_) return recoverBatch(e);
     usable_ = false;
     throw;
   }
+  kept_.clear();
+  kept_bytes_ = 0;
 }
 
 void DbLibBulkCopy::finish() {
   if (finished_) return;
   if (!usable_) throw DataError("The bulk copy into " + table_ + " has already failed.");
-  if (rows_in_batch_ > 0) round_trips_ += 2;
-  rows_in_batch_ = 0;
-  try {
-    impl_->session->done();
-    impl_->session.reset();
-  } catch (...) {
-    usable_ = false;
-    impl_->session.reset();
-    throw;
+  if (impl_->session) {
+    if (rows_in_batch_ > 0) round_trips_ += 2;
+    rows_in_batch_ = 0;
+    try {
+      impl_->session->done();
+      impl_->session.reset();
+    } catch (const DataError& e) {
+      impl_->session.reset();
+      if (!refused_) {
+        usable_ = false;
+        throw;
+      }
+      recoverBatch(e);
+    }
+    kept_.clear();
+    kept_bytes_ = 0;
   }
+  if (by_insert_) by_insert_->finish();
+  endIdentityInsert();
   finished_ = true;
   fillEmptyValues();
 }

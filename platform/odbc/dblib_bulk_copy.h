@@ -18,6 +18,18 @@
 // so that they are what the server would have made of it). db-lib sends an empty text or binary as NULL; those values
 // are set afterwards with an UPDATE that finds the row by the first column,
 // which must therefore hold a distinct integer in every row.
+//
+// With a handler for refused rows (onRowRefused) the rows of the batch in
+// flight are kept (kRowsPerKeptBatch of them, fewer when they pass
+// kMaxKeptBytes). The
+// server stores a batch whole or not at all, and db-lib cannot go on after
+// a failed one; so a failed batch is abandoned, its rows that the table
+// does not hold (counted by their row numbers) go through the INSERT path
+// of the same connection, where each is stored or handed to the handler
+// with the server's own text, and a new bulk-copy login takes the rows after
+// it. When the INSERT path then refuses none of them, bulk copy failed for
+// a reason of its own (an empty text into a NOT NULL column, which db-lib
+// can only send as NULL): the rest of the rows go by INSERT too.
 #pragma once
 
 #include <map>
@@ -28,11 +40,16 @@
 #include "platform/data_access.h"
 #include "platform/odbc/odbc_connection_string.h"
 #include "platform/odbc/odbc_link.h"
+#include "platform/odbc/odbc_bulk_inserter.h"
 #include "platform/odbc/odbc_type_map.h"
 
 namespace ferrolink::data::odbc {
 
 inline constexpr int kRowsPerBulkBatch = 50000;
+// With a handler for refused rows a batch is smaller: a refused row costs
+// its batch's rows sent again by INSERT.
+inline constexpr int kRowsPerKeptBatch = 10000;
+inline constexpr size_t kMaxKeptBytes = 16u << 20;
 
 // What db-lib needs to log in: the same server, login and database as the
 // ODBC connection, and the same encryption.
@@ -55,6 +72,7 @@ class DbLibBulkCopy final : public BulkInserter {
   void addRow(const std::vector<Value>& row) override;
   void finish() override;
   bool usable() const override { return usable_; }
+  void onRowRefused(RefusedRowHandler handler) override { refused_ = std::move(handler); }
 
   // Round trips made so far (one per INSERT BULK and one per batch), for
   // the benchmark.
@@ -62,7 +80,13 @@ class DbLibBulkCopy final : public BulkInserter {
 
  private:
   struct Impl;
+  void openSession();
   void sendBatch();
+  // The batch in flight failed (`why`): its kept rows go by INSERT.
+  void recoverBatch(const DataError& why);
+  // The INSERT path into the same table, for rows bulk copy did not store.
+  OdbcBulkInserter& byInsert();
+  void endIdentityInsert();
   void fillEmptyValues();
   // Text for a varchar column: UTF-8 turned into the database's code page.
   std::string ServerCodePage(const std::string& utf8);
@@ -78,6 +102,13 @@ class DbLibBulkCopy final : public BulkInserter {
   size_t round_trips_ = 0;
   bool usable_ = true;
   bool finished_ = false;
+  RefusedRowHandler refused_;
+  std::vector<std::vector<Value>> kept_;  // the batch in flight, while a handler is set
+  size_t kept_bytes_ = 0;
+  std::unique_ptr<OdbcBulkInserter> by_insert_;
+  int64_t refused_count_ = 0;
+  bool insert_only_ = false;  // bulk copy gave up: every row goes by INSERT
+  bool identity_insert_ = false;  // SET IDENTITY_INSERT ON for the INSERTs, on the ODBC connection
 };
 
 }  // namespace ferrolink::data::odbc

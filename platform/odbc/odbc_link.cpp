@@ -72,6 +72,12 @@ void OdbcLink::endTransaction(SQLSMALLINT completion) {
   if (!SQL_SUCCEEDED(rc)) {
     try {
       ThrowDiagnostics(SQL_HANDLE_DBC, dbc, "SQLEndTran failed");
+    } catch (const DataError& e) {
+      autocommit_on();
+      // A rollback finds nothing to undo when the server has rolled the
+      // transaction back itself (as SQL Server does on a conversion error).
+      if (completion == SQL_ROLLBACK && e.number() == 3903) return;
+      throw;
     } catch (...) {
       autocommit_on();
       throw;

@@ -1,10 +1,13 @@
 // Bulk copy (db-lib's bcp toward the TDS test server) against the INSERT
 // path: the same rows sent both ways read back the same through ODBC, for
 // every type of the column map; the server's errors keep their text; one
-// batch of 50 000 rows costs two round trips.
+// batch of 50 000 rows costs two round trips. With a handler for refused
+// rows, both paths store every other row once and hand each refused one
+// over once, with the server's own text.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "platform/odbc/dblib_bulk_copy.h"
 #include "platform/odbc/odbc_value_text.h"
@@ -150,6 +153,148 @@ TEST_F(BulkCopy, TheServersRefusalsKeepTheirText) {
   EXPECT_TRUE(c->openRecordset("SELECT * FROM k")->eof());
   EXPECT_THROW(c->bulkCopy("k", {"id", "v"}), DataError);  // not every column
   EXPECT_THROW(c->bulkCopy("missing", {"id"}), DataError);
+}
+
+// 2500 rows into k (id INT NOT NULL, v VARCHAR(3), n TINYINT NOT NULL, i INT),
+// five of which the server refuses, each for a reason of its own.
+struct Refusals {
+  std::vector<std::vector<Value>> rows;
+  std::map<int64_t, long> refused;  // id -> the server's error number
+};
+Refusals RowsWithFiveBad() {
+  Refusals out;
+  for (int64_t id = 0; id < 2500; ++id) {
+    std::vector<Value> row{id, std::string("ok"), int64_t{id % 200}, id};
+    long number = 0;
+    if (id == 7) row[1] = std::string("too long"), number = 8152;
+    if (id == 1100) row[2] = data::Null{}, number = 515;
+    if (id == 1101) row[2] = int64_t{300}, number = 220;
+    if (id == 2000) row[3] = std::string("abc"), number = 245;  // a conversion error
+    if (id == 2499) row[3] = std::string("12x"), number = 245;
+    if (number) out.refused[id] = number;
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+void ExpectOnlyTheGoodRows(data::Connection& c, const std::string& table, const Refusals& data,
+                           const std::map<int64_t, std::string>& handed) {
+  std::map<int64_t, long> numbers;
+  EXPECT_EQ(handed.size(), data.refused.size());
+  for (const auto& [id, text] : handed) {
+    ASSERT_TRUE(data.refused.count(id)) << "row " << id << " was refused: " << text;
+    numbers[id] = data.refused.at(id);
+    EXPECT_NE(text.find("[SQL Server]"), std::string::npos) << text;  // the server's own words
+  }
+  auto rs = c.openRecordset("SELECT id FROM [" + table + "] ORDER BY id");
+  int64_t expected = 0;
+  size_t stored = 0;
+  for (; !rs->eof(); rs->moveNext(), ++expected, ++stored) {
+    while (data.refused.count(expected)) ++expected;
+    ASSERT_EQ(rs->field(0).value, Value{expected});  // each good row once, none refused
+  }
+  EXPECT_EQ(stored, data.rows.size() - data.refused.size());
+}
+
+TEST_F(BulkCopy, RefusedRowsAreHandedOverAndTheOthersStoredOnBothPaths) {
+  const std::string db = freshDatabase("bcp_refused");
+  auto c = connect(db);
+  const Refusals data = RowsWithFiveBad();
+  for (const char* path : {"insert", "copy"}) {
+    const std::string table = std::string("k_") + path;
+    c->execute("CREATE TABLE [" + table + "] (id INT NOT NULL, v VARCHAR(3), n TINYINT NOT NULL, i INT)");
+    auto load = std::string(path) == "copy" ? c->bulkCopy(table, {"id", "v", "n", "i"})
+                                            : c->bulkInsert(table, {"id", "v", "n", "i"});
+    std::map<int64_t, std::string> handed;
+    std::map<int64_t, long> numbers;
+    load->onRowRefused([&](const std::vector<Value>& row, const DataError& why) {
+      const int64_t id = std::get<int64_t>(row[0]);
+      EXPECT_FALSE(handed.count(id)) << "row " << id << " handed over twice";
+      handed[id] = why.what();
+      numbers[id] = why.number();
+      const auto original = data.rows[static_cast<size_t>(id)];
+      EXPECT_EQ(row, original) << "the row as it was given";
+    });
+    for (const auto& row : data.rows) load->addRow(row);
+    load->finish();
+    SCOPED_TRACE(path);
+    ExpectOnlyTheGoodRows(*c, table, data, handed);
+    for (const auto& [id, number] : numbers) EXPECT_EQ(number, data.refused.at(id)) << "row " << id << ": " << handed[id];
+  }
+}
+
+// Inside the connection's transaction a batch goes back to a savepoint;
+// a conversion error, which makes SQL Server roll the whole transaction
+// back, fails the load rather than lose the rows before it unnoticed.
+TEST_F(BulkCopy, InsideATransactionARefusedRowCostsOnlyItself) {
+  const std::string db = freshDatabase("bcp_refused_tx");
+  auto c = connect(db);
+  c->execute("CREATE TABLE k (id INT NOT NULL, v VARCHAR(3), n TINYINT NOT NULL, i INT)");
+  Refusals data = RowsWithFiveBad();
+  c->beginTransaction();
+  auto load = c->bulkInsert("k", {"id", "v", "n", "i"});
+  std::map<int64_t, std::string> handed;
+  load->onRowRefused([&](const std::vector<Value>& row, const DataError& why) { handed[std::get<int64_t>(row[0])] = why.what(); });
+  for (size_t r = 0; r < 1500; ++r) load->addRow(data.rows[r]);
+  load->finish();
+  c->commitTransaction();
+  data.rows.resize(1500);
+  data.refused.erase(2000);
+  data.refused.erase(2499);
+  ExpectOnlyTheGoodRows(*c, "k", data, handed);
+
+  c->beginTransaction();
+  auto again = c->bulkInsert("k", {"id", "v", "n", "i"});
+  again->onRowRefused([](const std::vector<Value>&, const DataError&) {});
+  again->addRow({int64_t{5000}, std::string("ok"), int64_t{1}, int64_t{1}});
+  again->addRow({int64_t{5001}, std::string("ok"), int64_t{1}, std::string("abc")});
+  try {
+    again->finish();
+    ADD_FAILURE() << "a lost transaction went unnoticed";
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.number(), data::kTransactionRolledBack) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Conversion failed"), std::string::npos) << e.what();
+  }
+  c->rollbackTransaction();
+}
+
+// db-lib sends an empty text as NULL, which a NOT NULL column refuses: the
+// rows go by INSERT instead, and none is refused.
+TEST_F(BulkCopy, AnEmptyTextIntoANotNullColumnGoesByInsert) {
+  const std::string db = freshDatabase("bcp_empty");
+  auto c = connect(db);
+  c->execute("CREATE TABLE e (id INT NOT NULL, t NVARCHAR(10) NOT NULL)");
+  auto copy = c->bulkCopy("e", {"id", "t"});
+  int refused = 0;
+  copy->onRowRefused([&](const std::vector<Value>&, const DataError&) { ++refused; });
+  for (int64_t id = 0; id < 10; ++id) copy->addRow({id, std::string(id % 3 ? "x" : "")});
+  copy->finish();
+  EXPECT_EQ(refused, 0);
+  auto rs = c->openRecordset("SELECT COUNT(*), SUM(CASE WHEN t = N'' THEN 1 ELSE 0 END) FROM e");
+  EXPECT_EQ(rs->field(0).value, Value{int64_t{10}});
+  EXPECT_EQ(rs->field(1).value, Value{int64_t{4}});
+}
+
+// An IDENTITY column keeps its values on the INSERT path that takes a
+// failed batch's rows, and the setting ends with the load.
+TEST_F(BulkCopy, RowsSentAgainByInsertKeepTheirIdentityValues) {
+  const std::string db = freshDatabase("bcp_identity");
+  auto c = connect(db);
+  c->execute("CREATE TABLE n (id INT NOT NULL, a INT IDENTITY(1,1), v VARCHAR(3))");
+  auto copy = c->bulkCopy("n", {"id", "a", "v"});
+  std::vector<int64_t> refused;
+  copy->onRowRefused([&](const std::vector<Value>& row, const DataError&) { refused.push_back(std::get<int64_t>(row[0])); });
+  for (int64_t id = 0; id < 6; ++id)
+    copy->addRow({id, int64_t{100 + id * 10}, std::string(id == 2 ? "long" : "ok")});
+  copy->finish();
+  EXPECT_EQ(refused, std::vector<int64_t>{2});
+  EXPECT_EQ(ReadTable(*c, "n").size(), 5u);
+  auto rs = c->openRecordset("SELECT SUM(a) FROM n");
+  EXPECT_EQ(rs->field(0).value, Value{int64_t{100 + 110 + 130 + 140 + 150}});
+  rs->close();
+  c->execute("CREATE TABLE m (a INT IDENTITY(1,1), b INT)");
+  c->execute("SET IDENTITY_INSERT m ON");  // refused with 8107 while n's is still on
+  c->execute("SET IDENTITY_INSERT m OFF");
 }
 
 TEST_F(BulkCopy, NotOfferedInsideATransaction) {

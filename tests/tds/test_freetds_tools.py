@@ -137,3 +137,23 @@ class FreeTdsTools(ServerCase):
         self.tool(["freebcp", "Keyed", "out", copied] + self.login()[:6] + ["-c"])
         with open(copied) as f:
             self.assertEqual(f.read().split(), ["1", "a", "2", "b"])
+
+    def test_tsql_sees_what_a_refused_row_ends(self):
+        # With XACT_ABORT OFF a NULL into NOT NULL, a value too long or out of
+        # range ends its statement only, a savepoint undoes what followed it,
+        # and a conversion error ends the batch and the whole transaction.
+        out = self.tool(["tsql"] + self.login() + ["-o", "q"],
+                        "CREATE TABLE Refusing (a INT NOT NULL, b VARCHAR(3), c TINYINT)\ngo\n"
+                        "BEGIN TRANSACTION\nINSERT INTO Refusing VALUES (1, 'x', 1)\nSAVE TRANSACTION s\n"
+                        "INSERT INTO Refusing VALUES (2, 'x', 2)\nROLLBACK TRANSACTION s\n"
+                        "INSERT INTO Refusing VALUES (NULL, 'x', 1)\nINSERT INTO Refusing VALUES (3, 'long', 1)\n"
+                        "INSERT INTO Refusing VALUES (4, 'x', 300)\nINSERT INTO Refusing VALUES (5, 'x', 5)\n"
+                        "SELECT a, @@TRANCOUNT FROM Refusing ORDER BY a\ngo\n"
+                        "INSERT INTO Refusing VALUES ('abc', 'x', 1)\nSELECT 'not reached'\ngo\n"
+                        "SELECT COUNT(*), @@TRANCOUNT FROM Refusing\ngo\n")
+        self.assertIn("1\t1\n5\t1\n", out.stdout)
+        self.assertNotIn("not reached", out.stdout)
+        self.assertIn("0\t0\n", out.stdout)
+        for number in (515, 8152, 220, 245):
+            self.assertIn("Msg %d " % number, out.stderr)
+        self.assertIn("Conversion failed when converting the varchar value 'abc' to data type int.", out.stderr)

@@ -240,6 +240,32 @@ class Transactions(Base):
         self.ok("IF @@TRANCOUNT > 0 ROLLBACK")
         self.assertEqual(self.rows("SELECT COUNT(*) FROM T"), [(0,)])
 
+    def test_rollback_to_a_savepoint_keeps_the_transaction(self):
+        self.ok("CREATE TABLE T (a INT)")
+        self.ok("BEGIN TRANSACTION; INSERT INTO T (a) VALUES (1); SAVE TRANSACTION s1; INSERT INTO T (a) VALUES (2); "
+                "SAVE TRANSACTION s2; CREATE TABLE U (b INT); INSERT INTO T (a) VALUES (3)")
+        self.ok("ROLLBACK TRANSACTION s1")
+        self.assertEqual(self.rows("SELECT a, @@TRANCOUNT FROM T"), [(1, 1)])
+        self.assertIsNone(self.db.find("dbo", "U"))
+        # the savepoint stays: the work after it can be undone again
+        self.ok("INSERT INTO T (a) VALUES (4); ROLLBACK TRAN s1; INSERT INTO T (a) VALUES (5); COMMIT")
+        self.assertEqual(self.rows("SELECT a FROM T"), [(1,), (5,)])
+        self.assertEqual(self.error("SAVE TRANSACTION s1")[0], 628)
+
+    def test_what_a_refused_row_ends_with_xact_abort_off(self):
+        # A statement-ending error (NULL into NOT NULL, too long, overflow)
+        # undoes the statement alone; a conversion error ends the batch and
+        # rolls back the whole transaction.
+        self.ok("CREATE TABLE T (a INT NOT NULL, b VARCHAR(3), c TINYINT)")
+        self.ok("BEGIN TRAN; INSERT INTO T VALUES (1, 'x', 1)")
+        r = self.run_sql("INSERT INTO T VALUES (2, 'x', 1), (NULL, 'x', 1); INSERT INTO T VALUES (3, 'long', 1); "
+                         "INSERT INTO T VALUES (4, 'x', 300); INSERT INTO T VALUES (5, 'x', 1)")
+        self.assertEqual([n for n, _ in r.errors], [515, 8152, 220])
+        self.assertEqual(self.rows("SELECT a, @@TRANCOUNT FROM T"), [(1, 1), (5, 1)])
+        r = self.run_sql("INSERT INTO T VALUES ('abc', 'x', 1); INSERT INTO T VALUES (6, 'x', 1)")
+        self.assertEqual(r.errors[0], (245, "Conversion failed when converting the varchar value 'abc' to data type int."))
+        self.assertEqual(self.rows("SELECT COUNT(*), @@TRANCOUNT FROM T"), [(0, 0)])
+
 
 class Parameters(Base):
     def test_sp_executesql_binds_by_position_and_name(self):

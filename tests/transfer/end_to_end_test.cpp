@@ -17,6 +17,11 @@
 #include "transfer/reject_file.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/sqlserver_to_access.h"
+#include "transfer/progress.h"
+#include "transfer/verification.h"
+
+#include <functional>
+#include <map>
 
 namespace ferrolink::testing {
 namespace {
@@ -218,6 +223,117 @@ TEST_F(EndToEnd, RefusedRowsAreKeptAndReportedOnceAndTheNextTableStillGoes) {
   EXPECT_TRUE(refused.startsWith("row 2: Data type mismatch")) << refused.toStdString();
   EXPECT_TRUE(refused.contains("  day = 0050-06-01")) << refused.toStdString();
   EXPECT_TRUE(refused.contains("row 4: ")) << refused.toStdString();
+}
+
+// Toward SQL Server, rows the server refuses (customized types they do not
+// fit: too long, NULL into NOT NULL, out of range, not a number) stay out
+// and every other row arrives, by bulk copy and by the INSERT path alike:
+// each table's reject file holds them with the server's own text, the
+// click reports them once, the table after them still goes, and
+// verification counts them in while it still names a real difference.
+TEST_F(EndToEnd, RowsTheServerRefusesStayOutAndEveryOtherRowArrives) {
+  {
+    auto c = openAccess();
+    run(*c, {"CREATE TABLE [Orders] ([id] INT, [note] TEXT(50), [qty] INT)", "CREATE TABLE [Codes] ([code] TEXT(10))",
+             "CREATE TABLE [Later] ([id] INT)", "INSERT INTO [Later] VALUES (5)"});
+    // Two INSERT batches' worth of rows, three of them refused.
+    for (int i = 1; i <= 1200; ++i)
+      c->execute("INSERT INTO [Orders] VALUES (" + (i == 500 ? std::string("NULL") : std::to_string(i)) + ", '" +
+                 (i == 3 ? "much too long" : "n") + "', " + std::to_string(i == 1001 ? 300 : i % 100) + ")");
+    // A text that is no number ends the whole transaction on SQL Server.
+    for (const char* code : {"1", "2", "3", "abc", "5"})
+      c->execute(std::string("INSERT INTO [Codes] VALUES ('") + code + "')");
+  }
+  // The dialog of each table, as it comes: the types the rows do not fit.
+  const std::map<QString, QStringList> types{
+      {"Orders", {"INT NOT NULL", "NVARCHAR(5)", "TINYINT"}}, {"Codes", {"INT"}}, {"Later", {}}};
+  std::function<void(Form3&)> customize = [&](Form3& f) {
+    const QStringList& wanted = types.at(f.mTableName);
+    for (int k = 0; k < wanted.size(); ++k) {
+      f.List1->setCurrentRow(k);
+      f.List1_Click();
+      f.Text1->setText(wanted[k]);
+      f.PushButton1->click();
+    }
+    const bool more = f.mTableName != "Later";
+    f.PushButton2->click();
+    if (more) OnNextForm3(customize);  // armed once this one is closed
+  };
+  check15.setChecked(true);
+  const QString orders_file = RefusedRowsPath(mdb, "Orders"), codes_file = RefusedRowsPath(mdb, "Codes");
+  for (const bool bulk_copy : {true, false}) {
+    SCOPED_TRACE(bulk_copy ? "bulk copy" : "INSERT path");
+    data::SetBulkCopyEnabled(bulk_copy);
+    logins.sql() = serverLogin(freshDatabase(bulk_copy ? "refused_bcp" : "refused_insert"));
+    env.script().shown.clear();
+    list1.clear();
+    list2.clear();
+    for (const char* table : {"Later", "Codes", "Orders"}) addSelected(list1, table);
+    TransferMonitor monitor;
+    WindowParts p = parts();
+    p.monitor = &monitor;
+    OnNextForm3(customize);
+    env.script().answerYes();  // the pre-flight check's question: go on, the refused rows are kept aside
+    SendTablesToSqlServer(p);
+    data::SetBulkCopyEnabled(true);
+
+    ASSERT_EQ(env.script().shown.size(), 2u);
+    EXPECT_TRUE(env.script().shown[0].text.startsWith("The pre-flight check found 3 values"))
+        << env.script().shown[0].text.toStdString();
+    ASSERT_EQ(env.script().messages().join("|").toStdString(),
+              QStringList{"Sent: Orders, Codes, Later\r\nNotes:\r\nOrders: 3 of 1200 rows refused; see " + orders_file +
+                          "\r\nCodes: 1 of 5 rows refused; see " + codes_file}.join("|").toStdString());
+    EXPECT_EQ(env.script().shown[1].icon, MessageIcon::Warning);
+    auto server = openServer(logins.sql().database.toStdString());
+    const Rows ids = readAll(*server, "SELECT [id] FROM [Orders] ORDER BY [id]");
+    ASSERT_EQ(ids.size(), 1197u);
+    for (int64_t i = 1, k = 0; i <= 1200; ++i) {
+      if (i != 3 && i != 500 && i != 1001) {
+        EXPECT_EQ(ids[size_t(k++)][0], Value{i});
+      }
+    }
+    EXPECT_EQ(readAll(*server, "SELECT [code] FROM [Codes] ORDER BY [code]"),
+              (Rows{{Value{int64_t{1}}}, {Value{int64_t{2}}}, {Value{int64_t{3}}}, {Value{int64_t{5}}}}));
+    EXPECT_EQ(readAll(*server, "SELECT * FROM [Later]"), (Rows{{Value{int64_t{5}}}}));
+    EXPECT_EQ(readAll(*server, "SELECT COUNT(*) FROM sys.tables WHERE name LIKE N'~%'"), (Rows{{Value{int64_t{0}}}}));
+
+    auto text_of = [](const QString& path) {
+      QFile file(path);
+      return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<no file>");
+    };
+    const QString orders = text_of(orders_file);
+    const QStringList blocks = orders.split("\nrow ");
+    ASSERT_EQ(blocks.size(), 3) << orders.toStdString();
+    EXPECT_TRUE(blocks[0].startsWith("row 3: [FreeTDS][SQL Server]String or binary data would be truncated"))
+        << orders.toStdString();
+    EXPECT_TRUE(blocks[0].contains("\n  note = much too long\n")) << orders.toStdString();
+    EXPECT_TRUE(blocks[1].startsWith("500: [FreeTDS][SQL Server]Cannot insert the value NULL into column 'id'"))
+        << orders.toStdString();
+    EXPECT_TRUE(blocks[1].contains("\n  id = <Null>\n")) << orders.toStdString();
+    EXPECT_TRUE(blocks[2].startsWith("1001: [FreeTDS][SQL Server]Arithmetic overflow error for data type tinyint, "
+                                     "value = 300."))
+        << orders.toStdString();
+    EXPECT_TRUE(text_of(codes_file).startsWith("row 4: [FreeTDS][SQL Server]Conversion failed when converting the "
+                                               "nvarchar value 'abc' to data type int."))
+        << text_of(codes_file).toStdString();
+
+    const TableReport* report = monitor.summary().find("Orders");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->rows_read, 1200);
+    EXPECT_EQ(report->rows_written, 1197);
+    EXPECT_EQ(report->rows_refused, 3);
+    EXPECT_EQ(report->reject_file, orders_file);
+    // Verified: the source less its refused rows equals the target; a
+    // value changed afterwards is still a difference.
+    VerifySentTables(env, logins, true, monitor.summary());
+    EXPECT_EQ(monitor.summary().find("Orders")->check.result, TableCheck::Matched)
+        << monitor.summary().find("Orders")->check.text.toStdString();
+    EXPECT_EQ(monitor.summary().find("Later")->check.result, TableCheck::Matched);
+    server->execute("UPDATE [Orders] SET [qty] = 77 WHERE [id] = 10");
+    VerifySentTables(env, logins, true, monitor.summary());
+    EXPECT_EQ(monitor.summary().find("Orders")->check.result, TableCheck::Differs);
+    EXPECT_EQ(monitor.summary().find("Orders")->check.differing_columns, QStringList{"qty"});
+  }
 }
 
 // Overwrite toward Access: the new table is built aside and takes the old

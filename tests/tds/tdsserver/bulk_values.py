@@ -145,3 +145,21 @@ def try_parse_guard(sql, pos):
         return None
     cond = ast.Compare(op="<>", left=ast.Variable(name="@@ERROR"), right=ast.Literal(value=0))
     return ast.If(condition=cond, then=ast.Return(), otherwise=None), m.end()
+
+
+_TRAN = re.compile(r"\s*(?P<verb>BEGIN|COMMIT|SAVE)\s+TRAN(?:SACTION)?(?:\s+(?P<name>[A-Za-z_][\w]*))?\s*(?:;|$)",
+                   re.I)
+
+
+def try_parse_transaction(sql, pos):
+    """(node, end position) for the BEGIN TRANSACTION, COMMIT TRANSACTION and
+    SAVE TRANSACTION name, each ended by ";", around a bulk batch, else None."""
+    m = _TRAN.match(sql, pos)
+    if m is None:
+        return None
+    verb, name = m.group("verb").upper(), m.group("name")
+    if verb == "SAVE":
+        return (ast.SaveTran(name=name), m.end()) if name else None
+    if name:
+        return None  # a named transaction: the general parser
+    return (ast.BeginTran(name=None) if verb == "BEGIN" else ast.CommitTran()), m.end()

@@ -373,32 +373,29 @@ class Server:
         return self.databases.get(name.lower())
 
 
-class Transaction:
-    """Undo log of one session's transaction."""
+class _UndoLog:
+    """What was there before the first change of each name and object since
+    a point: the start of the transaction or a savepoint."""
 
     def __init__(self):
         self.saved_names = {}    # (db, key) -> object that was there (or None)
         self.saved_objects = {}  # id(obj) -> (obj, snapshot)
-        self.databases = set()
 
     def touch_name(self, db, k):
         slot = (db.name.lower(), k)
         if slot not in self.saved_names:
             self.saved_names[slot] = (db, db.objects.get(k))
-        self.databases.add(db)
 
     def touch_schemas(self, db):
         slot = ("schemas", db.name.lower())
         if slot not in self.saved_objects:
             self.saved_objects[slot] = (db, ("schemas", dict(db.schemas), dict(db.__dict__.get("schema_ids", {}))))
-        self.databases.add(db)
 
-    def touch_object(self, db, obj):
+    def touch_object(self, obj):
         if id(obj) not in self.saved_objects:
             self.saved_objects[id(obj)] = (obj, obj.snapshot())
-        self.databases.add(db)
 
-    def rollback(self):
+    def undo(self):
         for (_dbname, k), (db, obj) in self.saved_names.items():
             if obj is None:
                 db.objects.pop(k, None)
@@ -409,10 +406,63 @@ class Transaction:
                 obj.schemas, obj.schema_ids = snap[1], snap[2]
                 continue
             obj.restore(snap)
-        for db in self.databases:
-            db.dirty = True
         self.saved_names.clear()
         self.saved_objects.clear()
+
+
+class Transaction:
+    """Undo log of one session's transaction, and of each savepoint in it
+    (SAVE TRANSACTION name): ROLLBACK TRANSACTION name undoes what came
+    after the latest savepoint of that name and keeps the transaction open."""
+
+    def __init__(self):
+        self.log = _UndoLog()
+        self.savepoints = []  # (name, _UndoLog), oldest first
+        self.databases = set()
+
+    def _logs(self):
+        yield self.log
+        for _name, log in self.savepoints:
+            yield log
+
+    def touch_name(self, db, k):
+        for log in self._logs():
+            log.touch_name(db, k)
+        self.databases.add(db)
+
+    def touch_schemas(self, db):
+        for log in self._logs():
+            log.touch_schemas(db)
+        self.databases.add(db)
+
+    def touch_object(self, db, obj):
+        for log in self._logs():
+            log.touch_object(obj)
+        self.databases.add(db)
+
+    def save(self, name):
+        # An older savepoint of the same name can no longer be rolled back
+        # to (the latest one is), so it is let go with its snapshots: a bulk
+        # load saves one before every batch.
+        self.savepoints = [sp for sp in self.savepoints if sp[0].lower() != name.lower()]
+        self.savepoints.append((name, _UndoLog()))
+
+    def rollback_to(self, name):
+        """False when no savepoint has that name."""
+        for i in range(len(self.savepoints) - 1, -1, -1):
+            if self.savepoints[i][0].lower() == name.lower():
+                self.savepoints[i][1].undo()
+                del self.savepoints[i + 1:]
+                for db in self.databases:
+                    db.dirty = True
+                return True
+        return False
+
+    def rollback(self):
+        self.log.undo()
+        self.savepoints.clear()
+        for db in self.databases:
+            db.dirty = True
 
 
 def require_schema(db, schema):

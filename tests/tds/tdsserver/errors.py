@@ -4,15 +4,18 @@
 
 
 class SqlError(Exception):
-    """A server message. batch_abort: the rest of the batch does not run."""
+    """A server message. batch_abort: the rest of the batch does not run;
+    rolls_back: nor does the open transaction survive it (with XACT_ABORT
+    OFF SQL Server still rolls it back for a conversion error)."""
 
-    def __init__(self, number, text, severity=16, state=1, batch_abort=False):
+    def __init__(self, number, text, severity=16, state=1, batch_abort=False, rolls_back=False):
         super().__init__(text)
         self.number = number
         self.text = text
         self.severity = severity
         self.state = state
         self.batch_abort = batch_abort
+        self.rolls_back = rolls_back
 
 
 def syntax_near(token_text, keyword=False):
@@ -59,7 +62,7 @@ def null_not_allowed(column, table, statement="INSERT"):
 
 
 def conversion_failed(source_type, value, target_type):
-    return SqlError(245, "Conversion failed when converting the %s value '%s' to data type %s." % (source_type, value, target_type), 16, 1, True)
+    return SqlError(245, "Conversion failed when converting the %s value '%s' to data type %s." % (source_type, value, target_type), 16, 1, True, True)
 
 
 def error_converting(source_type, target_type):

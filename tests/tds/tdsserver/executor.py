@@ -227,6 +227,9 @@ class Session:
             if self.xact_abort and self.trancount:
                 self.rollback(reply)
                 return False
+            if e.batch_abort and getattr(e, "rolls_back", False) and self.trancount:
+                # a conversion error ends the batch and the transaction alike
+                self.rollback(reply)
             return not e.batch_abort
 
     def dispatch(self, st, reply):
@@ -285,9 +288,16 @@ class Session:
             self.commit(reply)
             reply.done(0)
         elif kind == "RollbackTran":
-            self.rollback(reply)
+            name = getattr(st, "name", None)
+            if name and self.trancount and self.transaction.rollback_to(name):
+                pass  # back to the savepoint; the transaction goes on
+            else:
+                self.rollback(reply)
             reply.done(0)
         elif kind == "SaveTran":
+            if self.trancount == 0:
+                raise errors.SqlError(628, "Cannot issue SAVE TRANSACTION when there is no BEGIN TRANSACTION.", 16, 1)
+            self.transaction.save(st.name)
             reply.done(0)
         elif kind == "Declare":
             for name, typ, expr in st.variables:

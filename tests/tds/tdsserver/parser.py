@@ -39,7 +39,8 @@ def _parse(sql):
     statements = []
     pos = 0
     while True:
-        fast = bulk_values.try_parse(sql, pos) or (statements and bulk_values.try_parse_guard(sql, pos))
+        fast = (bulk_values.try_parse(sql, pos) or bulk_values.try_parse_transaction(sql, pos) or
+                (statements and bulk_values.try_parse_guard(sql, pos)))
         if not fast:
             break
         node, pos = fast
@@ -132,13 +133,11 @@ class Parser(Cursor):
             node = ast.CommitTran()
         elif u == "ROLLBACK":
             self.next()
-            self._tran_tail()
-            node = ast.RollbackTran()
+            node = ast.RollbackTran(name=self._tran_tail())
         elif u == "SAVE":
             self.next()
             self.expect_word("TRAN", "TRANSACTION")
-            self.identifier()
-            node = ast.SaveTran()
+            node = ast.SaveTran(name=self.identifier())
         elif u == "DECLARE":
             node = self.declare()
         elif u == "IF":
@@ -182,9 +181,11 @@ class Parser(Cursor):
         return t.pos + len(t.text)
 
     def _tran_tail(self):
+        """The transaction or savepoint name after COMMIT/ROLLBACK TRANSACTION, if any."""
         if self.accept_word("TRAN", "TRANSACTION", "WORK"):
             if self.tok.kind in (IDENT, QIDENT) and not self.tok.is_keyword() and self.tok.value.upper() not in _STATEMENT_WORDS:
-                self.next()
+                return self.next().value
+        return None
 
     # --- SELECT ------------------------------------------------------------
     def subselect(self):
