@@ -273,6 +273,34 @@ TEST_F(KeysEndToEnd, RowsThatBreakAUniqueIndexOnSqlServerFailTheirTableWithTheDu
   EXPECT_EQ(serverRows("SELECT COUNT(*) FROM sys.tables WHERE name LIKE N'%Codes%'"), std::vector<std::string>{"0"});
 }
 
+TEST_F(KeysEndToEnd, OverwritingARelatedAccessTableKeepsItsRelationshipOrTheOldTable) {
+  addSelected(list1, "Table2");
+  SendTablesToSqlServer(parts());
+  ASSERT_FALSE(summary().contains("Not sent")) << summary().toStdString();
+  // Back over the Access table that Table1's relationship refers to.
+  addSelected(list2, "Table2");
+  env.script().answerYes();
+  SendTablesToAccess(parts());
+  EXPECT_TRUE(env.script().reports().isEmpty()) << env.script().reports().join("\n").toStdString();
+  data::TableSchema back = openAccessAt(source)->tableSchema("Table2");
+  ASSERT_EQ(back.referenced_by.size(), 1u);
+  EXPECT_EQ(back.referenced_by[0].key.name, "Table2Table1");
+  EXPECT_EQ(back.referenced_by[0].key.on_delete, data::ReferenceAction::Cascade);
+
+  // Rows that would leave an order of Table1 without its Table2 row: the
+  // replace is refused with Access's text and the old table stays.
+  runServer(database, {"DELETE FROM [Table2] WHERE [id] = 2"});
+  env.script().shown.clear();
+  env.script().answerYes();
+  SendTablesToAccess(parts());
+  const QStringList reports = env.script().reports();
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_TRUE(reports[0].contains("a related record is required in table 'Table2'")) << reports[0].toStdString();
+  EXPECT_EQ(readAll(*openAccessAt(source), "SELECT * FROM [Table2]").size(), 3u);
+  back = openAccessAt(source)->tableSchema("Table2");
+  EXPECT_EQ(back.referenced_by.size(), 1u);
+}
+
 TEST_F(KeysEndToEnd, TurnedOffTablesArriveWithoutKeys) {
   keep_keys = false;
   addSelected(list1, "Table1");
