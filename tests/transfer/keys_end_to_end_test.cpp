@@ -219,18 +219,26 @@ TEST_F(KeysEndToEnd, AnAccessFileGoesToSqlServerAndBackWithItsKeysIndexesAutoNum
   ASSERT_TRUE(CopySharedFile("V2007/indexTestV2007.accdb", source));
   logins.access() = {source, QString()};
   run(*openAccessAt(source),
-      {"CREATE TABLE [Tickets] ([No] COUNTER PRIMARY KEY, [Code] TEXT(10) NOT NULL, [Owner] INTEGER, [At] DATETIME)",
+      {"CREATE TABLE [Tickets] ([No] COUNTER PRIMARY KEY, [Code] TEXT(10) NOT NULL, [Owner] INTEGER, "
+       "[At] DATETIME DEFAULT Now(), [Kind] TEXT(8) DEFAULT 'plain', [Qty] SHORT DEFAULT 1)",
        "CREATE UNIQUE INDEX [ByCode] ON [Tickets] ([Code])", "CREATE INDEX [ByAt] ON [Tickets] ([At] DESC)",
        "ALTER TABLE [Tickets] ADD CONSTRAINT [Table2Tickets] FOREIGN KEY ([Owner]) REFERENCES [Table2] ([id])",
-       "INSERT INTO [Tickets] ([Code], [Owner], [At]) VALUES ('x1', NULL, #2001-02-03#)",
-       "INSERT INTO [Tickets] ([No], [Code], [Owner]) VALUES (40, 'x2', NULL)",
-       "INSERT INTO [Tickets] ([Code], [Owner]) VALUES ('x3', NULL)"});
+       "INSERT INTO [Tickets] ([Code], [Owner], [At], [Kind], [Qty]) VALUES ('x1', NULL, #2001-02-03#, NULL, NULL)",
+       "INSERT INTO [Tickets] ([No], [Code], [Owner], [At], [Kind], [Qty]) VALUES (40, 'x2', NULL, NULL, 'odd', 2)",
+       "INSERT INTO [Tickets] ([Code], [Owner], [At], [Kind], [Qty]) VALUES ('x3', NULL, NULL, NULL, NULL)"});
   const QStringList tables{"Table1", "Table2", "Table3", "Tickets"};
   const data::TableSchema tickets = openAccessAt(source)->tableSchema("Tickets");
   ASSERT_EQ(tickets.columns[0].identity->next, 42);
   for (const QString& t : tables) addSelected(list1, t);
   SendTablesToSqlServer(parts());
   ASSERT_FALSE(summary().contains("Not sent")) << summary().toStdString();
+  // The literal defaults go as constraints; the computed one is named.
+  EXPECT_TRUE(summary().contains("Tickets: default Now() of At not carried")) << summary().toStdString();
+  const data::TableSchema there = openServer(database)->tableSchema("Tickets");
+  EXPECT_EQ(there.column("Kind")->default_text, "(N'plain')");
+  EXPECT_EQ(there.column("Qty")->default_text, "((1))");
+  EXPECT_EQ(there.column("At")->default_text, "");
+  env.script().shown.clear();
 
   logins.access() = {mdb, QString()};  // back into an empty file
   for (const QString& t : tables) addSelected(list2, t);
@@ -245,7 +253,7 @@ TEST_F(KeysEndToEnd, AnAccessFileGoesToSqlServerAndBackWithItsKeysIndexesAutoNum
   EXPECT_EQ(relationships.size(), 4) << relationships.join("\n").toStdString();
   EXPECT_EQ(RelationshipRows(mdb).join("\n").toStdString(), relationships.join("\n").toStdString());
   const QString rows_there = mdbExport("Tickets");  // the target
-  EXPECT_EQ(rows_there, "No,Code,Owner,At\n1,\"x1\",,\"02/03/01 00:00:00\"\n40,\"x2\",,\n41,\"x3\",,\n");
+  EXPECT_EQ(rows_there, "No,Code,Owner,At,Kind,Qty\n1,\"x1\",,\"02/03/01 00:00:00\",,\n40,\"x2\",,,\"odd\",2\n41,\"x3\",,,,\n");
   for (const QString& t : {QStringLiteral("Table1"), QStringLiteral("Table2"), QStringLiteral("Table3")}) {
     QProcess p;
     p.start("mdb-export", {source, t});
@@ -255,6 +263,8 @@ TEST_F(KeysEndToEnd, AnAccessFileGoesToSqlServerAndBackWithItsKeysIndexesAutoNum
   const data::TableSchema back = openAccess()->tableSchema("Tickets");
   ASSERT_TRUE(back.columns[0].identity.has_value());
   EXPECT_EQ(back.columns[0].identity->next, 42);
+  EXPECT_EQ(back.column("Kind")->default_text, "'plain'");
+  EXPECT_EQ(back.column("Qty")->default_text, "1");
 }
 
 TEST_F(KeysEndToEnd, RowsThatBreakAUniqueIndexOnSqlServerFailTheirTableWithTheDuplicateNamed) {
