@@ -16,6 +16,7 @@
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
 #include "transfer/key_statements.h"
+#include "transfer/preflight.h"
 #include "transfer/progress.h"
 #include "transfer/staged_load.h"
 #include "shell/kit/sql_text.h"
@@ -311,6 +312,13 @@ class Transfer {
       staged_statement =
           defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys, &deferred);
       statement = defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys);
+    }
+    // Customized types are checked against the rows before anything is
+    // changed; the user may stop there.
+    if (w_.check15 && !ConfirmPreflight(env_, CheckDeclaredTable(env_, w_.logins, true, ObjectEntry{name, kKindTable, QString()},
+                                                                 statement, opening))) {
+      monitor_.endTable(TableOutcome::Cancelled, QStringLiteral("stopped after the pre-flight check"));
+      return false;
     }
 
     // Target column names in the order of the source fields: a numeric name

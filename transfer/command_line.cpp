@@ -34,6 +34,9 @@ const OptionLine kOptions[] = {
     {"--overwrite", "yes|no", "answer to \"Would you like to overwrite ...?\" (default no)"},
     {"--queries", "translate|unchanged", "queries become views translated into T-SQL, or with their Access SQL "
                                          "unchanged (default: as the window's box was left)"},
+    {"--check-only", nullptr, "only check the named tables' values against the target column types (the "
+                             "pre-flight check) and print what they cannot hold; nothing is changed"},
+    {"--no-check", nullptr, "skip the pre-flight check before the transfer"},
     {"--no-keys", nullptr, "send columns and rows only: no keys, indexes, AutoNumber/IDENTITY or relationships "
                            "(default: as the window's \"Keep keys and indexes\" box was left)"},
     {"--no-verify", nullptr, "do not compare each sent table with its source afterwards"},
@@ -92,6 +95,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       c.problem = name + QStringLiteral(" needs a value (") + QLatin1String(known->value) + QLatin1Char(')');
     }
   }
+  if (c.has("--check-only") && c.has("--no-check") && c.problem.isEmpty())
+    c.problem = QStringLiteral("give either --check-only or --no-check");
+  if (c.has("--check-only") && c.action != CommandLine::ToSqlServer && c.action != CommandLine::ToAccess &&
+      c.action != CommandLine::Help && c.problem.isEmpty())
+    c.problem = QStringLiteral("--check-only needs a direction (--to-sqlserver or --to-access)");
   if (c.has("--overwrite")) {
     const QString o = c.value("--overwrite").toLower();
     if (o != QLatin1String("yes") && o != QLatin1String("no") && c.problem.isEmpty())
@@ -146,9 +154,14 @@ QString CommandLineHelp() {
       "                                (default ~/.local/state/ferrolink/transfers.log)\n"
       "\nProgress goes to stderr; Ctrl+C (SIGINT) or SIGTERM stops after the current portion:\n"
       "the table in progress is undone, tables already sent stay.\n"
+      "\nBefore a transfer the pre-flight check prints the values the target column types cannot\n"
+      "hold (dates out of range, texts too long, numbers too large, Null in Yes/No); the\n"
+      "transfer goes on. --check-only stops after it.\n"
       "\nExit status:\n"
-      "  0  every name was sent (or deliberately not overwritten) and verified\n"
-      "  1  a failure: a name not found, a table not sent, a database not reached\n"
+      "  0  every name was sent (or deliberately not overwritten) and verified;\n"
+      "     with --check-only: every value fits its target type\n"
+      "  1  a failure: a name not found, a table not sent, a database not reached;\n"
+      "     with --check-only: a value the target type cannot hold, or a table not checked\n"
       "  2  a command line that cannot be understood\n"
       "  3  verification found a table that differs from its source\n"
       "  4  cancelled\n");

@@ -24,8 +24,10 @@
 #include "connect/access_catalog.h"
 #include "connect/sqlserver_catalog.h"
 #include "transfer/access_to_sqlserver.h"
+#include "transfer/preflight.h"
 #include "transfer/run_log.h"
 #include "transfer/sqlserver_to_access.h"
+#include "transfer/transfer_support.h"
 #include "transfer/verification.h"
 
 namespace ferrolink {
@@ -351,11 +353,18 @@ void Form2::runTransfer(void (*send)(const WindowParts&), const QString& directi
   p.translate_queries = read.translate_queries;
   p.customize = read.customize;
 
-  monitor_ = std::make_unique<TransferMonitor>();
-  p.monitor = monitor_.get();
   int selected = 0;
   for (int i = 0; i < source.count(); ++i) selected += source.isSelected(i);
-  monitor_->beginRun(direction, selected);
+  const bool from_access = &source == &mAccessObjects;
+  // Before anything is changed: the values the target types cannot hold.
+  // With customization each table is checked after its dialog, against
+  // the types chosen there.
+  if (selected > 0 && !(from_access ? p.check15 : p.check16) && !preflight(logged, log, from_access, source)) return;
+
+  monitor_ = std::make_unique<TransferMonitor>();
+  p.monitor = monitor_.get();
+  monitor_->beginRun(direction, selected,
+                     selected > 1 ? CountSelectedRows(logged, logins_, &source == &mAccessObjects, source) : -1);
   monitor_->onProgress = [this](const ProgressView& v) {
     QString text = ProgressLine(v);
     ProgressBar1->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
@@ -396,6 +405,25 @@ void Form2::runTransfer(void (*send)(const WindowParts&), const QString& directi
                                      MessageIcon::None)) {
     env_.shell().open(log.path());
   }
+}
+
+bool Form2::preflight(Env& logged, RunLog& log, bool from_access, const ObjectList& source) {
+  ProgressBar1->setFormat(QStringLiteral("Checking the values against the target types ..."));
+  ProgressBar1->setTextVisible(true);
+  env_.events().setBusy(this, true);
+  const PreflightReport report = CheckSelection(logged, logins_, from_access, source);
+  env_.events().setBusy(this, false);
+  ProgressBar1->setTextVisible(false);
+  log.write(QStringLiteral("pre-flight check: %1 tables, %2 values the target types cannot hold, %3 s")
+                .arg(report.tables_checked)
+                .arg(report.offending())
+                .arg(report.seconds, 0, 'f', 2));
+  if (!report.clean()) log.write(PreflightText(report));
+  if (ConfirmPreflight(env_, report)) return true;
+  log.write(QStringLiteral("stopped after the pre-flight check; nothing was changed"));
+  ProgressBar1->setFormat(QStringLiteral("Stopped after the pre-flight check; nothing was changed"));
+  ProgressBar1->setTextVisible(true);
+  return false;
 }
 
 void Form2::CancelButton_Click() {

@@ -30,6 +30,7 @@ namespace ferrolink {
 class Env;
 class OperationGate;
 class PointerConvention;
+class RunLog;
 
 class Form2 final : public QWidget {
  public:
@@ -118,6 +119,8 @@ class Form2 final : public QWidget {
   void layOut();
   void setControlsEnabled(bool enabled);
   void runTransfer(void (*send)(const WindowParts&), const QString& direction, const ObjectList& source);
+  // The pre-flight check of the selection; false when the user stops.
+  bool preflight(Env& logged, RunLog& log, bool from_access, const ObjectList& source);
 
   Env& env_;
   const LoginFields& logins_;

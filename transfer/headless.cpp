@@ -21,15 +21,18 @@
 #include "shell/kit/access_names.h"
 #include "shell/kit/error_report.h"
 #include "shell/kit/list_helpers.h"
+#include "shell/kit/main_helpers.h"
 #include "shell/kit/object_kinds.h"
 #include "shell/kit/settings_keys.h"
 #include "shell/kit/sql_text.h"
 #include "shell/kit/window_parts.h"
 #include "transfer/access_to_sqlserver.h"
 #include "transfer/command_line.h"
+#include "transfer/preflight.h"
 #include "transfer/progress.h"
 #include "transfer/run_log.h"
 #include "transfer/sqlserver_to_access.h"
+#include "transfer/transfer_support.h"
 #include "transfer/verification.h"
 
 namespace ferrolink {
@@ -322,6 +325,11 @@ class Run {
 
   int list() {
     readCatalogs();
+    int failures = env_.headlessDialogs().errors;
+    if (!FileExists(logins_->accessSource().path)) {
+      console_.line(QStringLiteral("error: there is no Access file ") + logins_->accessSource().path);
+      ++failures;
+    }
     if (c_.has("--json")) {
       io_.out << QJsonDocument(QJsonObject{{"access", ListJson(list1_)}, {"sqlserver", ListJson(list2_)}})
                      .toJson(QJsonDocument::Indented);
@@ -330,7 +338,7 @@ class Run {
         for (int i = 0; i < list->count(); ++i) io_.out << side << '\t' << EntryKind(list, i) << '\t' << list->text(i) << '\n';
     }
     io_.out.flush();
-    return env_.headlessDialogs().errors == 0 ? kExitSent : kExitFailure;
+    return failures == 0 ? kExitSent : kExitFailure;
   }
 
   int transfer() {
@@ -355,6 +363,8 @@ class Run {
       found << (to_sql ? entry.text() : entry.name);
       if (!to_sql) source_names_[entry.name] = SqlServerObjectName(entry);
     }
+    if (c_.has("--check-only")) return checkOnly(to_sql, source, failures);
+    if (!c_.has("--no-check") && !found.isEmpty()) preflight(to_sql, source);
     console_.line((to_sql ? QStringLiteral("Sending to SQL Server: ") : QStringLiteral("Sending to Access: ")) +
                   found.join(QStringLiteral(", ")));
 
@@ -372,7 +382,8 @@ class Run {
       console_.line(line);
     };
     monitor_.beginRun(to_sql ? QStringLiteral("to SQL Server") : QStringLiteral("to Access"),
-                      static_cast<int>(found.size()));
+                      static_cast<int>(found.size()),
+                      found.size() > 1 ? CountSelectedRows(env_, *logins_, to_sql, source) : -1);
     if (!found.isEmpty() && !monitor_.cancelRequested()) {
       const int before = env_.headlessDialogs().errors;
       WindowParts parts{env_, *logins_};
@@ -426,6 +437,49 @@ class Run {
     static const char* const kLast[] = {"Done.", "Finished with errors.", "", "Verification found differences.",
                                         "Cancelled."};
     console_.line(QString::fromLatin1(kLast[code]));
+    return code;
+  }
+
+  // The pre-flight check of the selected tables with the type maps' types.
+  // A run without windows has no one to ask: the findings are printed and
+  // logged, and the transfer goes on (--check-only stops here instead).
+  PreflightReport preflight(bool to_sql, const ObjectList& source) {
+    console_.line(QStringLiteral("Checking the values against the target types ..."));
+    PreflightReport report = CheckSelection(env_, *logins_, to_sql, source);
+    const QString text = PreflightText(report);
+    log_.write(QStringLiteral("pre-flight check: %1 tables, %2 values the target types cannot hold, %3 s")
+                   .arg(report.tables_checked)
+                   .arg(report.offending())
+                   .arg(report.seconds, 0, 'f', 2));
+    if (!text.isEmpty()) {
+      log_.write(text);
+      console_.line(OneLine(text));
+    }
+    return report;
+  }
+
+  // --check-only: the report on stdout; 0 when every value fits, 1
+  // otherwise (or when a table could not be checked). Nothing is changed.
+  int checkOnly(bool to_sql, const ObjectList& source, int failures) {
+    console_.line(QStringLiteral("Checking the values against the target types ..."));
+    const PreflightReport report = CheckSelection(env_, *logins_, to_sql, source);
+    bool unchecked = !report.error.isEmpty();
+    for (const PreflightTable& t : report.tables) unchecked |= !t.error.isEmpty();
+    const int code = failures == 0 && report.clean() && !unchecked ? kExitSent : kExitFailure;
+    log_.write(QStringLiteral("pre-flight check only: %1 tables, %2 values the target types cannot hold")
+                   .arg(report.tables_checked)
+                   .arg(report.offending()));
+    if (!report.clean() || unchecked) log_.write(PreflightText(report));
+    if (c_.has("--json")) {
+      QJsonObject json = PreflightJson(report);
+      json["exit_code"] = code;
+      io_.out << QJsonDocument(json).toJson(QJsonDocument::Indented);
+    } else if (report.clean() && !unchecked) {
+      io_.out << QStringLiteral("Every value fits its target type (%1 tables checked).\n").arg(report.tables_checked);
+    } else {
+      io_.out << OneLine(PreflightText(report)) << '\n';
+    }
+    io_.out.flush();
     return code;
   }
 

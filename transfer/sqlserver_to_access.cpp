@@ -14,6 +14,7 @@
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
 #include "transfer/key_statements.h"
+#include "transfer/preflight.h"
 #include "transfer/progress.h"
 #include "transfer/reject_file.h"
 #include "shell/kit/sql_text.h"
@@ -158,6 +159,14 @@ class Transfer {
     customized_ = statement_ != opening;
     keys_ = schema_ ? PlanAccessKeys(*schema_, name, customized_) : AccessKeyPlan{};
     if (statement_ == opening) trap_.step(130, [&] { defaultFieldList(); });
+    // Customized types are checked against the rows before anything is
+    // changed; the user may stop there.
+    if (w_.check16 && !ConfirmPreflight(env_, CheckDeclaredTable(env_, w_.logins, false, entry, statement_, opening))) {
+      closeConnections();
+      env_.events().setBusy(w_.window, false);
+      monitor_.endTable(TableOutcome::Cancelled, QStringLiteral("stopped after the pre-flight check"));
+      return false;
+    }
 
     // An overwrite builds the new table under a name of its own and puts it
     // in the old one's place only once it is whole, in one atomic step: a

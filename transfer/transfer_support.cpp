@@ -1,6 +1,8 @@
 // Progress of the transfers (see transfer_support.h).
 #include "transfer/transfer_support.h"
 
+#include "shell/kit/object_kinds.h"
+#include "shell/kit/sql_text.h"
 #include "transfer/progress.h"
 
 
@@ -32,6 +34,35 @@ void ProgressMeter::beforeRow(int64_t r) {
   if (changed && bar_) bar_(percent);
   shown_ = percent;
   if (changed || r % kRowsPerPump == 0) env_.events().processPendingEvents();
+}
+
+int64_t CountSelectedRows(Env& env, const LoginFields& logins, bool from_access, const ObjectList& source) {
+  try {
+    auto c = env.newConnection();
+    c->setCursorLocation(data::kCursorClient);
+    c->open(from_access ? AccessConnectionText(logins) : SqlServerConnectionText(logins));
+    int64_t total = 0;
+    for (int i = 0; i < source.count(); ++i) {
+      if (!source.isSelected(i) || (from_access && EntryKind(&source, i) == kKindView)) continue;
+      const QString name = source.text(i);
+      if (from_access) {
+        // The engine counts a table without reading its rows.
+        auto rs = c->openRecordset(Utf8(SelectAllStatement(name)), data::kCursorStatic, data::kLockReadOnly);
+        total += rs->recordCount();
+        rs->close();
+      } else {
+        auto rs = c->openRecordset(Utf8(QStringLiteral("SELECT COUNT_BIG(*) FROM ") + QuoteName(name)));
+        const auto* n = std::get_if<int64_t>(&rs->field(0).value);
+        if (!n) return -1;
+        total += *n;
+        rs->close();
+      }
+    }
+    c->close();
+    return total;
+  } catch (const std::exception&) {
+    return -1;  // the transfer itself will say what is wrong
+  }
 }
 
 TransferMonitor& MonitorOf(const WindowParts& parts) {

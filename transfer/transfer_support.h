@@ -52,6 +52,12 @@ class ProgressMeter {
   TransferMonitor* monitor_;
 };
 
+// The rows of the selected tables of `source` together (queries and
+// views of the Access side send no rows), counted before the copy so that
+// progress can tell the time left for the whole selection; -1 when they
+// cannot be counted. Opens and closes a connection of its own.
+int64_t CountSelectedRows(Env& env, const LoginFields& logins, bool from_access, const ObjectList& source);
+
 // The parts' monitor, or one that watches nothing (so the transfers need
 // not test for it).
 TransferMonitor& MonitorOf(const WindowParts& parts);

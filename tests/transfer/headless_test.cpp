@@ -43,6 +43,8 @@ class Headless : public ::testing::Test {
     HeadlessIo io{out_stream, err_stream};
     io.environment = [this](const char* name) { return environment.value(QLatin1String(name)); };
     io.log_path = logPath();
+    io.terminal = terminal;
+    io.progress_interval = std::chrono::milliseconds(0);
     return RunHeadless(args, env, io);
   }
   QString logPath() const { return dir.filePath("state/ferrolink/transfers.log"); }
@@ -58,6 +60,7 @@ class Headless : public ::testing::Test {
   QTemporaryDir dir;
   QString mdb, out, err;
   QMap<QString, QString> environment;
+  bool terminal = false;
   TestEnv env{Backends::Fake};
 };
 
@@ -72,6 +75,21 @@ TEST_F(Headless, SendsToSqlServerWithTheOptionsLogin) {
   EXPECT_TRUE(err.contains("100%"));
   EXPECT_TRUE(err.contains("Customers: sent, 1 rows read, 1 written, 0 refused")) << err.toStdString();
   EXPECT_TRUE(err.endsWith("Done.\n"));
+}
+
+// On a terminal the progress is one line rewritten in place and cleared
+// before any other line; elsewhere it comes as plain lines.
+TEST_F(Headless, ProgressIsOneUpdatingLineOnATerminal) {
+  terminal = true;
+  EXPECT_EQ(run({"--to-sqlserver", "Customers", "--access-file", mdb}), 0);
+  EXPECT_TRUE(err.contains("\rCustomers: 1 of 1 rows\x1b[K")) << err.toStdString();
+  EXPECT_TRUE(err.contains("\r\x1b[KCustomers: sent, 1 rows\n"));
+  EXPECT_FALSE(err.contains("100%"));
+  terminal = false;
+  err.clear();
+  EXPECT_EQ(run({"--to-sqlserver", "Customers", "--access-file", mdb, "--overwrite", "yes"}), 0);
+  EXPECT_FALSE(err.contains("\x1b"));
+  EXPECT_TRUE(err.contains("  100% Customers: 1 of 1 rows\n")) << err.toStdString();
 }
 
 TEST_F(Headless, SendsToAccessWithTheSavedLogin) {
@@ -217,6 +235,8 @@ TEST_F(Headless, ListPrintsBothSidesAsLinesOrJson) {
   const QJsonObject list = QJsonDocument::fromJson(out.toUtf8()).object();
   EXPECT_EQ(list["sqlserver"].toArray().at(0).toObject()["name"].toString(), "Orders");
   EXPECT_EQ(list["access"].toArray().size(), 2);
+  EXPECT_EQ(run({"--list", "--access-file", dir.filePath("missing.mdb")}), 1);
+  EXPECT_TRUE(err.contains("error: there is no Access file ")) << err.toStdString();
 }
 
 TEST_F(Headless, JsonSummaryOnStdout) {
