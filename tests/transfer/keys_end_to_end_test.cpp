@@ -131,6 +131,22 @@ TEST_F(KeysEndToEnd, BothLoadPathsKeepAutoNumbersAndOverwriteAKeyedTable) {
   }
 }
 
+TEST_F(KeysEndToEnd, ATextPrimaryKeyAndARequiredEmptyTextGoByBulkCopy) {
+  // Both text columns wait for NOT NULL until the rows are in (db-lib sends
+  // the empty text as NULL); the key is made on them after that.
+  run(*openAccessAt(source), {"CREATE TABLE [Codes] ([Code] TEXT(5) PRIMARY KEY, [Label] TEXT(20) NOT NULL)",
+                              "INSERT INTO [Codes] VALUES ('b', '')", "INSERT INTO [Codes] VALUES ('a', 'first')"});
+  addSelected(list1, "Codes");
+  SendTablesToSqlServer(parts());
+  ASSERT_TRUE(env.script().messages().isEmpty()) << env.script().messages().join("\n").toStdString();
+  const data::TableSchema arrived = openServer(database)->tableSchema("Codes");
+  EXPECT_EQ(arrived.primary_key, (std::vector<data::KeyColumn>{{"Code", false}}));
+  EXPECT_TRUE(arrived.columns[0].required);
+  EXPECT_TRUE(arrived.columns[1].required);
+  EXPECT_EQ(serverRows("SELECT [Code], [Label], LEN([Label]) FROM [Codes] ORDER BY [Code]"),
+            (std::vector<std::string>{"a|first|5", "b||0"}));
+}
+
 TEST_F(KeysEndToEnd, SendingAgainOverwritesTablesThatForeignKeysReferTo) {
   addSelected(list1, "Table1");
   addSelected(list1, "Table2");
