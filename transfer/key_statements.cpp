@@ -114,6 +114,30 @@ std::optional<QString> AccessDefault(const QString& sql_server_default) {
   return std::nullopt;
 }
 
+QStringList UniqueKeyColumns(const data::TableSchema& schema, const QString& statement) {
+  QStringList out;
+  if (statement.contains(QLatin1String(" PRIMARY KEY "))) {
+    for (const data::KeyColumn& k : schema.primary_key) out << FromUtf8(k.name);
+    return out;
+  }
+  for (const data::IndexSchema& index : schema.indexes) {
+    if (!index.unique ||
+        !statement.startsWith(QStringLiteral("CREATE UNIQUE INDEX ") + QuoteName(FromUtf8(index.name)) + QLatin1Char(' ')))
+      continue;
+    for (const data::KeyColumn& k : index.columns) out << FromUtf8(k.name);
+    break;
+  }
+  return out;
+}
+
+QString DuplicateKeysQuery(const QString& table, const QStringList& columns) {
+  QStringList quoted;
+  for (const QString& c : columns) quoted << QuoteName(c);
+  const QString list = quoted.join(QStringLiteral(", "));
+  return QStringLiteral("SELECT TOP 5 ") + list + QStringLiteral(", COUNT(*) FROM ") + QuoteName(table) +
+         QStringLiteral(" GROUP BY ") + list + QStringLiteral(" HAVING COUNT(*) > 1");
+}
+
 QString RequiredColumnStatement(const QString& table, const SqlServerKeyPlan::Deferred& column) {
   return QStringLiteral("ALTER TABLE ") + QuoteName(table) + QStringLiteral(" ALTER COLUMN ") + QuoteName(column.column) +
          QLatin1Char(' ') + column.type + QStringLiteral(" NOT NULL");

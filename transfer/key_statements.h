@@ -71,6 +71,15 @@ std::optional<QString> SqlServerDefault(const QString& access_default);
 // computed one (getdate(), newid()).
 std::optional<QString> AccessDefault(const QString& sql_server_default);
 
+// The columns of the unique key that `statement` (one of after_copy)
+// makes, by the table's primary key or the index it names; empty for a
+// statement that makes none.
+QStringList UniqueKeyColumns(const data::TableSchema& schema, const QString& statement);
+
+// The keys of `columns` that more than one row of `table` holds, at most
+// five, with how many rows hold each.
+QString DuplicateKeysQuery(const QString& table, const QStringList& columns);
+
 // ALTER TABLE [table] ALTER COLUMN [column] type NOT NULL.
 QString RequiredColumnStatement(const QString& table, const SqlServerKeyPlan::Deferred& column);
 

@@ -295,6 +295,7 @@ TEST_F(KeysEndToEnd, RowsThatBreakAUniqueIndexOnSqlServerFailTheirTableWithTheDu
   EXPECT_TRUE(report.startsWith("Not sent:\r\nCodes: ")) << report.toStdString();
   EXPECT_TRUE(report.contains("'dbo.Codes'") && report.contains("'OneCode'") && report.contains("The duplicate key value is (a"))
       << report.toStdString();
+  EXPECT_TRUE(report.contains("Rows that share a key in Codes: (a) 2 rows")) << report.toStdString();
   EXPECT_TRUE(report.contains("Sent: Table2")) << report.toStdString();
   EXPECT_EQ(serverRows("SELECT COUNT(*) FROM sys.tables WHERE name LIKE N'%Codes%'"), std::vector<std::string>{"0"});
 }

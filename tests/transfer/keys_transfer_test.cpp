@@ -302,6 +302,19 @@ TEST(KeyStatements, LiteralDefaultsTravelBothWaysComputedOnesDoNot) {
   EXPECT_EQ(PlanSqlServerKeys(schema, "T", true, 0).notes, QStringList{"T: defaults not kept: the column types were customized"});
 }
 
+TEST(KeyStatements, AFailedUniqueKeyIsTracedToItsColumnsForTheRowsThatShareAKey) {
+  data::TableSchema schema;
+  schema.primary_key = {{"A", false}, {"B", true}};
+  schema.indexes = {{"One", true, {{"C", false}}, {}, {}}, {"Plain", false, {{"D", false}}, {}, {}}};
+  const SqlServerKeyPlan plan = PlanSqlServerKeys(schema, "T]", false, 1);
+  ASSERT_EQ(plan.after_copy.size(), 3);
+  EXPECT_EQ(UniqueKeyColumns(schema, plan.after_copy[0]), (QStringList{"A", "B"}));
+  EXPECT_EQ(UniqueKeyColumns(schema, plan.after_copy[1]), QStringList{"C"});
+  EXPECT_EQ(UniqueKeyColumns(schema, plan.after_copy[2]), QStringList{});
+  EXPECT_EQ(DuplicateKeysQuery("T]", {"A", "B"}),
+            "SELECT TOP 5 [A], [B], COUNT(*) FROM [T]]] GROUP BY [A], [B] HAVING COUNT(*) > 1");
+}
+
 TEST(KeyStatements, ForeignKeysNameTheirColumnsInStepAndOnlyActionsThatAreNotTheDefault) {
   data::ForeignKeySchema fk = Relationship("Lines]Orders", "Order", "Orders", "ID");
   fk.columns.push_back("Line");
