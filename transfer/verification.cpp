@@ -12,6 +12,8 @@
 #include "shell/kit/object_kinds.h"
 #include "shell/kit/sql_text.h"
 #include "shell/kit/utf8_text.h"
+#include "transfer/progress.h"
+#include "transfer/transfer_support.h"
 
 namespace ferrolink {
 namespace {
@@ -94,13 +96,14 @@ std::string NormalisedValue(const data::Value& value) {
   return std::visit(Visitor{}, value);
 }
 
-TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql) {
+TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql, const std::atomic<bool>* stop) {
   TableChecksums out;
   auto rs = connection.openRecordset(Utf8(sql));
   const int n = rs->fieldCount();
   for (int k = 0; k < n; ++k) out.columns << FromUtf8(rs->field(k).name);
   out.sums.assign(static_cast<size_t>(n), 0);
   for (; !rs->eof(); rs->moveNext()) {
+    if ((out.rows & 4095) == 0 && stop && stop->load(std::memory_order_relaxed)) throw TransferCancelled();
     ++out.rows;
     for (int k = 0; k < n; ++k) out.sums[static_cast<size_t>(k)] += Hash(NormalisedValue(rs->field(k).value));
   }
@@ -109,12 +112,12 @@ TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql
 }
 
 TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
-                         const QString& target_sql) {
+                         const QString& target_sql, const std::atomic<bool>* stop) {
   const auto start = std::chrono::steady_clock::now();
   TableCheck check;
   try {
-    const TableChecksums a = ComputeChecksums(source, source_sql);
-    const TableChecksums b = ComputeChecksums(target, target_sql);
+    const TableChecksums a = ComputeChecksums(source, source_sql, stop);
+    const TableChecksums b = ComputeChecksums(target, target_sql, stop);
     check.source_rows = a.rows;
     check.target_rows = b.rows;
     QStringList missing;
@@ -140,6 +143,8 @@ TableCheck CompareTables(data::Connection& source, const QString& source_sql, da
                       (differing.size() == 1 ? QStringLiteral("s") : QString());
     check.result = problems.isEmpty() ? TableCheck::Matched : TableCheck::Differs;
     check.text = problems.join(QStringLiteral("; "));
+  } catch (const TransferCancelled&) {
+    check = TableCheck();  // not verified
   } catch (...) {
     check.result = TableCheck::Failed;
     check.text = DescribeException(std::current_exception());
@@ -149,7 +154,7 @@ TableCheck CompareTables(data::Connection& source, const QString& source_sql, da
 }
 
 void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary,
-                      const QMap<QString, QString>& sources) {
+                      const QMap<QString, QString>& sources, const std::atomic<bool>* stop) {
   std::vector<TableReport*> sent;
   for (TableReport& t : summary.tables)
     if (t.outcome == TableOutcome::Sent && t.kind == kKindTable) sent.push_back(&t);
@@ -168,10 +173,19 @@ void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, T
     return;
   }
   for (TableReport* t : sent) {
-    env.events().processPendingEvents();
+    if (stop && stop->load()) {
+      summary.verification_cancelled = true;
+      break;
+    }
     const QString select = SelectAllStatement(t->name);
     const QString source = sources.contains(t->name) ? QStringLiteral("SELECT * FROM ") + sources[t->name] : select;
-    t->check = to_sql_server ? CompareTables(*access, select, *sql, select) : CompareTables(*sql, source, *access, select);
+    TableCheck check;
+    WhileResponsive(env, [&] {
+      check = to_sql_server ? CompareTables(*access, select, *sql, select, stop)
+                            : CompareTables(*sql, source, *access, select, stop);
+    });
+    t->check = check;
+    if (stop && stop->load() && check.result == TableCheck::NotChecked) summary.verification_cancelled = true;
   }
   access->close();
   sql->close();
