@@ -428,10 +428,40 @@ class Transfer {
   void addKeys(const QString& table, const TableKeys& table_keys, std::optional<int64_t> largest) {
     if (!table_keys.schema) return;
     const SqlServerKeyPlan& keys = *table_keys.plan;
-    for (const QString& s : keys.after_copy) ExecuteSql(*sql_, s);
+    for (const QString& s : keys.after_copy) {
+      try {
+        ExecuteSql(*sql_, s);
+      } catch (const data::DataError& e) {
+        const QString rows = rowsSharingAKey(table, UniqueKeyColumns(*table_keys.schema, s));
+        if (rows.isEmpty()) throw;
+        throw data::DataError(e.what() + Utf8(rows), e.number(), e.state());
+      }
+    }
     if (keys.identity_column.isEmpty()) return;
     if (const data::ColumnSchema* column = table_keys.schema->column(Utf8(keys.identity_column)))
       if (auto reseed = ReseedStatement(table, *column, table_keys.row_count, largest)) ExecuteSql(*sql_, *reseed);
+  }
+
+  // After a unique key failed: the keys more than one row holds under
+  // SQL Server's comparison, with how many rows hold each ("\r\nRows that
+  // share a key: (a) 2 rows"); empty when there is nothing to add.
+  QString rowsSharingAKey(const QString& table, const QStringList& columns) {
+    if (columns.isEmpty()) return QString();
+    QStringList shared;
+    try {
+      auto rs = sql_->openRecordset(Utf8(DuplicateKeysQuery(table, columns)));
+      for (; !rs->eof(); rs->moveNext()) {
+        QStringList key;
+        for (int k = 0; k < columns.size(); ++k) key << ValueText(rs->field(k).value).value_or(QStringLiteral("Null"));
+        shared << QStringLiteral("(") + key.join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                      ValueText(rs->field(int(columns.size())).value).value_or(QString()) + QStringLiteral(" rows");
+      }
+      rs->close();
+    } catch (const std::exception&) {
+      return QString();  // the server's own text stands alone
+    }
+    if (shared.isEmpty()) return QString();
+    return QStringLiteral("\r\nRows that share a key in ") + table + QStringLiteral(": ") + shared.join(QStringLiteral(", "));
   }
 
   // The relationships between tables of this click become foreign keys

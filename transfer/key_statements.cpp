@@ -72,6 +72,72 @@ QString SqlServerKeyPlan::declareStaged(const QString& column, const QString& pi
   return piece;
 }
 
+std::optional<QString> SqlServerDefault(const QString& access_default) {
+  QString t = access_default.trimmed();
+  if (t.startsWith(QLatin1Char('='))) t = t.mid(1).trimmed();
+  static const QRegularExpression kNumber(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+  if (t.isEmpty() || t.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0) return QString();
+  if (kNumber.match(t).hasMatch()) return QLatin1Char('(') + (t.startsWith(QLatin1Char('+')) ? t.mid(1) : t) + QLatin1Char(')');
+  for (const QChar quote : {QLatin1Char('"'), QLatin1Char('\'')}) {
+    if (t.size() < 2 || !t.startsWith(quote) || !t.endsWith(quote)) continue;
+    QString inner = t.mid(1, t.size() - 2);
+    const QString doubled = QString(quote) + quote;
+    if (inner.remove(doubled).contains(quote)) return std::nullopt;  // an expression of several texts
+    inner = t.mid(1, t.size() - 2).replace(doubled, QString(quote));
+    return QStringLiteral("(N'") + QuoteLiteral(inner) + QStringLiteral("')");
+  }
+  for (const char* yes : {"Yes", "True", "On"})
+    if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0) return QStringLiteral("(1)");
+  for (const char* no : {"No", "False", "Off"})
+    if (t.compare(QLatin1String(no), Qt::CaseInsensitive) == 0) return QStringLiteral("(0)");
+  return std::nullopt;
+}
+
+std::optional<QString> AccessDefault(const QString& sql_server_default) {
+  QString t = sql_server_default.trimmed();
+  // SQL Server keeps the definition in parentheses, numbers in two pairs.
+  while (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
+    int depth = 0;
+    bool outer = true;
+    for (qsizetype i = 0; i < t.size() - 1 && outer; ++i) {
+      depth += t[i] == QLatin1Char('(') ? 1 : t[i] == QLatin1Char(')') ? -1 : 0;
+      outer = depth > 0;
+    }
+    if (!outer) break;
+    t = t.mid(1, t.size() - 2).trimmed();
+  }
+  static const QRegularExpression kNumber(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+  static const QRegularExpression kText(QStringLiteral("^N?'((?:[^']|'')*)'$"));
+  if (t.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return QString();
+  if (kNumber.match(t).hasMatch()) return t;
+  if (const auto m = kText.match(t); m.hasMatch()) return QLatin1Char('\'') + m.captured(1) + QLatin1Char('\'');
+  return std::nullopt;
+}
+
+QStringList UniqueKeyColumns(const data::TableSchema& schema, const QString& statement) {
+  QStringList out;
+  if (statement.contains(QLatin1String(" PRIMARY KEY "))) {
+    for (const data::KeyColumn& k : schema.primary_key) out << FromUtf8(k.name);
+    return out;
+  }
+  for (const data::IndexSchema& index : schema.indexes) {
+    if (!index.unique ||
+        !statement.startsWith(QStringLiteral("CREATE UNIQUE INDEX ") + QuoteName(FromUtf8(index.name)) + QLatin1Char(' ')))
+      continue;
+    for (const data::KeyColumn& k : index.columns) out << FromUtf8(k.name);
+    break;
+  }
+  return out;
+}
+
+QString DuplicateKeysQuery(const QString& table, const QStringList& columns) {
+  QStringList quoted;
+  for (const QString& c : columns) quoted << QuoteName(c);
+  const QString list = quoted.join(QStringLiteral(", "));
+  return QStringLiteral("SELECT TOP 5 ") + list + QStringLiteral(", COUNT(*) FROM ") + QuoteName(table) +
+         QStringLiteral(" GROUP BY ") + list + QStringLiteral(" HAVING COUNT(*) > 1");
+}
+
 QString RequiredColumnStatement(const QString& table, const SqlServerKeyPlan::Deferred& column) {
   return QStringLiteral("ALTER TABLE ") + QuoteName(table) + QStringLiteral(" ALTER COLUMN ") + QuoteName(column.column) +
          QLatin1Char(' ') + column.type + QStringLiteral(" NOT NULL");
@@ -92,6 +158,10 @@ SqlServerKeyPlan PlanSqlServerKeys(const data::TableSchema& schema, const QStrin
     }
     if (required) lost << QStringLiteral("required columns");
     if (identity) lost << QStringLiteral("AutoNumber");
+    bool defaults = false;
+    for (const data::ColumnSchema& c : schema.columns)
+      defaults |= !c.default_text.empty() && SqlServerDefault(FromUtf8(c.default_text)) != QString();
+    if (defaults) lost << QStringLiteral("defaults");
     if (!lost.isEmpty())
       plan.notes << table + QStringLiteral(": ") + lost.join(QStringLiteral(", ")) +
                         QStringLiteral(" not kept: the column types were customized");
@@ -113,6 +183,19 @@ SqlServerKeyPlan PlanSqlServerKeys(const data::TableSchema& schema, const QStrin
         plan.notes << table + QStringLiteral(": ") + column.name +
                           QStringLiteral(" keeps its Replication IDs, but new rows get none (no AutoNumber of that kind on SQL Server)");
       if (column.not_null || !column.identity.isEmpty()) plan.columns << column;
+    }
+    for (const data::ColumnSchema& c : schema.columns) {
+      if (c.default_text.empty()) continue;
+      const QString text = FromUtf8(c.default_text), column = FromUtf8(c.name);
+      const std::optional<QString> value = SqlServerDefault(text);
+      if (!value)
+        plan.notes << table + QStringLiteral(": default ") + text + QStringLiteral(" of ") + column +
+                          QStringLiteral(" not carried: SQL Server gets only a number, a text or Yes/No");
+      else if (!value->isEmpty())
+        // Named after table and column: constraint names are schema-wide.
+        plan.after_copy << QStringLiteral("ALTER TABLE ") + quoted + QStringLiteral(" ADD CONSTRAINT ") +
+                               QuoteName(QStringLiteral("DF_") + table + QLatin1Char('_') + column) +
+                               QStringLiteral(" DEFAULT ") + *value + QStringLiteral(" FOR ") + QuoteName(column);
     }
     if (has_key)
       plan.after_copy << QStringLiteral("ALTER TABLE ") + quoted + QStringLiteral(" ADD CONSTRAINT ") +
@@ -179,6 +262,9 @@ QString AccessKeyPlan::declare(const QString& column, const QString& piece) cons
     type = QStringLiteral(" COUNTER");
   else if ((identity || not_null.contains(column, Qt::CaseInsensitive)) && !type.contains(QLatin1String("NOT NULL")))
     type += QStringLiteral(" NOT NULL");
+  for (const auto& [name, value] : defaults)
+    if (name.compare(column, Qt::CaseInsensitive) == 0 && !type.contains(QLatin1String(" DEFAULT ")))
+      type += QStringLiteral(" DEFAULT ") + value;
   return comma ? type + QLatin1Char(',') : type;
 }
 
@@ -210,9 +296,15 @@ AccessKeyPlan PlanAccessKeys(const data::TableSchema& schema, const QString& tab
   const QString quoted = QuoteName(table);
   for (const data::ColumnSchema& c : schema.columns) {
     const QString name = FromUtf8(c.name);
-    if (!c.default_text.empty())
-      plan.notes << table + QStringLiteral(": default ") + FromUtf8(c.default_text) + QStringLiteral(" of ") + name +
-                        QStringLiteral(" not carried");
+    if (!c.default_text.empty()) {
+      const std::optional<QString> value = customized ? std::nullopt : AccessDefault(FromUtf8(c.default_text));
+      if (!value)
+        plan.notes << table + QStringLiteral(": default ") + FromUtf8(c.default_text) + QStringLiteral(" of ") + name +
+                          (customized ? QStringLiteral(" not carried: the column types were customized")
+                                      : QStringLiteral(" not carried: Access gets only a number or a text"));
+      else if (!value->isEmpty() && !c.identity)
+        plan.defaults << qMakePair(name, *value);
+    }
     if (customized) continue;
     if (c.identity && plan.identity_column.isEmpty()) plan.identity_column = name;
     else if (c.required) plan.not_null << name;

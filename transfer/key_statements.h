@@ -60,6 +60,26 @@ SqlServerKeyPlan PlanSqlServerKeys(const data::TableSchema& schema, const QStrin
 std::optional<QString> ReseedStatement(const QString& table, const data::ColumnSchema& column, int64_t row_count,
                                        std::optional<int64_t> largest_value);
 
+// A default as Access keeps it (the DefaultValue text: 0, "abc", Yes) as
+// SQL Server's DEFAULT expression: "(0)", "(N'abc')", "(1)". Empty when
+// there is nothing to carry (Null); nullopt when it is computed (Now(), an
+// expression) or a date, which the summary names instead.
+std::optional<QString> SqlServerDefault(const QString& access_default);
+
+// The other way: SQL Server's stored definition ("((0))", "(N'it''s')") as
+// an Access DEFAULT literal ("0", "'it''s'"); empty for NULL, nullopt for a
+// computed one (getdate(), newid()).
+std::optional<QString> AccessDefault(const QString& sql_server_default);
+
+// The columns of the unique key that `statement` (one of after_copy)
+// makes, by the table's primary key or the index it names; empty for a
+// statement that makes none.
+QStringList UniqueKeyColumns(const data::TableSchema& schema, const QString& statement);
+
+// The keys of `columns` that more than one row of `table` holds, at most
+// five, with how many rows hold each.
+QString DuplicateKeysQuery(const QString& table, const QStringList& columns);
+
 // ALTER TABLE [table] ALTER COLUMN [column] type NOT NULL.
 QString RequiredColumnStatement(const QString& table, const SqlServerKeyPlan::Deferred& column);
 
@@ -86,11 +106,12 @@ QString PrimaryKeyConstraintName(const QString& table);
 // that is not an int, a default) is named in `notes`.
 struct AccessKeyPlan {
   QString identity_column;
+  QList<QPair<QString, QString>> defaults;  // column, Access literal
   QStringList after_copy;
   QStringList notes;
   QStringList not_null;  // columns declared NOT NULL
   // " INT," becomes " COUNTER," for the IDENTITY column, " INT NOT NULL,"
-  // for a required one.
+  // for a required one; a column with a default gets " DEFAULT 0".
   QString declare(const QString& column, const QString& piece) const;
 };
 AccessKeyPlan PlanAccessKeys(const data::TableSchema& schema, const QString& table, bool customized);

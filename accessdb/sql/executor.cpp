@@ -1,6 +1,7 @@
 // Layer: SQL. The statement executor (see executor.h).
 #include "accessdb/executor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <variant>
@@ -25,6 +26,7 @@
 #include "accessdb/write/page_allocator.h"
 #include "accessdb/write/property_writer.h"
 #include "accessdb/write/query_writer.h"
+#include "accessdb/write/relationship_writer.h"
 #include "accessdb/write/table_creator.h"
 #include "accessdb/write/table_dropper.h"
 #include "accessdb/write/table_writer.h"
@@ -432,6 +434,54 @@ void Executor::BulkAppend::commit() {
   state_.reset();
 }
 
+namespace {
+
+// The relationships with referential integrity that use `table` on either
+// side, as MSysRelationships keeps them (one row per column pair). One
+// without integrity is left out: it keeps the table from being dropped, as
+// it does for DROP TABLE.
+// Each with its referencing table.
+std::vector<std::pair<std::string, ForeignKeyConstraint>> EnforcedRelationshipsOf(write::PageAllocator& alloc,
+                                                                                  write::CatalogWriter& catalog,
+                                                                                  const std::string& table) {
+  auto rels = catalog.systemTable("MSysRelationships");
+  if (!rels) return {};
+  const int name_c = write::ColumnIndex(*rels, "szRelationship"), grbit_c = write::ColumnIndex(*rels, "grbit"),
+            icol_c = write::ColumnIndex(*rels, "icolumn"), obj_c = write::ColumnIndex(*rels, "szObject"),
+            col_c = write::ColumnIndex(*rels, "szColumn"), ref_c = write::ColumnIndex(*rels, "szReferencedObject"),
+            refcol_c = write::ColumnIndex(*rels, "szReferencedColumn");
+  if (std::min({name_c, grbit_c, icol_c, obj_c, col_c, ref_c, refcol_c}) < 0) return {};
+  auto rows = write::FindRows(alloc, rels, [&](const TableDef&, const std::vector<Value>& v) {
+    return SameAccessName(v[size_t(obj_c)].text, table) || SameAccessName(v[size_t(ref_c)].text, table);
+  });
+  std::sort(rows.begin(), rows.end(), [&](const write::StoredRow& a, const write::StoredRow& b) {
+    return a.values[size_t(icol_c)].integer < b.values[size_t(icol_c)].integer;
+  });
+  std::vector<std::pair<std::string, ForeignKeyConstraint>> out;
+  for (const write::StoredRow& row : rows) {
+    const auto& v = row.values;
+    const uint32_t grbit = uint32_t(v[size_t(grbit_c)].integer);
+    if (grbit & write::relationship_flag::kNoIntegrity) continue;
+    auto same = std::find_if(out.begin(), out.end(), [&](const auto& rel) {
+      return SameAccessName(rel.second.name, v[size_t(name_c)].text);
+    });
+    if (same == out.end()) {
+      ForeignKeyConstraint fk;
+      fk.name = v[size_t(name_c)].text;
+      fk.referenced_table = v[size_t(ref_c)].text;
+      fk.cascade_updates = grbit & write::relationship_flag::kCascadeUpdates;
+      fk.cascade_deletes = grbit & write::relationship_flag::kCascadeDeletes;
+      out.emplace_back(v[size_t(obj_c)].text, std::move(fk));
+      same = out.end() - 1;
+    }
+    same->second.columns.push_back(v[size_t(col_c)].text);
+    same->second.referenced_columns.push_back(v[size_t(refcol_c)].text);
+  }
+  return out;
+}
+
+}  // namespace
+
 void Executor::replaceTable(const std::string& source, const std::string& target) {
   Statement st(db_);
   auto& catalog = st.catalog();
@@ -439,10 +489,17 @@ void Executor::replaceTable(const std::string& source, const std::string& target
   if (!from || catalog.typeOf(*from) != object_type::kTable)
     throw AccessError(db_.missingObjectMessage(source), -1305);
   std::string name = target;
+  // The relationships of the table replaced go over to the new one in the
+  // same step: taken off before the drop (which they would refuse), made
+  // again once the new table has the name. One the new rows break refuses
+  // the whole replace with Access's text; the old table stays.
+  std::vector<std::pair<std::string, ForeignKeyConstraint>> carried;  // referencing table, relationship
   if (auto to = catalog.findObject(target)) {
     if (catalog.idOf(*to) == catalog.idOf(*from) || catalog.typeOf(*to) != object_type::kTable)
       AlreadyExists(target);
     name = catalog.nameOf(*to);
+    carried = EnforcedRelationshipsOf(st.alloc, catalog, name);
+    for (const auto& [table, fk] : carried) write::RemoveRelationship(st.alloc, catalog, st.indexes, fk.name, table);
     dropObject(st, name);
     // The source's catalog row is read again: the drop rewrote the catalog.
     from = catalog.findObject(source);
@@ -450,6 +507,7 @@ void Executor::replaceTable(const std::string& source, const std::string& target
   }
   CheckObjectName(name);
   catalog.rename(*from, name);
+  for (const auto& [table, fk] : carried) addForeignKey(st, table, fk);
   st.finish();
   schemaChanged();
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "accessdb/column_defaults.h"
 #include "accessdb/database.h"
 
 namespace accessdb {
@@ -54,8 +55,8 @@ void ApplyResultTypes(TableDef& table, const ObjectProperties& properties);
 std::vector<std::string> ColumnDefaultValues(const TableDef& table, const ObjectProperties& properties,
                                              const FormatInfo& format);
 
-// The same, read from the table's row in MSysObjects (for tools and tests;
-// the write path reads the row itself).
-std::vector<std::string> ReadColumnDefaults(Database& db, const TableDef& table);
+// The same, read from the table's row in MSysObjects: ReadColumnDefaults
+// in accessdb/column_defaults.h (for tools, tests and the program; the write
+// path reads the row itself).
 
 }  // namespace accessdb

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 
+#include "accessdb/column_defaults.h"
 #include "accessdb/error.h"
 #include "accessdb/name_compare.h"
 
@@ -109,9 +110,12 @@ TableSchema ReadAccessTableSchema(accessdb::Database& db, const std::string& tab
   auto def = db.table(entry->name);
   TableSchema out;
   out.table = def->name;
-  for (const auto& c : def->columns) {
+  const std::vector<std::string> defaults = accessdb::ReadColumnDefaults(db, *def);
+  for (size_t i = 0; i < def->columns.size(); ++i) {
+    const auto& c = def->columns[i];
     ColumnSchema column;
     column.name = c.name;
+    if (i < defaults.size()) column.default_text = defaults[i];
     column.required = !c.isNullable();
     if (c.flags & accessdb::column_flag::kAutoLong) {
       IdentitySchema identity;

@@ -58,6 +58,7 @@ INSERT INTO [Order Details] VALUES (3, 3, 4, 0);
 CREATE INDEX [OrderDate] ON [Orders] ([OrderDate]);
 ALTER TABLE [Order Details] ADD CONSTRAINT [OrdersOrder Details] FOREIGN KEY ([OrderID]) REFERENCES [Orders] ([OrderID]) ON DELETE CASCADE;
 ALTER TABLE [Order Details] ADD CONSTRAINT [ProductsOrder Details] FOREIGN KEY ([ProductID]) REFERENCES [Products] ([ProductID]);
+ALTER TABLE [Orders] ADD CONSTRAINT [CustomersOrders] FOREIGN KEY ([CustomerID]) REFERENCES [Customers] ([CustomerID]);
 CREATE VIEW [Orders With Customers] AS
 SELECT Orders.OrderID, Customers.CompanyName, Customers.City, Orders.OrderDate, Orders.Freight
 FROM Customers INNER JOIN Orders ON Customers.CustomerID = Orders.CustomerID;

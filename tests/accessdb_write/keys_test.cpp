@@ -152,6 +152,52 @@ TEST(KeyRefusals, LeaveTheFileByteForByteAsItWas) {
   EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
 }
 
+// Replacing a table that relationships use (an overwrite built under
+// another name): the relationships go over to the new table in the same
+// step; one the new rows break refuses the replace and leaves the file as
+// it was.
+TEST(ReplaceTable, CarriesTheRelationshipsOfTheTableItReplaces) {
+  AccessCopy file("templates/empty2007.accdb");
+  ASSERT_EQ(file.run(kShop), "");
+  const std::string again = "CREATE TABLE [~new] ([CustomerID] TEXT(5) CONSTRAINT [PK_new] PRIMARY KEY, "
+                            "[CompanyName] TEXT(40) NOT NULL, [City] TEXT(15), [Code] LONG)";
+  auto replace = [&](const std::string& source, const std::string& target) -> std::string {
+    auto db = file.openForWrite();
+    sql::Executor ex(*db);
+    try {
+      ex.replaceTable(source, target);
+    } catch (const AccessError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  // Without BONAP the order of 'bonap' would lose its customer.
+  ASSERT_EQ(file.run({again, "INSERT INTO [~new] VALUES ('ALFKI', 'Alfreds', 'Berlin', 1)",
+                      "INSERT INTO [~new] VALUES ('ÄRGER', 'Ärger', NULL, NULL)"}),
+            "");
+  const std::vector<uint8_t> before = ReadFileBytes(file.path());
+  EXPECT_NE(replace("~new", "Customers").find("a related record is required in table 'Customers'"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(file.path()), before);
+
+  ASSERT_EQ(file.run({"INSERT INTO [~new] VALUES ('BONAP', 'Bon app', 'Marseille', 2)"}), "");
+  EXPECT_EQ(replace("~new", "Customers"), "");
+  EXPECT_EQ(CheckAll(file), std::vector<std::string>{});
+  auto db = file.openForRead();
+  EXPECT_EQ(db->findObject("~new"), nullptr);
+  auto rels = ReadRelationships(*db);
+  ASSERT_EQ(rels.size(), 2u);
+  for (const auto& r : rels) {
+    if (r.name != "CustomersOrders") continue;
+    EXPECT_EQ(r.referenced_table, "Customers");
+    EXPECT_EQ(r.referenced_columns, std::vector<std::string>{"CustomerID"});
+    EXPECT_TRUE(r.cascadeUpdates());
+  }
+  // The relationship holds on the new table: an order needs its customer.
+  EXPECT_NE(file.run({"INSERT INTO [Orders] ([CustomerID]) VALUES ('NOONE')"}).find("a related record is required"),
+            std::string::npos);
+  EXPECT_NE(file.run({"DROP TABLE [Customers]"}).find("used in a relationship"), std::string::npos);
+}
+
 // Indexes come and go without leaking pages: the definition grows past one
 // page and shrinks back, and the index pages are freed.
 TEST(IndexLifecycle, CreateAndDropOnAFilledWideTableKeepsTheFileSoundAndFreesThePages) {

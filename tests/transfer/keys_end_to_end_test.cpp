@@ -131,6 +131,22 @@ TEST_F(KeysEndToEnd, BothLoadPathsKeepAutoNumbersAndOverwriteAKeyedTable) {
   }
 }
 
+TEST_F(KeysEndToEnd, ATextPrimaryKeyAndARequiredEmptyTextGoByBulkCopy) {
+  // Both text columns wait for NOT NULL until the rows are in (db-lib sends
+  // the empty text as NULL); the key is made on them after that.
+  run(*openAccessAt(source), {"CREATE TABLE [Codes] ([Code] TEXT(5) PRIMARY KEY, [Label] TEXT(20) NOT NULL)",
+                              "INSERT INTO [Codes] VALUES ('b', '')", "INSERT INTO [Codes] VALUES ('a', 'first')"});
+  addSelected(list1, "Codes");
+  SendTablesToSqlServer(parts());
+  ASSERT_TRUE(env.script().messages().isEmpty()) << env.script().messages().join("\n").toStdString();
+  const data::TableSchema arrived = openServer(database)->tableSchema("Codes");
+  EXPECT_EQ(arrived.primary_key, (std::vector<data::KeyColumn>{{"Code", false}}));
+  EXPECT_TRUE(arrived.columns[0].required);
+  EXPECT_TRUE(arrived.columns[1].required);
+  EXPECT_EQ(serverRows("SELECT [Code], [Label], LEN([Label]) FROM [Codes] ORDER BY [Code]"),
+            (std::vector<std::string>{"a|first|5", "b||0"}));
+}
+
 TEST_F(KeysEndToEnd, SendingAgainOverwritesTablesThatForeignKeysReferTo) {
   addSelected(list1, "Table1");
   addSelected(list1, "Table2");
@@ -219,18 +235,26 @@ TEST_F(KeysEndToEnd, AnAccessFileGoesToSqlServerAndBackWithItsKeysIndexesAutoNum
   ASSERT_TRUE(CopySharedFile("V2007/indexTestV2007.accdb", source));
   logins.access() = {source, QString()};
   run(*openAccessAt(source),
-      {"CREATE TABLE [Tickets] ([No] COUNTER PRIMARY KEY, [Code] TEXT(10) NOT NULL, [Owner] INTEGER, [At] DATETIME)",
+      {"CREATE TABLE [Tickets] ([No] COUNTER PRIMARY KEY, [Code] TEXT(10) NOT NULL, [Owner] INTEGER, "
+       "[At] DATETIME DEFAULT Now(), [Kind] TEXT(8) DEFAULT 'plain', [Qty] SHORT DEFAULT 1)",
        "CREATE UNIQUE INDEX [ByCode] ON [Tickets] ([Code])", "CREATE INDEX [ByAt] ON [Tickets] ([At] DESC)",
        "ALTER TABLE [Tickets] ADD CONSTRAINT [Table2Tickets] FOREIGN KEY ([Owner]) REFERENCES [Table2] ([id])",
-       "INSERT INTO [Tickets] ([Code], [Owner], [At]) VALUES ('x1', NULL, #2001-02-03#)",
-       "INSERT INTO [Tickets] ([No], [Code], [Owner]) VALUES (40, 'x2', NULL)",
-       "INSERT INTO [Tickets] ([Code], [Owner]) VALUES ('x3', NULL)"});
+       "INSERT INTO [Tickets] ([Code], [Owner], [At], [Kind], [Qty]) VALUES ('x1', NULL, #2001-02-03#, NULL, NULL)",
+       "INSERT INTO [Tickets] ([No], [Code], [Owner], [At], [Kind], [Qty]) VALUES (40, 'x2', NULL, NULL, 'odd', 2)",
+       "INSERT INTO [Tickets] ([Code], [Owner], [At], [Kind], [Qty]) VALUES ('x3', NULL, NULL, NULL, NULL)"});
   const QStringList tables{"Table1", "Table2", "Table3", "Tickets"};
   const data::TableSchema tickets = openAccessAt(source)->tableSchema("Tickets");
   ASSERT_EQ(tickets.columns[0].identity->next, 42);
   for (const QString& t : tables) addSelected(list1, t);
   SendTablesToSqlServer(parts());
   ASSERT_FALSE(summary().contains("Not sent")) << summary().toStdString();
+  // The literal defaults go as constraints; the computed one is named.
+  EXPECT_TRUE(summary().contains("Tickets: default Now() of At not carried")) << summary().toStdString();
+  const data::TableSchema there = openServer(database)->tableSchema("Tickets");
+  EXPECT_EQ(there.column("Kind")->default_text, "(N'plain')");
+  EXPECT_EQ(there.column("Qty")->default_text, "((1))");
+  EXPECT_EQ(there.column("At")->default_text, "");
+  env.script().shown.clear();
 
   logins.access() = {mdb, QString()};  // back into an empty file
   for (const QString& t : tables) addSelected(list2, t);
@@ -245,7 +269,7 @@ TEST_F(KeysEndToEnd, AnAccessFileGoesToSqlServerAndBackWithItsKeysIndexesAutoNum
   EXPECT_EQ(relationships.size(), 4) << relationships.join("\n").toStdString();
   EXPECT_EQ(RelationshipRows(mdb).join("\n").toStdString(), relationships.join("\n").toStdString());
   const QString rows_there = mdbExport("Tickets");  // the target
-  EXPECT_EQ(rows_there, "No,Code,Owner,At\n1,\"x1\",,\"02/03/01 00:00:00\"\n40,\"x2\",,\n41,\"x3\",,\n");
+  EXPECT_EQ(rows_there, "No,Code,Owner,At,Kind,Qty\n1,\"x1\",,\"02/03/01 00:00:00\",,\n40,\"x2\",,,\"odd\",2\n41,\"x3\",,,,\n");
   for (const QString& t : {QStringLiteral("Table1"), QStringLiteral("Table2"), QStringLiteral("Table3")}) {
     QProcess p;
     p.start("mdb-export", {source, t});
@@ -255,6 +279,8 @@ TEST_F(KeysEndToEnd, AnAccessFileGoesToSqlServerAndBackWithItsKeysIndexesAutoNum
   const data::TableSchema back = openAccess()->tableSchema("Tickets");
   ASSERT_TRUE(back.columns[0].identity.has_value());
   EXPECT_EQ(back.columns[0].identity->next, 42);
+  EXPECT_EQ(back.column("Kind")->default_text, "'plain'");
+  EXPECT_EQ(back.column("Qty")->default_text, "1");
 }
 
 TEST_F(KeysEndToEnd, RowsThatBreakAUniqueIndexOnSqlServerFailTheirTableWithTheDuplicateNamed) {
@@ -269,8 +295,37 @@ TEST_F(KeysEndToEnd, RowsThatBreakAUniqueIndexOnSqlServerFailTheirTableWithTheDu
   EXPECT_TRUE(report.startsWith("Not sent:\r\nCodes: ")) << report.toStdString();
   EXPECT_TRUE(report.contains("'dbo.Codes'") && report.contains("'OneCode'") && report.contains("The duplicate key value is (a"))
       << report.toStdString();
+  EXPECT_TRUE(report.contains("Rows that share a key in Codes: (a) 2 rows")) << report.toStdString();
   EXPECT_TRUE(report.contains("Sent: Table2")) << report.toStdString();
   EXPECT_EQ(serverRows("SELECT COUNT(*) FROM sys.tables WHERE name LIKE N'%Codes%'"), std::vector<std::string>{"0"});
+}
+
+TEST_F(KeysEndToEnd, OverwritingARelatedAccessTableKeepsItsRelationshipOrTheOldTable) {
+  addSelected(list1, "Table2");
+  SendTablesToSqlServer(parts());
+  ASSERT_FALSE(summary().contains("Not sent")) << summary().toStdString();
+  // Back over the Access table that Table1's relationship refers to.
+  addSelected(list2, "Table2");
+  env.script().answerYes();
+  SendTablesToAccess(parts());
+  EXPECT_TRUE(env.script().reports().isEmpty()) << env.script().reports().join("\n").toStdString();
+  data::TableSchema back = openAccessAt(source)->tableSchema("Table2");
+  ASSERT_EQ(back.referenced_by.size(), 1u);
+  EXPECT_EQ(back.referenced_by[0].key.name, "Table2Table1");
+  EXPECT_EQ(back.referenced_by[0].key.on_delete, data::ReferenceAction::Cascade);
+
+  // Rows that would leave an order of Table1 without its Table2 row: the
+  // replace is refused with Access's text and the old table stays.
+  runServer(database, {"DELETE FROM [Table2] WHERE [id] = 2"});
+  env.script().shown.clear();
+  env.script().answerYes();
+  SendTablesToAccess(parts());
+  const QStringList reports = env.script().reports();
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_TRUE(reports[0].contains("a related record is required in table 'Table2'")) << reports[0].toStdString();
+  EXPECT_EQ(readAll(*openAccessAt(source), "SELECT * FROM [Table2]").size(), 3u);
+  back = openAccessAt(source)->tableSchema("Table2");
+  EXPECT_EQ(back.referenced_by.size(), 1u);
 }
 
 TEST_F(KeysEndToEnd, TurnedOffTablesArriveWithoutKeys) {

@@ -177,7 +177,7 @@ class KeysToAccess : public ::testing::Test, public TransferFixture {
                  {"ByCustomer", false, {{"Customer", false}}, {}, {"Code"}}};
     s.columns = {{"ID", true, "", data::IdentitySchema{1, 1, 4}, false},
                  {"Code", false, "(N'none')", std::nullopt, false},
-                 {"Customer", true, "", std::nullopt, false}};
+                 {"Customer", true, "(getdate())", std::nullopt, false}};
     data::ForeignKeySchema to_customers = Relationship("FK_Orders_Customers", "Customer", "Customers", "No");
     to_customers.on_delete = data::ReferenceAction::SetNull;
     s.foreign_keys = {to_customers, Relationship("FK_Orders_Products", "Customer", "Products", "ID")};
@@ -193,7 +193,7 @@ TEST_F(KeysToAccess, IdentityKeysAndIndexesFollowWhatAccessCannotHoldIsNamed) {
   SendTablesToAccess(parts());
   const std::vector<std::string> expected{
       "CREATE TABLE `Customers`([No] INT);",
-      "CREATE TABLE `Orders`([ID] COUNTER,[Code] TEXT(10),[Customer] INT NOT NULL);",
+      "CREATE TABLE `Orders`([ID] COUNTER,[Code] TEXT(10) DEFAULT 'none',[Customer] INT NOT NULL);",
       "ALTER TABLE [Orders] ADD CONSTRAINT [PrimaryKey] PRIMARY KEY ([ID])",
       "CREATE UNIQUE INDEX [Code] ON [Orders] ([Code])",
       "ALTER TABLE [Orders] ADD CONSTRAINT [FK_Orders_Customers] FOREIGN KEY ([Customer]) REFERENCES [Customers] ([No])"};
@@ -201,7 +201,7 @@ TEST_F(KeysToAccess, IdentityKeysAndIndexesFollowWhatAccessCannotHoldIsNamed) {
   ASSERT_EQ(env.script().messages().size(), 1);
   EXPECT_EQ(env.script().messages()[0],
             "Sent: Customers, Orders\r\nNotes:\r\n"
-            "Orders: default (N'none') of Code not carried\r\n"
+            "Orders: default (getdate()) of Customer not carried: Access gets only a number or a text\r\n"
             "Orders: index Recent not carried: Access has no filtered index (([ID]>(100)))\r\n"
             "Orders: index ByCustomer not carried: Access has no included columns\r\n"
             "foreign key FK_Orders_Customers (Orders to Customers) created without ON DELETE SET NULL (Access has no such "
@@ -278,6 +278,41 @@ TEST(KeyStatements, ABulkLoadedTableMakesItsRequiredTextColumnsRequiredOnceTheRo
   EXPECT_EQ(RequiredColumnStatement("~T]~1", later[0]), "ALTER TABLE [~T]]~1] ALTER COLUMN [Name] NVARCHAR(20) NOT NULL");
   EXPECT_EQ(RequiredColumnStatement("T", later[1]), "ALTER TABLE [T] ALTER COLUMN [Data] VARBINARY(MAX) NOT NULL");
   EXPECT_EQ(RequiredColumnStatement("T", later[2]), "ALTER TABLE [T] ALTER COLUMN [Memo] NVARCHAR(MAX) NOT NULL");
+}
+
+TEST(KeyStatements, LiteralDefaultsTravelBothWaysComputedOnesDoNot) {
+  const std::pair<QString, std::optional<QString>> to_server[] = {
+      {"0", "(0)"}, {"=-1.5", "(-1.5)"}, {"+2E3", "(2E3)"}, {"\"it's \"\"x\"\"\"", "(N'it''s \"x\"')"},
+      {"'a'", "(N'a')"}, {"Yes", "(1)"}, {"off", "(0)"}, {"Null", ""}, {"", ""},
+      {"Now()", std::nullopt}, {"#2001-02-03#", std::nullopt}, {"\"a\" & \"b\"", std::nullopt}, {"1+1", std::nullopt}};
+  for (const auto& [access, server] : to_server) EXPECT_EQ(SqlServerDefault(access), server) << access.toStdString();
+  const std::pair<QString, std::optional<QString>> to_access[] = {
+      {"((0))", "0"}, {"((-1.5))", "-1.5"}, {"(N'it''s')", "'it''s'"}, {"('(x)')", "'(x)'"}, {"(NULL)", ""},
+      {"(getdate())", std::nullopt}, {"((1)+(1))", std::nullopt}, {"(newid())", std::nullopt}};
+  for (const auto& [server, access] : to_access) EXPECT_EQ(AccessDefault(server), access) << server.toStdString();
+
+  // Toward SQL Server a default is a constraint named after table and
+  // column, made after the rows; a computed one is named in the summary.
+  data::TableSchema schema;
+  schema.columns = {{"Qty", false, "0", std::nullopt, false}, {"At", false, "Now()", std::nullopt, false},
+                    {"Note", false, "Null", std::nullopt, false}};
+  const SqlServerKeyPlan plan = PlanSqlServerKeys(schema, "T", false, 0);
+  EXPECT_EQ(plan.after_copy, QStringList{"ALTER TABLE [T] ADD CONSTRAINT [DF_T_Qty] DEFAULT (0) FOR [Qty]"});
+  EXPECT_EQ(plan.notes, QStringList{"T: default Now() of At not carried: SQL Server gets only a number, a text or Yes/No"});
+  EXPECT_EQ(PlanSqlServerKeys(schema, "T", true, 0).notes, QStringList{"T: defaults not kept: the column types were customized"});
+}
+
+TEST(KeyStatements, AFailedUniqueKeyIsTracedToItsColumnsForTheRowsThatShareAKey) {
+  data::TableSchema schema;
+  schema.primary_key = {{"A", false}, {"B", true}};
+  schema.indexes = {{"One", true, {{"C", false}}, {}, {}}, {"Plain", false, {{"D", false}}, {}, {}}};
+  const SqlServerKeyPlan plan = PlanSqlServerKeys(schema, "T]", false, 1);
+  ASSERT_EQ(plan.after_copy.size(), 3);
+  EXPECT_EQ(UniqueKeyColumns(schema, plan.after_copy[0]), (QStringList{"A", "B"}));
+  EXPECT_EQ(UniqueKeyColumns(schema, plan.after_copy[1]), QStringList{"C"});
+  EXPECT_EQ(UniqueKeyColumns(schema, plan.after_copy[2]), QStringList{});
+  EXPECT_EQ(DuplicateKeysQuery("T]", {"A", "B"}),
+            "SELECT TOP 5 [A], [B], COUNT(*) FROM [T]]] GROUP BY [A], [B] HAVING COUNT(*) > 1");
 }
 
 TEST(KeyStatements, ForeignKeysNameTheirColumnsInStepAndOnlyActionsThatAreNotTheDefault) {

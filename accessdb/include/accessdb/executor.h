@@ -110,8 +110,11 @@ class Executor {
   // In one atomic step: drops the table `target` (when there is one) and
   // gives the table `source` its name, so that a reader, a failure or a
   // kill finds either the old `target` or the new one, never neither. The
-  // drop is refused as DROP TABLE refuses it (a relationship uses the
-  // table, a system table), and then nothing changes. A `target` that is
+  // relationships with referential integrity that use `target` are made
+  // again on the new table in the same step; one the new rows break (or
+  // whose columns it lacks) refuses the replace with Access's text. The
+  // drop is otherwise refused as DROP TABLE refuses it (a relationship
+  // without integrity, a system table), and then nothing changes. A `target` that is
   // a query is refused with "Table '<target>' already exists.". The name
   // keeps the letter case of the dropped table.
   void replaceTable(const std::string& source, const std::string& target);
