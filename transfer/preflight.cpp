@@ -536,9 +536,11 @@ PreflightTable CheckTable(data::Connection& source, bool sql_server_source, cons
   try {
     // Toward Access when the source is SQL Server.
     const bool access_target = sql_server_source;
-    const QString select = QStringLiteral("SELECT * FROM ") + from;
-    auto rs = sql_server_source ? source.openRecordset(Utf8(select + QStringLiteral(" WHERE 1 = 0")))
-                                : source.openRecordset(Utf8(select), data::kCursorForwardOnly, data::kLockReadOnly);
+    // The server describes the columns without a row to send.
+    auto rs = sql_server_source
+                  ? source.openRecordset(Utf8(QStringLiteral("SELECT TOP 0 * FROM ") + from))
+                  : source.openRecordset(Utf8(QStringLiteral("SELECT * FROM ") + from), data::kCursorForwardOnly,
+                                         data::kLockReadOnly);
     std::vector<data::Field> fields;
     for (int k = 0; k < rs->fieldCount(); ++k) fields.push_back(rs->field(k));
     const std::vector<TargetColumn> columns = targets ? *targets : MappedColumns(*rs, access_target, file);
