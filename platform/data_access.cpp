@@ -54,6 +54,7 @@ class DispatchingConnection final : public Connection {
   void renameObject(const std::string& old_name, const std::string& new_name) override {
     live().renameObject(old_name, new_name);
   }
+  TableSchema tableSchema(const std::string& table) override { return live().tableSchema(table); }
   void replaceTable(const std::string& source, const std::string& target) override {
     live().replaceTable(source, target);
   }
@@ -97,6 +98,17 @@ std::unique_ptr<BulkInserter> Connection::bulkCopy(const std::string&, const std
 
 void Connection::renameObject(const std::string&, const std::string&) {
   throw DataError("Object or provider is not capable of performing requested operation.", 3251);
+}
+
+TableSchema Connection::tableSchema(const std::string&) {
+  throw DataError("Object or provider is not capable of performing requested operation.", 3251);
+}
+
+const ColumnSchema* TableSchema::column(const std::string& name) const {
+  const std::string wanted = Lower(name);
+  for (const ColumnSchema& c : columns)
+    if (Lower(c.name) == wanted) return &c;
+  return nullptr;
 }
 
 void Connection::replaceTable(const std::string&, const std::string&) {

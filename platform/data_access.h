@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/table_schema.h"
+
 namespace ferrolink::data {
 
 // ADO enumeration values the program uses (written as numbers in ADO code).
@@ -185,6 +187,7 @@ class Connection {
   // the table must be committed (a table this connection created in an open
   // transaction is invisible to that login), `columns` are all of its
   // columns in order, and the first numbers the rows (distinct integers).
+  // The values given are the values stored, an IDENTITY column's too.
   // Each batch is committed by the server as it arrives. Throws DataError
   // 3251 when the back end has no bulk copy; offersBulkCopy() says so first.
   virtual bool offersBulkCopy() { return false; }
@@ -196,6 +199,12 @@ class Connection {
   // Catalog.Tables(old).Name = new does). Throws DataError with the
   // engine's text when it refuses; other back ends refuse it.
   virtual void renameObject(const std::string& old_name, const std::string& new_name);
+
+  // The table's primary key, indexes, required columns, defaults,
+  // AutoNumber/IDENTITY and foreign keys. Throws DataError with the
+  // back end's text when the table cannot be read; back ends that cannot
+  // tell refuse it (3251).
+  virtual TableSchema tableSchema(const std::string& table);
 
   // In one atomic step, drops the Access table `target` (if there is one)
   // and gives the table `source` its name: whatever fails or is killed, the

@@ -15,6 +15,7 @@
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
+#include "transfer/key_statements.h"
 #include "transfer/preflight.h"
 #include "transfer/progress.h"
 #include "transfer/staged_load.h"
@@ -82,6 +83,15 @@ std::unique_ptr<RowSink> OpenSink(data::Connection& target, const QString& table
   return std::make_unique<RecordsetSink>(target, table, key);
 }
 
+// What a table carries besides its columns and rows, when keys are kept.
+struct TableKeys {
+  const data::TableSchema* schema = nullptr;  // none: keys off or not readable
+  const SqlServerKeyPlan* plan = nullptr;
+  int64_t row_count = 0;
+  int identity_field = -1;  // the source field of the AutoNumber, if any
+  QList<SqlServerKeyPlan::Deferred> deferred;  // required once a staged load's rows are in
+};
+
 class Transfer {
  public:
   explicit Transfer(const WindowParts& parts) : w_(parts), env_(parts.env), monitor_(MonitorOf(parts)) {}
@@ -133,6 +143,7 @@ class Transfer {
         monitor_.endTable(TableOutcome::Failed, DescribeException(error) + undo_failure);
       }
     }
+    if (w_.keep_keys) createForeignKeys();
     if (!views.isEmpty()) sendViews(views);
     closeConnections();
     if (failures_.isEmpty()) {
@@ -154,6 +165,14 @@ class Transfer {
     if (!staging_failure_.isEmpty()) return std::exchange(staging_failure_, QString());
     if (!in_transaction_) return QString();
     in_transaction_ = false;
+    if (!identity_insert_on_.isEmpty()) {
+      // The setting outlives the rollback and would refuse the next table's.
+      try {
+        ExecuteSql(*sql_, IdentityInsertStatement(identity_insert_on_, false));
+      } catch (...) {
+      }
+      identity_insert_on_.clear();
+    }
     try {
       sql_->rollbackTransaction();
     } catch (...) {
@@ -269,6 +288,7 @@ class Transfer {
     const QString opening = SqlServerCreateOpening(name, key);
     QString statement = opening;
     QStringList old_names, new_names;
+    const std::optional<data::TableSchema> schema = w_.keep_keys ? readSchema(name) : std::nullopt;
 
     if (w_.check15) {
       const CustomizationHandOver form3 = RunCustomization(w_.customize, QStringLiteral("MSSQL"), name, statement);
@@ -280,8 +300,18 @@ class Transfer {
       old_names = form3.mOldFieldNames;
       new_names = form3.mNewFieldNames;
     }
-    if (statement == opening) {
-      statement = defaultColumnList(*source, field_names, key, statement, old_names, new_names);
+    const bool customized = statement != opening;
+    const int64_t row_count = source->recordCount();
+    const SqlServerKeyPlan keys =
+        schema ? PlanSqlServerKeys(*schema, name, customized, row_count) : SqlServerKeyPlan{};
+    // What the staged load creates: the same, but with required text
+    // columns made required only once the rows are in.
+    QString staged_statement = statement;
+    QList<SqlServerKeyPlan::Deferred> deferred;
+    if (!customized) {
+      staged_statement =
+          defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys, &deferred);
+      statement = defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys);
     }
     // Customized types are checked against the rows before anything is
     // changed; the user may stop there.
@@ -299,15 +329,37 @@ class Transfer {
       columns.push_back(Utf8(IsNumericName(f) && next_new < new_names.size() ? new_names[next_new++] : f));
 
     monitor_.tableDefinition(statement, key);
-    if (!loadByBulkCopy(*source, name, key, statement, columns, *overwrite, old_names, new_names)) {
+    TableKeys table_keys;
+    if (schema) {
+      table_keys.schema = &*schema;
+      table_keys.plan = &keys;
+      table_keys.row_count = row_count;
+      table_keys.identity_field = keys.identity_column.isEmpty() ? -1 : int(field_names.indexOf(keys.identity_column));
+      table_keys.deferred = deferred;
+    }
+    if (!loadByBulkCopy(*source, name, key, staged_statement, columns, *overwrite, old_names, new_names, table_keys)) {
       begin();
-      if (*overwrite) sql_->execute(Utf8(DropTableStatement(name)));
+      std::vector<data::ReferencingKey> released;
+      if (*overwrite) released = dropTable(name, table_keys);
       ExecuteSql(*sql_, statement);
-      copyRows(*source, OpenSink(*sql_, name, key, columns));
+      if (table_keys.identity_field >= 0) {
+        ExecuteSql(*sql_, IdentityInsertStatement(name, true));
+        identity_insert_on_ = name;
+      }
+      const std::optional<int64_t> largest =
+          copyRows(*source, OpenSink(*sql_, name, key, columns), table_keys.identity_field);
+      // The statements after the copy can take the server a while: the
+      // window stays live meanwhile.
       WhileResponsive(env_, [&] {
+        if (table_keys.identity_field >= 0) {
+          ExecuteSql(*sql_, IdentityInsertStatement(name, false));
+          identity_insert_on_.clear();
+        }
         for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
+        addKeys(name, table_keys, largest);
       });
       commitUnlessCancelled();
+      for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
     }
 
     if (*overwrite) ListRemove(w_.list2, name);
@@ -315,35 +367,130 @@ class Transfer {
     source->close();
     AppendEntry(w_.list2, name, kKindTable);
     sent_ << name;
+    if (schema) sent_schemas_.push_back(*schema);
+    notes_ << keys.notes;
     monitor_.endTable(TableOutcome::Sent);
     return true;
   }
 
+  // The table's keys as Access keeps them; none (and a note) when the
+  // engine cannot read them, so the table still goes with its rows.
+  std::optional<data::TableSchema> readSchema(const QString& table) {
+    try {
+      return access_->tableSchema(Utf8(table));
+    } catch (const data::DataError& e) {
+      notes_ << table + QStringLiteral(": keys and indexes not read: ") + FromUtf8(e.what());
+    }
+    return std::nullopt;
+  }
+
+  // Drops the table an overwrite replaces, inside the table's transaction.
+  // The server's foreign keys of other tables that refer to it would refuse
+  // the drop (3726), so with keys on they are dropped first and returned, to
+  // be created again once the new table stands (createForeignKeys).
+  std::vector<data::ReferencingKey> dropTable(const QString& table, const TableKeys& table_keys) {
+    std::vector<data::ReferencingKey> referencing;
+    if (table_keys.schema) {
+      try {
+        referencing = sql_->tableSchema(Utf8(table)).referenced_by;
+      } catch (const data::DataError&) {
+        // not a table the server knows: the drop says what it is
+      }
+      for (const data::ReferencingKey& k : referencing)
+        ExecuteSql(*sql_, DropConstraintStatement(FromUtf8(k.table), FromUtf8(k.key.name)));
+    }
+    sql_->execute(Utf8(DropTableStatement(table)));
+    return referencing;
+  }
+
+  // The primary key and indexes, after the rows are in and the row-number
+  // column is gone, inside the table's transaction: an index the rows
+  // cannot satisfy (a duplicate under SQL Server's comparison) fails the
+  // table with the server's text naming the index and the value.
+  void addKeys(const QString& table, const TableKeys& table_keys, std::optional<int64_t> largest) {
+    if (!table_keys.schema) return;
+    const SqlServerKeyPlan& keys = *table_keys.plan;
+    for (const QString& s : keys.after_copy) ExecuteSql(*sql_, s);
+    if (keys.identity_column.isEmpty()) return;
+    if (const data::ColumnSchema* column = table_keys.schema->column(Utf8(keys.identity_column)))
+      if (auto reseed = ReseedStatement(table, *column, table_keys.row_count, largest)) ExecuteSql(*sql_, *reseed);
+  }
+
+  // The relationships between tables of this click become foreign keys
+  // once every table's rows are in. One that cannot be created (a table
+  // not sent, rows that break it, a cascade SQL Server refuses) is named in
+  // the summary; the tables stay as sent.
+  void createForeignKeys() {
+    // Keys of tables not sent now that referred to a table overwritten now;
+    // a table sent now gets its own relationships from Access instead.
+    for (const auto& [overwritten, k] : released_) {
+      if (sent_.contains(FromUtf8(k.table), Qt::CaseInsensitive)) continue;
+      try {
+        ExecuteSql(*sql_, ForeignKeyStatement(FromUtf8(k.table), k.key));
+      } catch (const std::exception& e) {
+        notes_ << QStringLiteral("foreign key ") + FromUtf8(k.key.name) + QStringLiteral(" of ") + FromUtf8(k.table) +
+                      QStringLiteral(", dropped to overwrite ") + overwritten +
+                      QStringLiteral(", could not be created again: ") + QString::fromUtf8(e.what());
+      }
+    }
+    for (const data::TableSchema& schema : sent_schemas_) {
+      const QString table = FromUtf8(schema.table);
+      for (const data::ForeignKeySchema& fk : schema.foreign_keys) {
+        env_.events().processPendingEvents();
+        const QString referenced = FromUtf8(fk.referenced_table);
+        const QString what = QStringLiteral("relationship ") + FromUtf8(fk.name) + QStringLiteral(" (") + table +
+                             QStringLiteral(" to ") + referenced + QStringLiteral(") not created: ");
+        if (!fk.enforced) {
+          notes_ << what + QStringLiteral("Access does not enforce it");
+        } else if (!sent_.contains(referenced, Qt::CaseInsensitive) || !sent_.contains(table, Qt::CaseInsensitive)) {
+          notes_ << what + referenced + QStringLiteral(" was not sent with it");
+        } else {
+          try {
+            ExecuteSql(*sql_, ForeignKeyStatement(table, fk));
+          } catch (const std::exception& e) {
+            notes_ << what + QString::fromUtf8(e.what());
+          }
+        }
+      }
+    }
+  }
+
+  // `deferred`: for the staged load (see SqlServerKeyPlan::declareStaged).
+  // The generated names are only added to `old_names` and `new_names` once.
   QString defaultColumnList(const data::Recordset& source, const QStringList& field_names, const QString& key,
-                            QString statement, QStringList& old_names, QStringList& new_names) {
+                            QString statement, QStringList& old_names, QStringList& new_names,
+                            const SqlServerKeyPlan& keys, QList<SqlServerKeyPlan::Deferred>* deferred = nullptr) {
+    QStringList generated_old, generated_new;
     for (int k = 0; k < source.fieldCount(); ++k) {
       env_.events().processPendingEvents();
       const data::Field& field = source.field(k);
       const QString& fname = field_names[k];
-      QString column;
+      QString column = fname;
       if (IsNumericName(fname)) {
-        const QString replacement = NewFieldName(field_names, QStringList(new_names) << key);
-        column = QuoteName(replacement);
-        old_names << fname;
-        new_names << replacement;
-      } else {
-        column = QuoteName(fname);
+        column = NewFieldName(field_names, QStringList(new_names) << generated_new << key);
+        generated_old << fname;
+        generated_new << column;
       }
-      statement += column + SqlServerColumnPiece(AdoTypeName(field.type), ShapeOf(field));
+      const QString piece = SqlServerColumnPiece(AdoTypeName(field.type), ShapeOf(field));
+      const qsizetype before = deferred ? deferred->size() : 0;
+      statement += QuoteName(column) + (deferred ? keys.declareStaged(fname, piece, deferred) : keys.declare(fname, piece));
+      if (deferred && deferred->size() > before) deferred->last().column = column;
+    }
+    if (!deferred) {
+      old_names << generated_old;
+      new_names << generated_new;
     }
     return CloseColumnList(statement, QStringLiteral(")"));
   }
 
   // The staged load: false when bulk copy is not on offer (nothing was
   // done). A failure drops the staging table and leaves the rest as it was.
+  // The keys are made on the table under its own name in the final
+  // transaction: constraint names are schema-wide, so the staging table
+  // could not take the PK_ name the table it replaces still holds.
   bool loadByBulkCopy(data::Recordset& source, const QString& name, const QString& key, const QString& statement,
                       const std::vector<std::string>& columns, bool overwrite, const QStringList& old_names,
-                      const QStringList& new_names) {
+                      const QStringList& new_names, const TableKeys& table_keys) {
     if (!sql_->offersBulkCopy()) return false;
     const QString staging = StagingTableName(name);
     const std::optional<QString> create = StagingStatement(statement, name, staging);
@@ -358,14 +505,20 @@ class Transfer {
         sql_->execute(Utf8(DropTableStatement(staging)));
         return false;  // not for this table: the transaction's path takes it
       }
-      copyRows(source, std::make_unique<BulkSink>(std::move(bulk)));
+      const std::optional<int64_t> largest =
+          copyRows(source, std::make_unique<BulkSink>(std::move(bulk)), table_keys.identity_field);
+      std::vector<data::ReferencingKey> released;
       WhileResponsive(env_, [&] {
         begin();
+        for (const SqlServerKeyPlan::Deferred& d : table_keys.deferred)
+          ExecuteSql(*sql_, RequiredColumnStatement(staging, d));
         for (const QString& s : PostCopyStatements(staging, key, old_names, new_names)) ExecuteSql(*sql_, s);
-        if (overwrite) sql_->execute(Utf8(DropTableStatement(name)));
+        if (overwrite) released = dropTable(name, table_keys);
         sql_->execute(Utf8(RenameStagingStatement(staging, name)));
+        addKeys(name, table_keys, largest);
       });
       commitUnlessCancelled();
+      for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
     } catch (...) {
       staging_failure_ = rollBack();
       try {
@@ -380,17 +533,24 @@ class Transfer {
     return true;
   }
 
-  void copyRows(data::Recordset& source, std::unique_ptr<RowSink> sink) {
+  // Returns the largest value of the field `watched` (an AutoNumber), if
+  // any row has one.
+  std::optional<int64_t> copyRows(data::Recordset& source, std::unique_ptr<RowSink> sink, int watched = -1) {
     const int64_t n = source.recordCount();
     ProgressMeter meter(env_, w_.progress, n, w_.monitor);
+    std::optional<int64_t> largest;
     for (int64_t r = 0; !source.eof(); ++r) {
       meter.beforeRow(r);
+      if (watched >= 0)
+        if (const auto* v = std::get_if<int64_t>(&source.field(watched).value); v && (!largest || *v > *largest))
+          largest = *v;
       sink->add(r, source);
       source.moveNext();
     }
     // The end of a bulk load can take the server a while: the window
     // stays live meanwhile.
     WhileResponsive(env_, [&] { sink->finish(); });
+    return largest;
   }
 
   // A table's last step. A cancel that came while its last statements ran
@@ -419,8 +579,11 @@ class Transfer {
   TransferMonitor& monitor_;
   std::unique_ptr<data::Connection> sql_, access_;
   bool in_transaction_ = false;
-  QString staging_failure_;  // what undoing a failed staged load could not undo
+  QString identity_insert_on_;  // the table whose IDENTITY_INSERT is ON, if any
+  QString staging_failure_;     // what undoing a failed staged load could not undo
   QStringList sent_, failures_, notes_;
+  std::vector<data::TableSchema> sent_schemas_;  // what the tables sent had, for their relationships
+  std::vector<std::pair<QString, data::ReferencingKey>> released_;  // overwritten table, a key that referred to it
   std::exception_ptr first_failure_;
 };
 

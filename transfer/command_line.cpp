@@ -37,6 +37,8 @@ const OptionLine kOptions[] = {
     {"--check-only", nullptr, "only check the named tables' values against the target column types (the "
                              "pre-flight check) and print what they cannot hold; nothing is changed"},
     {"--no-check", nullptr, "skip the pre-flight check before the transfer"},
+    {"--no-keys", nullptr, "send columns and rows only: no keys, indexes, AutoNumber/IDENTITY or relationships "
+                           "(default: as the window's \"Keep keys and indexes\" box was left)"},
     {"--no-verify", nullptr, "do not compare each sent table with its source afterwards"},
     {"--json", nullptr, "print the summary (or the list) as JSON on stdout"},
     {"--help", nullptr, "print this help"},

@@ -130,6 +130,10 @@ void Form2::buildControls() {
   Check16 = check(Frame2, "Check16");
   PushButton5 = button(Frame2, "PushButton5", QStringLiteral("Delete Tables / Views"), 240, 3600, 3330, 400);
   PushButton7 = button(Frame2, "PushButton7", QStringLiteral("Rename Table / View"), 240, 4100, 3330, 400);
+  KeepKeys = new QCheckBox(QStringLiteral("Keep keys and indexes"), Frame2);
+  KeepKeys->setObjectName(QStringLiteral("KeepKeys"));
+  KeepKeys->setFont(text_font);
+  PlaceTwips(KeepKeys, 240, 4520, 3330, 270);
 
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -203,6 +207,9 @@ void Form2::connectHandlers() {
   connect(TranslateQueries, &QCheckBox::toggled, this, [this](bool ticked) {
     SaveSetting(env_, keys::kTranslateQueries, ticked ? QStringLiteral("1") : QStringLiteral("0"));
   });
+  connect(KeepKeys, &QCheckBox::toggled, this, [this](bool ticked) {
+    SaveSetting(env_, keys::kKeepKeys, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+  });
   const std::pair<QPushButton*, void (Form2::*)()> buttons[] = {
       {PushButton1, &Form2::PushButton1_Click},   {PushButton2, &Form2::PushButton2_Click},
       {PushButton3, &Form2::PushButton3_Click},   {PushButton4, &Form2::PushButton4_Click},
@@ -240,6 +247,7 @@ WindowParts Form2::parts() {
   parts.check15 = Check15->isChecked();
   parts.check16 = Check16->isChecked();
   parts.translate_queries = TranslateQueries->isChecked();
+  parts.keep_keys = KeepKeys->isChecked();
   parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env_, logins_, handover); };
   return parts;
 }
@@ -256,6 +264,7 @@ void Form2::Form_Load() {
   Check15->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange1, QStringLiteral("0"))));
   Check16->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kDataTypeChange2, QStringLiteral("0"))));
   TranslateQueries->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kTranslateQueries, QStringLiteral("1"))));
+  KeepKeys->setChecked(StoredBoxTicked(ReadSetting(env_, keys::kKeepKeys, QStringLiteral("1"))));
   applyHeightRule();
 }
 

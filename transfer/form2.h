@@ -103,6 +103,9 @@ class Form2 final : public QWidget {
   QCheckBox* Check16;
   QPushButton* PushButton5;
   QPushButton* PushButton7;
+  // Below the SQL Server side's buttons: keys, indexes, AutoNumber and
+  // relationships travel with the tables (ticked, the default), both ways.
+  QCheckBox* KeepKeys;
   QProgressBar* ProgressBar1;
   QPushButton* PushButton2;
   QPushButton* PushButton12;

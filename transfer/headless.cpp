@@ -393,6 +393,7 @@ class Run {
       parts.translate_queries =
           c_.has("--queries") ? c_.value("--queries").toLower() == QLatin1String("translate")
                               : StoredBoxTicked(ReadSetting(env_, keys::kTranslateQueries, QStringLiteral("1")));
+      parts.keep_keys = !c_.has("--no-keys") && StoredBoxTicked(ReadSetting(env_, keys::kKeepKeys, QStringLiteral("1")));
       // Without a terminal, a plain line every tenth of a table.
       int last_reported = 0;
       parts.progress = [&](int percent) {

@@ -217,6 +217,7 @@ class LoggingConnection final : public data::Connection {
     logged(QStringLiteral("replace ") + FromUtf8(target) + QStringLiteral(" by ") + FromUtf8(source),
            [&] { inner_->replaceTable(source, target); });
   }
+  data::TableSchema tableSchema(const std::string& table) override { return inner_->tableSchema(table); }
   bool isAccess97() override { return inner_->isAccess97(); }
   int state() const override { return inner_->state(); }
   void close() override { inner_->close(); }

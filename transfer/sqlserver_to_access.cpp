@@ -13,6 +13,7 @@
 #include "shell/kit/list_helpers.h"
 #include "shell/kit/main_helpers.h"
 #include "transfer/datatype.h"
+#include "transfer/key_statements.h"
 #include "transfer/preflight.h"
 #include "transfer/progress.h"
 #include "transfer/reject_file.h"
@@ -66,10 +67,15 @@ class Transfer {
       }
       if (!sendTable(w_.list2->at(i))) return;
     }
+    if (w_.keep_keys) createRelationships();
     trap_.step(144, [&] {
       env_.events().setBusy(w_.window, false);
       closeConnections();
     });
+    if (!notes_.isEmpty())
+      env_.dialogs().message(QStringLiteral("Sent: ") + sent_.join(QStringLiteral(", ")) + QStringLiteral("\r\nNotes:\r\n") +
+                                 notes_.join(QStringLiteral("\r\n")),
+                             kTitle, MessageIcon::Information);
   }
 
  private:
@@ -109,6 +115,8 @@ class Transfer {
       }
       overwrite = true;
     }
+    // Read before the rows are opened: the connection serves one result at a time.
+    schema_ = w_.keep_keys ? readSchema(name) : std::nullopt;
     source_.reset();
     trap_.step(118, [&] {
       const QString select = entry.inDefaultSchema()
@@ -149,6 +157,8 @@ class Transfer {
         new_names = dialog_new_names;
       });
     }
+    customized_ = statement_ != opening;
+    keys_ = schema_ ? PlanAccessKeys(*schema_, name, customized_) : AccessKeyPlan{};
     if (statement_ == opening) trap_.step(130, [&] { defaultFieldList(); });
     // Customized types are checked against the rows before anything is
     // changed; the user may stop there.
@@ -195,6 +205,8 @@ class Transfer {
       cancelTable(target);
       return true;  // the entries left are listed as not started
     }
+    // The keys go on the table being built, so that it takes its name with them.
+    if (schema_ && whole) addKeys(target, name);
     if (overwrite) {
       bool replaced = false;
       if (whole)
@@ -219,9 +231,79 @@ class Transfer {
       source().close();
       AppendEntry(w_.list1, name, kKindTable);
     });
+    sent_ << name;
+    if (schema_) sent_schemas_.push_back(*schema_);
     monitor_.endTable(trap_.reportCount() == reports_before ? TableOutcome::Sent : TableOutcome::Failed,
                       trap_.reportCount() == reports_before ? QString() : QStringLiteral("errors were reported"));
     return true;
+  }
+
+  std::optional<data::TableSchema> readSchema(const QString& table) {
+    try {
+      return live(sql_).tableSchema(Utf8(table));
+    } catch (const data::DataError& e) {
+      notes_ << table + QStringLiteral(": keys and indexes not read: ") + FromUtf8(e.what());
+    }
+    return std::nullopt;
+  }
+
+  // The primary key and indexes once the rows are in. One the engine
+  // refuses leaves the table as it is and is named in the summary with the
+  // engine's text.
+  void addKeys(const QString& target, const QString& table) {
+    notes_ << keys_.notes;
+    for (const QString& statement : PlanAccessKeys(*schema_, target, customized_).after_copy) {
+      try {
+        ExecuteSql(live(access_), statement);
+      } catch (const std::exception& e) {
+        notes_ << table + QStringLiteral(": not kept: ") + statement + QStringLiteral(": ") + QString::fromUtf8(e.what());
+      }
+    }
+    if (keys_.identity_column.isEmpty()) return;
+    // Access goes on after the largest value; SQL Server may have been further.
+    const data::ColumnSchema* server = schema_->column(Utf8(keys_.identity_column));
+    try {
+      const data::TableSchema access = live(access_).tableSchema(Utf8(target));
+      const data::ColumnSchema* column = access.column(Utf8(keys_.identity_column));
+      if (server && server->identity && server->identity->next && column && column->identity &&
+          column->identity->next && *column->identity->next != *server->identity->next)
+        notes_ << table + QStringLiteral(": the next AutoNumber of ") + keys_.identity_column +
+                      QStringLiteral(" is %1 (SQL Server's next IDENTITY was %2)")
+                          .arg(*column->identity->next)
+                          .arg(*server->identity->next);
+    } catch (const std::exception&) {
+    }
+  }
+
+  // The foreign keys between tables of this click become relationships
+  // once every table's rows are in; the others are named in the summary.
+  void createRelationships() {
+    for (const data::TableSchema& schema : sent_schemas_) {
+      const QString table = FromUtf8(schema.table);
+      for (const data::ForeignKeySchema& fk : schema.foreign_keys) {
+        const QString referenced = FromUtf8(fk.referenced_table);
+        const QString what = QStringLiteral("foreign key ") + FromUtf8(fk.name) + QStringLiteral(" (") + table +
+                             QStringLiteral(" to ") + referenced + QStringLiteral(") ");
+        if (!fk.enforced) {
+          notes_ << what + QStringLiteral("not created: it is disabled on SQL Server");
+          continue;
+        }
+        if (!sent_.contains(referenced, Qt::CaseInsensitive)) {
+          notes_ << what + QStringLiteral("not created: ") + referenced + QStringLiteral(" was not sent with it");
+          continue;
+        }
+        QStringList dropped;
+        const QString statement = AccessForeignKeyStatement(table, fk, &dropped);
+        try {
+          ExecuteSql(live(access_), statement);
+          if (!dropped.isEmpty())
+            notes_ << what + QStringLiteral("created without ") + dropped.join(QStringLiteral(" and ")) +
+                          QStringLiteral(" (Access has no such rule)");
+        } catch (const std::exception& e) {
+          notes_ << what + QStringLiteral("not created: ") + QString::fromUtf8(e.what());
+        }
+      }
+    }
   }
 
   // Drops a table left under the building name `staging` by an overwrite
@@ -264,7 +346,12 @@ class Transfer {
     for (int k = 0; k < rs.fieldCount(); ++k) {
       env_.events().processPendingEvents();
       const data::Field& field = rs.field(k);
-      statement_ += QuoteName(FromUtf8(field.name)) + AccessColumnPiece(AdoTypeName(field.type), ShapeOf(field), accessTarget());
+      const QString fname = FromUtf8(field.name);
+      const QString piece = keys_.declare(fname, AccessColumnPiece(AdoTypeName(field.type), ShapeOf(field), accessTarget()));
+      statement_ += QuoteName(fname) + piece;
+      if (fname.compare(keys_.identity_column, Qt::CaseInsensitive) == 0 && !piece.contains(QLatin1String("COUNTER")))
+        notes_ << table_ + QStringLiteral(": IDENTITY of ") + fname +
+                      QStringLiteral(" not carried: Access's AutoNumber holds Long Integers only (values kept)");
     }
     statement_ = CloseColumnList(statement_, QStringLiteral(");"));
   }
@@ -397,6 +484,11 @@ class Transfer {
   std::unique_ptr<data::Connection> sql_, access_;
   std::unique_ptr<data::Recordset> source_;
   QString table_, statement_, dialog_sql_;
+  std::optional<data::TableSchema> schema_;  // the current table's keys on SQL Server
+  AccessKeyPlan keys_;
+  bool customized_ = false;
+  QStringList sent_, notes_;
+  std::vector<data::TableSchema> sent_schemas_;
   std::vector<data::Value> row_;
   bool row_pending_ = false;
 };

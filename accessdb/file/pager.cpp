@@ -122,8 +122,7 @@ class FilePager final : public Pager {
 
   const uint8_t* page(uint32_t n) override {
     if (in_statement_) {
-      auto d = dirty_.find(n);
-      if (d != dirty_.end()) return d->second.data();
+      if (std::vector<uint8_t>* d = findDirty(n)) return d->data();
     }
     return cleanPage(n);
   }
@@ -175,6 +174,7 @@ class FilePager final : public Pager {
       // another program's change), retires its journal explicitly.
       const bool retire = journal_started_ || sync_ == SyncMode::Full;
       if (!dirty_.empty()) flush(/*final=*/!retire);
+      forgetLastDirty();
       for (auto& [n, bytes] : dirty_) {
         if (cache_.size() >= kCacheLimit) evict();
         cache_[n] = std::move(bytes);
@@ -198,6 +198,7 @@ class FilePager final : public Pager {
   // open, which plays it back.
   void rollback() override {
     if (!in_statement_) return;
+    forgetLastDirty();
     dirty_.clear();
     dirty_bytes_ = 0;
     if (spilled_) {
@@ -339,10 +340,23 @@ class FilePager final : public Pager {
     if (!in_statement_) throw AccessError("Page written outside a statement.", 0);
   }
 
+  // The statement's copy of page n, or nullptr. The last one found is kept
+  // aside: appending rows asks for the same page twice a row, and the map's
+  // elements stay where they are until one is erased or moved out
+  // (forgetLastDirty).
+  std::vector<uint8_t>* findDirty(uint32_t n) {
+    if (last_dirty_ && last_dirty_page_ == n) return last_dirty_;
+    auto d = dirty_.find(n);
+    if (d == dirty_.end()) return nullptr;
+    last_dirty_page_ = n;
+    last_dirty_ = &d->second;
+    return last_dirty_;
+  }
+  void forgetLastDirty() { last_dirty_ = nullptr; }
+
   // The statement's copy of page n, made from its current bytes on first use.
   std::vector<uint8_t>& dirtyCopy(uint32_t n) {
-    auto d = dirty_.find(n);
-    if (d != dirty_.end()) return d->second;
+    if (std::vector<uint8_t>* d = findDirty(n)) return *d;
     const uint8_t* clean = cleanPage(n);
     auto& buf = dirty_[n];
     buf.assign(clean, clean + page_size_);
@@ -477,6 +491,7 @@ class FilePager final : public Pager {
     if (fresh_order_.size() > kKeptAppendedPages)
       fresh_order_.erase(fresh_order_.begin(), fresh_order_.end() - kKeptAppendedPages);
     const std::unordered_set<uint32_t> newest(fresh_order_.begin(), fresh_order_.end());
+    forgetLastDirty();
     for (uint32_t n : pages) {
       bool existed = uint64_t(n) * page_size_ + page_size_ <= statement_size_ && !reused_.count(n);
       if (existed || newest.count(n)) continue;
@@ -565,6 +580,8 @@ class FilePager final : public Pager {
   uint64_t statement_size_ = 0;
   uint32_t statement_page_count_ = 0;
   std::unordered_map<uint32_t, std::vector<uint8_t>> dirty_;
+  std::vector<uint8_t>* last_dirty_ = nullptr;  // dirty_[last_dirty_page_] (see findDirty)
+  uint32_t last_dirty_page_ = 0;
   size_t dirty_bytes_ = 0;
   std::unordered_set<uint32_t> journaled_;
   std::vector<uint32_t> fresh_order_;    // pages handed out, oldest first (trimmed at a spill)

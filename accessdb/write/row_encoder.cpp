@@ -14,11 +14,6 @@
 namespace accessdb::write {
 namespace {
 
-void PutUnit(std::vector<uint8_t>& out, uint32_t u) {
-  out.push_back(uint8_t(u));
-  out.push_back(uint8_t(u >> 8));
-}
-
 void EncodeFixed(const ColumnDef& c, const Value& v, uint8_t* at) {
   switch (c.type) {
     case ColumnType::Byte: at[0] = uint8_t(v.integer); break;
@@ -148,13 +143,12 @@ void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_
   std::fill(mask_.begin(), mask_.end(), 0);
   auto setBit = [&](uint16_t n) { mask_[n / 8] |= uint8_t(1u << (n % 8)); };
 
-  out.clear();
-  if (jet3_) out.push_back(uint8_t(max_cols_));
-  else PutUnit(out, max_cols_);
-  const size_t fixed_start = out.size();
-
-  // Fixed part: every fixed column keeps its room, null or not.
-  out.resize(fixed_start + fixed_bytes_, 0);
+  // Column count, then the fixed part: every fixed column keeps its room,
+  // null or not.
+  const size_t fixed_start = jet3_ ? 1 : 2;
+  out.assign(fixed_start + fixed_bytes_, 0);
+  if (jet3_) out[0] = uint8_t(max_cols_);
+  else Put16(out.data(), max_cols_);
   for (size_t i : fixed_) {
     const ColumnDef& c = table_.columns[i];
     const Value& v = values[i];
@@ -228,9 +222,12 @@ void RowEncoder::encode(const std::vector<Value>& values, LongValueWriter& long_
       }
       out.push_back(uint8_t(var_slots_));
     } else {
-      PutUnit(out, offsets_[var_slots_]);  // end of the variable data
-      for (size_t s = var_slots_; s-- > 0;) PutUnit(out, offsets_[s]);
-      PutUnit(out, var_slots_);
+      // The end of the variable data, the offsets in reverse, their count.
+      const size_t at = out.size();
+      out.resize(at + 2 * (size_t(var_slots_) + 2));
+      uint8_t* p = out.data() + at;
+      for (size_t s = var_slots_ + 1; s-- > 0; p += 2) Put16(p, offsets_[s]);
+      Put16(p, var_slots_);
     }
   }
   out.insert(out.end(), mask_.begin(), mask_.end());

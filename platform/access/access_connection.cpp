@@ -17,6 +17,7 @@
 #include "accessdb/executor.h"
 #include "accessdb/literal.h"
 #include "platform/access/access_connection_string.h"
+#include "platform/access/access_table_schema.h"
 #include "platform/access/table_select.h"
 
 namespace ferrolink::data {
@@ -376,6 +377,15 @@ class AccessConnection final : public Connection {
       if (!writable_) reopen(true);
       if (!sql_) sql_ = std::make_unique<accessdb::sql::Executor>(*db_);
       sql_->rename(old_name, new_name);
+    } catch (const accessdb::AccessError& e) {
+      Rethrow(e);
+    }
+  }
+
+  TableSchema tableSchema(const std::string& table) override {
+    accessdb::Database& db = live();
+    try {
+      return ReadAccessTableSchema(db, table);
     } catch (const accessdb::AccessError& e) {
       Rethrow(e);
     }

@@ -117,9 +117,11 @@ DbLibBulkCopy::DbLibBulkCopy(const BulkCopyLogin& login, std::shared_ptr<OdbcLin
   empty_rows_.resize(columns_.size());
   impl_->conf = std::make_unique<FreeTdsConf>(login.address, login.encryption);
   const ServerTimeouts timeouts = CurrentServerTimeouts();
+  bool identity = false;
+  for (const ColumnDescription& c : described_) identity = identity || c.identity;
   impl_->session = std::make_unique<DbLibSession>(impl_->conf->path(), impl_->conf->section(), login.user,
                                                   login.password, login.database, QuoteName(table),
-                                                  timeouts.login_seconds, timeouts.query_seconds);
+                                                  timeouts.login_seconds, timeouts.query_seconds, identity);
   ++round_trips_;  // bcp_init reads the table's columns
 }
 

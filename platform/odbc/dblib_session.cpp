@@ -100,7 +100,7 @@ struct DbLibSession::Impl {
 
 DbLibSession::DbLibSession(const std::string& conf_path, const std::string& section, const std::string& user,
                            const std::string& password, const std::string& database, const std::string& quoted_table,
-                           long login_seconds, long query_seconds)
+                           long login_seconds, long query_seconds, bool keep_identity)
     : impl_(std::make_unique<Impl>()) {
   InitDbLib();
   Listening listening;
@@ -118,8 +118,23 @@ DbLibSession::DbLibSession(const std::string& conf_path, const std::string& sect
   impl_->dbproc = dbopen(rec, section.c_str());
   dbloginfree(rec);
   if (!impl_->dbproc) listening.fail("[FreeTDS][db-lib]The bulk-copy login to the server failed.");
+  // The IDENTITY values sent are kept when IDENTITY_INSERT is ON for the
+  // table in this login (as bcp -E does); db-lib sends the IDENTITY column
+  // only under BCPKEEPIDENTITY. A table without one would refuse the SET
+  // (8106), so it is asked for only when the table has one.
+  if (keep_identity) {
+    const std::string set = "SET IDENTITY_INSERT " + quoted_table + " ON";
+    if (dbcmd(impl_->dbproc, set.c_str()) == FAIL || dbsqlexec(impl_->dbproc) == FAIL)
+      listening.fail("[FreeTDS][db-lib]" + set + " failed.");
+    RETCODE rc;
+    while ((rc = dbresults(impl_->dbproc)) == SUCCEED) {
+    }
+    if (rc == FAIL) listening.fail("[FreeTDS][db-lib]" + set + " failed.");
+  }
   if (bcp_init(impl_->dbproc, quoted_table.c_str(), nullptr, nullptr, DB_IN) == FAIL)
     listening.fail("[FreeTDS][db-lib]Bulk copy into " + quoted_table + " could not start.");
+  if (keep_identity && bcp_control(impl_->dbproc, BCPKEEPIDENTITY, 1) == FAIL)
+    listening.fail("[FreeTDS][db-lib]Bulk copy into " + quoted_table + " cannot keep its IDENTITY values.");
 }
 
 DbLibSession::~DbLibSession() {

@@ -17,10 +17,12 @@ class DbLibSession {
 
   // Logs in with the server, port and encryption of section `section` of
   // the FreeTDS settings file `conf_path`, then starts a bulk copy into
-  // `quoted_table`. Throws DataError with the server's or db-lib's text.
+  // `quoted_table`. `keep_identity`: the table has an IDENTITY column whose
+  // values are sent and kept (without it the server gives out its own).
+  // Throws DataError with the server's or db-lib's text.
   DbLibSession(const std::string& conf_path, const std::string& section, const std::string& user,
                const std::string& password, const std::string& database, const std::string& quoted_table,
-               long login_seconds, long query_seconds);
+               long login_seconds, long query_seconds, bool keep_identity = false);
   ~DbLibSession();
   DbLibSession(const DbLibSession&) = delete;
   DbLibSession& operator=(const DbLibSession&) = delete;

@@ -17,6 +17,7 @@
 #include "platform/odbc/odbc_link.h"
 #include "platform/odbc/odbc_memory_recordset.h"
 #include "platform/odbc/odbc_recordset.h"
+#include "platform/odbc/odbc_table_schema.h"
 #include "platform/odbc/odbc_text.h"
 #include "platform/odbc/odbc_value_io.h"
 
@@ -78,6 +79,8 @@ class OdbcConnection final : public Connection {
 
   std::unique_ptr<Recordset> openSchemaTables() override;
 
+  TableSchema tableSchema(const std::string& table) override { return ReadSqlServerTableSchema(*this, table); }
+
   void beginTransaction() override { live().beginTransaction(); }
   void commitTransaction() override { live().commitTransaction(); }
   void rollbackTransaction() override { live().rollbackTransaction(); }
@@ -135,6 +138,10 @@ std::vector<odbc::ColumnDescription> OdbcConnection::describe(const std::string&
                "SQLDescribeCol");
     d.name = odbc::FromWide(name, static_cast<size_t>(name_length));
     d.nullable = nullable != SQL_NO_NULLS;
+    SQLLEN auto_unique = SQL_FALSE;
+    stmt.check(SQLColAttributeW(stmt.get(), i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &auto_unique),
+               "SQLColAttribute");
+    d.identity = auto_unique == SQL_TRUE;
     out.push_back(d);
   }
   stmt.drainResults();

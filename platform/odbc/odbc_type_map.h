@@ -44,6 +44,7 @@ struct ColumnDescription {
   SQLSMALLINT decimal_digits = 0;
   bool is_unsigned = false;
   bool nullable = true;
+  bool identity = false;  // an IDENTITY column (SQL_DESC_AUTO_UNIQUE_VALUE)
 };
 
 struct AdoColumnType {

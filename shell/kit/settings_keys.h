@@ -27,6 +27,9 @@ inline const QString kDataTypeChange2 = QStringLiteral("With Data Type Change 2"
 // Queries become views translated into T-SQL ("1", the default) or with
 // their Access SQL unchanged ("0").
 inline const QString kTranslateQueries = QStringLiteral("Translate Queries");
+// Keys, indexes, AutoNumber and relationships travel with the tables ("1",
+// the default) or the tables go as columns and rows only ("0").
+inline const QString kKeepKeys = QStringLiteral("Keep Keys");
 // "off", "request" (the default) or "require"; any other stored text reads
 // as the default.
 inline const QString kEncrypt = QStringLiteral("Encrypt");

@@ -33,6 +33,10 @@ struct WindowParts {
   // Queries go to SQL Server as views translated from Access SQL into
   // T-SQL; off, their Access SQL is sent unchanged.
   bool translate_queries = true;
+  // Primary keys, indexes, required columns, AutoNumber/IDENTITY and the
+  // relationships between the tables of one click travel with the tables;
+  // off, tables go as columns and rows only.
+  bool keep_keys = true;
   Customizer customize{};        // shows the customization dialog (windows only)
   TransferMonitor* monitor = nullptr;  // figures, rate and cancel of a transfer; none: not watched
 };

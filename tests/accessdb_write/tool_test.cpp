@@ -115,7 +115,7 @@ TEST(ToolImport, ExportedRowsImportBackAndABadRowChangesNothing) {
   Shell("printf 'n,t\\n5,ok\\nnot a number,x\\n' > " + Quote(csv));
   out = Shell(Tool() + " import " + Quote(f.path()) + " dst " + Quote(csv) + " 2>&1", &status);
   EXPECT_NE(status, 0);
-  EXPECT_NE(out.find("row 3: Data type mismatch in criteria expression."), std::string::npos) << out;
+  EXPECT_NE(out.find("row 3, field 'n': Data type mismatch in criteria expression."), std::string::npos) << out;
   EXPECT_EQ(f.rows("dst").size(), 2u);
   EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
 }
@@ -178,8 +178,61 @@ TEST(ToolImport, ExportFormsGiveTheValuesAnInsertGives) {
   // Out of range in the direct path's form: the same overflow as INSERT.
   WriteText(csv, "y\n256\n");
   EXPECT_NE(Shell(Tool() + " import " + Quote(f.path()) + " imp " + Quote(csv) + " 2>&1", &status)
-                .find("row 2: Overflow."),
+                .find("row 2, field 'y': Overflow."),
             std::string::npos);
+}
+
+// Rows are converted on a thread of their own in batches while the engine
+// writes the batch before: a problem far into the file, whether the
+// conversion or the engine finds it, names its own row and leaves the table
+// as it was; blank lines still count as rows.
+TEST(ToolImport, AProblemDeepInALongFileNamesItsRowAndChangesNothing) {
+  AccessCopy f("templates/empty2010.accdb");
+  ASSERT_EQ(f.run({"CREATE TABLE t ([n] INT, [s] TEXT(8), [d] DATETIME, [b] BIT)",
+                   "INSERT INTO t VALUES('0', 'kept', '2000-01-01', 1)"}),
+            "");
+  const std::vector<std::string> before = f.rows("t");
+  const std::string csv = f.path() + ".csv";
+  // Rows 2 .. 30001, with one blank line after row 10001.
+  auto file = [&](int bad_row, const std::string& bad_line) {
+    std::string text = "n,s,d,b\n";
+    for (int row = 2; row <= 30001; ++row) {
+      text += row == bad_row ? bad_line : std::to_string(row) + ",r" + std::to_string(row % 1000) + ",2024-03-01 12:00:00," +
+                                              std::to_string(row & 1);
+      text += "\n";
+      if (row == 10001) text += "\n";
+    }
+    WriteText(csv, text);
+  };
+  const struct {
+    int row;
+    std::string line, message;
+  } cases[] = {
+      {20001, "7,x,2024-02-30,1", "row 20002, field 'd': Data type mismatch in criteria expression."},
+      {2, "7,x,2024-01-01,maybe", "row 2, field 'b': Data type mismatch in criteria expression."},
+      {15000, "7,too long!,2024-01-01,1", "row 15001: The field is too small to accept the amount of data"},
+      {30001, "7,x", "row 30002: Number of query values and destination fields are not the same."},
+      {4097, "99999999999,x,2024-01-01,1", "row 4097, field 'n': Overflow."},
+  };
+  int status = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    file(c.row, c.line);
+    const std::string out = Shell(Tool() + " import " + Quote(f.path()) + " t " + Quote(csv) + " 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(f.rows("t"), before);
+  }
+  EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
+  file(0, "");
+  const std::string out = Shell(Tool() + " import " + Quote(f.path()) + " t " + Quote(csv) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "30000 row(s) imported\n");
+  const std::vector<std::string> rows = f.rows("t");
+  ASSERT_EQ(rows.size(), 30001u);
+  EXPECT_EQ(rows[1], "2|r2|2024-03-01 12:00:00|0");
+  EXPECT_EQ(rows[30000], "30001|r1|2024-03-01 12:00:00|1");
+  EXPECT_EQ(f.storageProblems(), std::vector<std::string>{});
 }
 
 TEST(ToolCompact, CutsOffWhatADroppedTableLeftAndRefusesAFileInUse) {

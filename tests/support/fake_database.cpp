@@ -145,6 +145,14 @@ class FakeConnection final : public data::Connection {
     for (const auto& view : db_->views) add(view, "VIEW");
     return std::make_unique<FakeRecordset>(*db_, "", listing, false, false);
   }
+  data::TableSchema tableSchema(const std::string& table) override {
+    if (live().table_schema_error) throw *db_->table_schema_error;
+    auto it = db_->table_schemas.find(table);
+    if (it != db_->table_schemas.end()) return it->second;
+    data::TableSchema none;
+    none.table = table;
+    return none;
+  }
   void renameObject(const std::string& old_name, const std::string& new_name) override {
     const std::string entry = "RENAME " + old_name + " TO " + new_name;
     live().log.push_back(entry);

@@ -51,11 +51,15 @@ class FakeDatabase {
   std::map<std::string, FakeTable> tables;
   std::vector<std::string> views;
   std::map<std::string, std::string> queries;  // stored query texts by name (Access)
+  // Keys, indexes and relationships by table (tableSchema()); a table not
+  // listed has none.
+  std::map<std::string, data::TableSchema> table_schemas;
   bool supports_bulk = true;
 
   // ---- How it fails ----
   std::optional<data::DataError> open_error;    // open() throws this
   std::optional<data::DataError> schema_error;  // openSchemaTables() throws this
+  std::optional<data::DataError> table_schema_error;  // tableSchema() throws this
   int fail_bulk_row = -1;                       // the n-th bulk row (0-based, whole database) fails
   // Everything sent that contains `needle` fails with `message`, or with
   // "Fake failure: <what was sent>" when there is none. What is sent: every

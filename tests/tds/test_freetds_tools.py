@@ -87,11 +87,25 @@ class FreeTdsTools(ServerCase):
             self.assertEqual(second, (2, None, "none", None, None))
             self.assertEqual(tuple(cur.execute("SELECT COUNT(*), MAX(Id) FROM Loaded").fetchone()), (2500, 2500))
             import pyodbc
-            for statement, number in (("INSERT BULK Missing ([a] INT)", 4701), ("INSERT BULK Loaded ([Nope] INT)", 207),
-                                      ("INSERT BULK Loaded ([Id] INT, [K] INT)", 544)):
+            for statement, number in (("INSERT BULK Missing ([a] INT)", 4701), ("INSERT BULK Loaded ([Nope] INT)", 207)):
                 with self.assertRaises(pyodbc.Error, msg=statement) as caught:
                     cur.execute(statement)
                 self.assertIn("(%d)" % number, str(caught.exception))
+        finally:
+            conn.close()
+
+        # IDENTITY values: given out by the server unless kept (-E, KEEP_IDENTITY)
+        self.tool(["bsqldb"] + self.login(), "CREATE TABLE Kept (Id INT IDENTITY(1,1), K INT)\ngo\n")
+        kept = os.path.join(self.server.folder, "kept.txt")
+        with open(kept, "w") as f:
+            f.write("7\t1\n40\t2\n")
+        self.assertIn("2 rows copied.", self.tool(["freebcp", "Kept", "in", kept] + self.login()[:6] + ["-c"]).stdout)
+        self.assertIn("2 rows copied.", self.tool(["freebcp", "Kept", "in", kept] + self.login()[:6] + ["-c", "-E"]).stdout)
+        self.tool(["bsqldb"] + self.login(), "INSERT INTO Kept (K) VALUES (3)\ngo\n")
+        conn = self.server.odbc()
+        try:
+            self.assertEqual([tuple(r) for r in conn.cursor().execute("SELECT Id, K FROM Kept ORDER BY Id").fetchall()],
+                             [(1, 1), (2, 2), (7, 1), (40, 2), (41, 3)])
         finally:
             conn.close()
 

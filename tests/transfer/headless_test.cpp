@@ -113,6 +113,17 @@ TEST_F(Headless, OverwriteAnswerComesFromTheOption) {
   EXPECT_TRUE(env.sql_server.logged("DROP TABLE [Customers]"));
 }
 
+TEST_F(Headless, NoKeysSendsColumnsAndRowsOnly) {
+  data::TableSchema keyed;
+  keyed.table = "Customers";
+  keyed.primary_key = {{"ID", false}};
+  keyed.columns = {{"ID", false, "", std::nullopt, false}};
+  env.access.table_schemas["Customers"] = keyed;
+  EXPECT_EQ(run({"--to-sqlserver", "Customers", "--access-file", mdb, "--no-keys"}), 0) << err.toStdString();
+  EXPECT_TRUE(env.sql_server.logged("CREATE TABLE [Customers]( [tempid0] INT NOT NULL,[ID] INT)"));
+  EXPECT_TRUE(env.sql_server.statementsStartingWith("ALTER TABLE [Customers] ADD").empty());
+}
+
 TEST_F(Headless, FailuresGiveANonZeroStatusAndTheErrorText) {
   env.sql_server.failStatementsContaining("CREATE TABLE");
   EXPECT_EQ(run({"--to-sqlserver", "Customers", "--access-file", mdb}), 1);

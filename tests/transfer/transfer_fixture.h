@@ -26,6 +26,7 @@ struct TransferFixture {
   QProgressBar progress{&window};
   QCheckBox check15{&window}, check16{&window};
   bool translate_queries = true;
+  bool keep_keys = true;
 
   WindowParts parts() {
     WindowParts parts{env, logins, &window, &list1, &list2};
@@ -33,6 +34,7 @@ struct TransferFixture {
     parts.check15 = check15.isChecked();
     parts.check16 = check16.isChecked();
     parts.translate_queries = translate_queries;
+    parts.keep_keys = keep_keys;
     parts.customize = [this](CustomizationHandOver& handover) { ShowForm3(env, logins, handover); };
     return parts;
   }

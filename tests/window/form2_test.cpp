@@ -147,6 +147,20 @@ TEST_F(Form2Test, EachBoxStoresUnderItsOwnKey) {
   EXPECT_EQ(env.store().get("With Data Type Change 2"), "1");
 }
 
+TEST_F(Form2Test, KeepKeysIsTickedAtFirstSitsBelowTheServerButtonsAndIsRemembered) {
+  Form2& f = load();
+  EXPECT_EQ(f.KeepKeys->text(), "Keep keys and indexes");
+  EXPECT_EQ(f.KeepKeys->parentWidget(), f.Frame2);
+  EXPECT_GE(f.KeepKeys->y(), f.PushButton7->geometry().bottom());
+  EXPECT_TRUE(f.KeepKeys->isChecked());
+  EXPECT_TRUE(f.parts().keep_keys);
+  f.KeepKeys->click();
+  EXPECT_EQ(env.store().get("Keep Keys"), "0");
+  EXPECT_FALSE(f.parts().keep_keys);
+  Form2& again = load();
+  EXPECT_FALSE(again.KeepKeys->isChecked());
+}
+
 TEST_F(Form2Test, HelpShowsTheContactSentence) {
   ScopedMakerAddresses addresses({"", "", "https://www.quarnel.org/contact", ""});
   Form2& f = load();

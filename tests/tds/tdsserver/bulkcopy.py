@@ -47,9 +47,6 @@ def prepare(session, st, reply):
         i = table.column_index(cd.name)
         if i < 0:
             raise errors.invalid_column(cd.name)
-        c = table.columns[i]
-        if c.identity and "KEEP_IDENTITY" not in st.hints and "KEEPIDENTITY" not in st.hints:
-            raise errors.SqlError(544, "Cannot insert explicit value for identity column in table '%s' when IDENTITY_INSERT is set to OFF." % table.name, 16, 1)
         columns.append(i)
     session.pending_bulk = BulkTarget(st.table, table, columns, st.hints)
     reply.done(0)
@@ -242,11 +239,25 @@ def load(session, payload, version, reply):
                 v = row[colid]
                 if v is not None and len(v) > limit:
                     raise errors.SqlError(4815, "Received an invalid column length from the bcp client for colid %d." % (colid + 1), 16, 1)
+    exact = [_same_type(info[1], c) and ((c.default is None and getattr(c, "default_constraint", None) is None) or keep_nulls)
+             for info, c in zip(infos, columns)]
+    # Kept when asked by the hint or by SET IDENTITY_INSERT ON for the table
+    # in the bulk-copy session (what FreeTDS's bcp_control(BCPKEEPIDENTITY)
+    # and freebcp -E send).
+    switched_on = getattr(session, "identity_insert", None)
+    keep_identity = ("KEEP_IDENTITY" in target.hints or "KEEPIDENTITY" in target.hints
+                     or (switched_on is not None and switched_on[1] is table))
+    if not keep_identity and any(c.identity for c in columns):
+        # As on SQL Server: without KEEP_IDENTITY the values sent for an
+        # IDENTITY column are ignored and the server gives out its own.
+        kept = [k for k, c in enumerate(columns) if not c.identity]
+        names = [names[k] for k in kept]
+        exact = [exact[k] for k in kept]
+        rows = [[row[k] for k in kept] for row in rows]
     insert = ast.Insert(table=target.statement, columns=names, rows=rows, select=None, default_values=False)
     insert.raw = True
-    insert.exact = [_same_type(info[1], c) and ((c.default is None and getattr(c, "default_constraint", None) is None) or keep_nulls)
-                    for info, c in zip(infos, columns)]
-    insert.keep_identity = "KEEP_IDENTITY" in target.hints or "KEEPIDENTITY" in target.hints
+    insert.exact = exact
+    insert.keep_identity = keep_identity
     # As on SQL Server a bulk load checks foreign keys and CHECK constraints
     # only when asked to (CHECK_CONSTRAINTS); otherwise they stop being trusted.
     insert.check_references = "CHECK_CONSTRAINTS" in target.hints
