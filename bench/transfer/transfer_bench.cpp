@@ -185,9 +185,13 @@ int main(int argc, char** argv) {
   list2->setCurrentRow(0);
   // A DATETIME column holds no date an Access date cannot: the check has
   // nothing to read.
-  const PreflightReport first_check = CheckSelection(env, logins, false, *list2);
-  std::printf("pre-flight check of the DATETIME source toward Access: %.3f s, %lld values found\n",
-              first_check.seconds, static_cast<long long>(first_check.offending()));
+  // Twice: the first request after the load also waits while the test
+  // server writes its data file.
+  for (const char* when : {"first", "again"}) {
+    const PreflightReport first_check = CheckSelection(env, logins, false, *list2);
+    std::printf("pre-flight check of the DATETIME source toward Access (%s): %.3f s, %lld values found\n", when,
+                first_check.seconds, static_cast<long long>(first_check.offending()));
+  }
   t0 = std::chrono::steady_clock::now();
   SendTablesToAccess(parts);
   const double to_access = Seconds(t0);
