@@ -202,11 +202,25 @@ std::pair<int, int> SourceDigits(const data::Field& f) {
   return {-1, -1};
 }
 
+// The first day a SQL Server date column can hold, told by its width: a
+// datetime (23 characters) starts in 1753, a smalldatetime (16) in 1900;
+// year 1 for the others.
+int FirstYearOnSqlServer(const data::Field& f) {
+  if (f.type != data::ado::kDBTimeStamp) return 1;
+  if (f.defined_size == 23) return 1753;
+  if (f.defined_size == 16) return 1900;
+  return 1;
+}
+
 // The problems worth testing for one source field going into `limits`.
-std::vector<Offence> OffencesFor(const data::Field& f, const ColumnLimits& l) {
+std::vector<Offence> OffencesFor(const data::Field& f, const ColumnLimits& l, bool sql_server_source) {
   std::vector<Offence> out;
   if (l.null_refused && f.nullable) out.push_back(Offence::Null);
-  if (l.has_dates && IsDateType(f.type)) out.push_back(Offence::Date);
+  // A date type that starts after the target's first day needs no look
+  // unless the target also ends early (smalldatetime).
+  const bool dates_fit = sql_server_source && l.last_date.year == 9999 && l.first_date.month == 1 &&
+                         l.first_date.day == 1 && FirstYearOnSqlServer(f) >= l.first_date.year;
+  if (l.has_dates && IsDateType(f.type) && !dates_fit) out.push_back(Offence::Date);
   if (l.max_chars >= 0 && IsTextType(f.type) && (IsLongText(f.type) || f.defined_size <= 0 || f.defined_size > l.max_chars))
     out.push_back(Offence::Text);
   if (l.max_bytes >= 0 && IsBinaryType(f.type) && (f.defined_size <= 0 || f.defined_size > l.max_bytes))
@@ -522,9 +536,11 @@ PreflightTable CheckTable(data::Connection& source, bool sql_server_source, cons
   try {
     // Toward Access when the source is SQL Server.
     const bool access_target = sql_server_source;
-    const QString select = QStringLiteral("SELECT * FROM ") + from;
-    auto rs = sql_server_source ? source.openRecordset(Utf8(select + QStringLiteral(" WHERE 1 = 0")))
-                                : source.openRecordset(Utf8(select), data::kCursorForwardOnly, data::kLockReadOnly);
+    // The server describes the columns without a row to send.
+    auto rs = sql_server_source
+                  ? source.openRecordset(Utf8(QStringLiteral("SELECT TOP 0 * FROM ") + from))
+                  : source.openRecordset(Utf8(QStringLiteral("SELECT * FROM ") + from), data::kCursorForwardOnly,
+                                         data::kLockReadOnly);
     std::vector<data::Field> fields;
     for (int k = 0; k < rs->fieldCount(); ++k) fields.push_back(rs->field(k));
     const std::vector<TargetColumn> columns = targets ? *targets : MappedColumns(*rs, access_target, file);
@@ -540,7 +556,7 @@ PreflightTable CheckTable(data::Connection& source, bool sql_server_source, cons
       }
       if (!target) continue;
       const ColumnLimits limits = LimitsOf(target->declaration, access_target);
-      for (Offence o : OffencesFor(fields[static_cast<size_t>(k)], limits)) {
+      for (Offence o : OffencesFor(fields[static_cast<size_t>(k)], limits, sql_server_source)) {
         PreflightFinding f;
         f.column = FromUtf8(fields[static_cast<size_t>(k)].name);
         f.declaration = target->declaration;

@@ -6,13 +6,20 @@
 // SQL Server runs twice, by bulk copy and by the multi-row INSERT path, with
 // the test server's CPU time beside each. Then each direction again as the
 // command line runs it, with progress figures, the cancel check and the
-// transfer log, and the verification's own cost: the overhead of the first
-// should stay under 10%. Last, rows the server refuses: the same number of
-// rows into a table whose types one row in 10 000 does not fit, by bulk copy
-// and by the INSERT path, each refused row handed over with the server's
-// text while the others are stored.
+// transfer log, the pre-flight check's and the verification's own costs:
+// together they should stay under 10% of the copy (the verification reads
+// both tables once more and is reported on its own). Then one transfer in
+// each direction is cancelled half-way, to show how soon it stops and that
+// the table in progress is undone. Last, rows the server refuses: the same
+// number of rows into a table whose types one row in 10 000 does not fit, by
+// bulk copy and by the INSERT path, each refused row handed over with the
+// server's text while the others are stored.
 //
-//   build/bench_transfer [rows]
+//   build/bench_transfer [rows [rounds [no-insert-path]]]
+//
+// rounds (default 3): how often each copy is timed with and without the
+// monitor (the best time counts); no-insert-path skips the timing of the
+// multi-row INSERT path, which takes long for a million rows.
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -32,6 +39,7 @@
 #include "platform/env.h"
 #include "tests/support/tds_test_server.h"
 #include "transfer/access_to_sqlserver.h"
+#include "transfer/preflight.h"
 #include "transfer/progress.h"
 #include "transfer/run_log.h"
 #include "transfer/sqlserver_to_access.h"
@@ -125,6 +133,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const long rows = argc > 1 ? std::stol(argv[1]) : 1000000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const bool insert_path = !(argc > 3 && std::string(argv[3]) == "no-insert-path");
 
   testing::TdsTestServer::Options options;
   options.password = "Secret1";
@@ -176,6 +186,15 @@ int main(int argc, char** argv) {
 
   list2->setSelected(AppendEntry(list2, "Big", kKindTable), true);
   list2->setCurrentRow(0);
+  // A DATETIME column holds no date an Access date cannot: the check has
+  // nothing to read.
+  // Twice: the first request after the load also waits while the test
+  // server writes its data file.
+  for (const char* when : {"first", "again"}) {
+    const PreflightReport first_check = CheckSelection(env, logins, false, *list2);
+    std::printf("pre-flight check of the DATETIME source toward Access (%s): %.3f s, %lld values found\n", when,
+                first_check.seconds, static_cast<long long>(first_check.offending()));
+  }
   t0 = std::chrono::steady_clock::now();
   SendTablesToAccess(parts);
   const double to_access = Seconds(t0);
@@ -197,6 +216,7 @@ int main(int argc, char** argv) {
   // path (bulk copy turned off), each with the server's CPU time.
   double by_path[2] = {0, 0};
   for (const bool bulk_copy : {true, false}) {
+    if (!bulk_copy && !insert_path) break;
     data::SetBulkCopyEnabled(bulk_copy);
     list2->clear();
     if (!bulk_copy) {
@@ -217,7 +237,8 @@ int main(int argc, char** argv) {
                 100.0 * server_cpu / to_sql);
   }
   data::SetBulkCopyEnabled(true);
-  std::printf("Access -> SQL Server, bulk copy / INSERT path: %.1fx the rows per second\n", by_path[1] / by_path[0]);
+  if (insert_path)
+    std::printf("Access -> SQL Server, bulk copy / INSERT path: %.1fx the rows per second\n", by_path[1] / by_path[0]);
   std::printf("peak memory: %.1f MiB; window event pumps: %ld; messages: %d\n", PeakMiB(), env.events_.pumps,
               env.dialogs_.messages);
 
@@ -243,7 +264,7 @@ int main(int argc, char** argv) {
   // difference.
   auto run = [&](const char* statement, auto&& connect, auto&& transfer, ObjectList* source, const char* what) {
     double best_plain = 1e9, best_watched = 1e9;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < rounds; ++round)
       for (bool watched : {false, true}) {
         connect()->execute(statement);
         list1->clear();
@@ -260,9 +281,81 @@ int main(int argc, char** argv) {
         double& best = watched ? best_watched : best_plain;
         best = std::min(best, Seconds(start));
       }
-    std::printf("%s, best of 3: %.0f rows/s plain, %.0f rows/s with progress, cancel check and log (%+.1f%% time)\n",
-                what, rows / best_plain, rows / best_watched, (best_watched / best_plain - 1) * 100);
+    std::printf("%s, best of %d: %.0f rows/s plain, %.0f rows/s with progress, cancel check and log (%+.1f%% time)\n",
+                what, rounds, rows / best_plain, rows / best_watched, (best_watched / best_plain - 1) * 100);
     return best_plain;
+  };
+  // The pre-flight check of the table with the type maps' types (what a
+  // run does before it changes anything), and with declared types that
+  // make every column worth testing (what a customization can ask for):
+  // toward Access the server's aggregate query, toward SQL Server the
+  // engine's scan.
+  auto preflight = [&](bool from_access, double plain) {
+    ObjectList source;
+    source.setSelected(AppendEntry(&source, "Big", kKindTable), true);
+    PreflightReport mapped = CheckSelection(env, logins, from_access, source);
+    std::vector<TargetColumn> strict;
+    strict.push_back({QStringLiteral("ID"), QStringLiteral("SMALLINT")});
+    strict.push_back({QStringLiteral("Name"), QString::fromLatin1(from_access ? "VARCHAR(8)" : "TEXT(8)")});
+    strict.push_back({QStringLiteral("Amount"), QStringLiteral("DECIMAL(9,1)")});
+    strict.push_back({QStringLiteral("Created"), QStringLiteral("DATETIME")});
+    const auto start = std::chrono::steady_clock::now();
+    auto c = from_access ? access() : sql();
+    const PreflightTable table = CheckTable(*c, !from_access, "Big", "[Big]", strict, AccessTarget::Current);
+    const double strict_seconds = Seconds(start);
+    int64_t found = 0;
+    for (const PreflightFinding& f : table.findings) found += f.count;
+    std::printf("pre-flight check %s: %.2f s with the mapped types (%.1f%% of the copy's time, %lld values found); "
+                "%.2f s with every column tested (%.1f%%, %lld values found)%s%s\n",
+                from_access ? "Access -> SQL Server" : "SQL Server -> Access", mapped.seconds,
+                mapped.seconds / plain * 100, static_cast<long long>(mapped.offending()), strict_seconds,
+                strict_seconds / plain * 100, static_cast<long long>(found), table.error.isEmpty() ? "" : ": ",
+                qPrintable(table.error));
+  };
+  // Half-way through, a cancel (what the button and Ctrl+C do) of a copy
+  // that overwrites the table on the other side: how long it takes to stop
+  // and undo the new table, and that the old one is still whole.
+  auto cancel = [&](auto&& connect_target, auto&& transfer, ObjectList* source, ObjectList* target,
+                    const char* what) {
+    list1->clear();
+    list2->clear();
+    source->setSelected(AppendEntry(source, "Big", kKindTable), true);
+    source->setCurrentRow(0);
+    AppendEntry(target, "Big", kKindTable);  // "Would you like to overwrite Big?" Yes
+    TransferMonitor monitor;
+    monitor.interval = std::chrono::milliseconds(0);  // every 256 rows
+    std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
+    long views = 0;
+    monitor.onProgress = [&](const ProgressView& v) {
+      ++views;
+      if (v.rows_done >= rows / 2 && !monitor.cancelRequested()) {
+        asked = std::chrono::steady_clock::now();
+        monitor.requestCancel();
+      }
+    };
+    monitor.beginRun(QStringLiteral("bench"), 1);
+    parts.monitor = &monitor;
+    env.log = nullptr;
+    transfer(parts);
+    monitor.endRun();
+    const double stop_seconds = Seconds(asked);
+    const TableReport* t = monitor.summary().find("Big");
+    int64_t old_rows = -1;
+    try {
+      auto c = connect_target();
+      auto rs = c->openRecordset("SELECT * FROM [Big]", data::kCursorStatic, data::kLockReadOnly);
+      old_rows = rs->recordCount();
+      if (old_rows < 0)
+        for (old_rows = 0; !rs->eof(); rs->moveNext()) ++old_rows;
+      rs->close();
+    } catch (const std::exception&) {
+    }
+    std::printf("%s cancelled half-way: %ld progress views; stopped and undone %.2f s after the cancel at %lld of %ld "
+                "rows; outcome %s; the old table %s (%lld rows)\n",
+                what, views, stop_seconds, static_cast<long long>(t ? t->rows_read : -1), rows,
+                t ? qPrintable(OutcomeText(t->outcome)) : "none", old_rows == rows ? "is whole" : "IS NOT WHOLE",
+                static_cast<long long>(old_rows));
+    parts.monitor = nullptr;
   };
   // The server's Big now holds the Access copy; it is the source again.
   const double plain_to_access = run("DROP TABLE [Big]", access, SendTablesToAccess, list2, "SQL Server -> Access");
@@ -275,8 +368,12 @@ int main(int argc, char** argv) {
                 check.seconds / plain * 100, check.text.isEmpty() ? "" : ": ", qPrintable(check.text));
   };
   verify(sql(), access(), "SQL Server -> Access", plain_to_access);
+  preflight(false, plain_to_access);
   const double plain_to_sql = run("DROP TABLE [Big]", sql, SendTablesToSqlServer, list1, "Access -> SQL Server");
   verify(access(), sql(), "Access -> SQL Server", plain_to_sql);
+  preflight(true, plain_to_sql);
+  cancel(access, SendTablesToAccess, list2, list1, "SQL Server -> Access");
+  cancel(sql, SendTablesToSqlServer, list1, list2, "Access -> SQL Server");
   std::printf("progress lines formatted: %ld; log: %lld bytes\n", lines,
               static_cast<long long>(QFile(log.path()).size()));
 

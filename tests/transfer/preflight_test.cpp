@@ -4,6 +4,7 @@
 // preflight_end_to_end_test.cpp.
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_database.h"
 #include "transfer/command_line.h"
 #include "transfer/preflight.h"
 
@@ -113,6 +114,22 @@ TEST(Preflight, TheReportNamesTableColumnCountAndExamples) {
       << text.toStdString();
   EXPECT_TRUE(text.contains("Gone: could not be checked: no such table"));
   EXPECT_EQ(PreflightJson(report)["values"].toInt(), 2);
+}
+
+// What the source type rules out is not read: a SQL Server datetime starts
+// in 1753, after every Access date's first day; a datetime2 may not.
+TEST(Preflight, ColumnsWhoseSourceTypeCannotOffendAreNotRead) {
+  FakeDatabase access, sql;
+  sql.addTable("T", {MakeField("Old", data::ado::kDBTimeStamp, 23), MakeField("New", data::ado::kDBTimeStamp, 27),
+                     MakeField("Name", data::ado::kVarWChar, 40)});
+  auto c = NewFakeConnection(access, sql);
+  c->open("Driver={FreeTDS};Server=srv");
+  CheckTable(*c, true, "T", "[T]", std::nullopt, AccessTarget::Current);
+  const std::vector<std::string> queries = sql.statementsStartingWith("OPEN SELECT COUNT_BIG(");
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_NE(queries[0].find("YEAR([New]) < 100"), std::string::npos) << queries[0];
+  EXPECT_EQ(queries[0].find("[Old]"), std::string::npos) << queries[0];
+  EXPECT_EQ(queries[0].find("[Name]"), std::string::npos) << queries[0];  // TEXT(40) holds an nvarchar(40)
 }
 
 TEST(Preflight, CheckOnlyNeedsADirectionAndExcludesNoCheck) {

@@ -376,7 +376,7 @@ TEST_F(Form2LongStepTest, CancelDuringTheVerificationKeepsWhatWasSent) {
   Form2& f = load();
   f.show();
   select(f.List2);
-  slowStep(env.sql_server, "OPEN SELECT * FROM [Big]", 3);  // after the pre-flight check's and the copy's
+  slowStep(env.sql_server, "OPEN SELECT * FROM [Big]", 2);  // the copy reads it first
   env.script().answerNo();  // "Open the transfer log?"
   f.PushButton4->click();
   EXPECT_TRUE(pressed_during_step);
