@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "platform/access/access_connection.h"
+#include "platform/forwarding_connection.h"
 #include "platform/odbc/odbc_connection.h"
 
 namespace ferrolink::data {
@@ -26,51 +27,23 @@ bool IsAccessProviderString(const std::string& connection_string) {
 }
 
 // Forwards to the back end chosen at open(); closed until then.
-class DispatchingConnection final : public Connection {
+class DispatchingConnection final : public ForwardingConnection {
  public:
   void open(const std::string& connection_string) override {
-    if (inner_ && inner_->state() != kStateClosed) throw DataError("Operation is not allowed when the object is open.", 3705);
-    inner_ = IsAccessProviderString(connection_string) ? NewAccessConnection() : NewOdbcConnection();
-    inner_->setCursorLocation(cursorLocation());
-    inner_->setMode(mode());
-    inner_->open(connection_string);
-  }
-  void execute(const std::string& sql) override { live().execute(sql); }
-  std::unique_ptr<Recordset> openRecordset(const std::string& sql, int cursor_type, int lock_type) override {
-    return live().openRecordset(sql, cursor_type, lock_type);
-  }
-  std::unique_ptr<Recordset> openSchemaTables() override { return live().openSchemaTables(); }
-  void beginTransaction() override { live().beginTransaction(); }
-  void commitTransaction() override { live().commitTransaction(); }
-  void rollbackTransaction() override { live().rollbackTransaction(); }
-  std::unique_ptr<BulkInserter> bulkInsert(const std::string& table,
-                                           const std::vector<std::string>& columns) override {
-    return live().bulkInsert(table, columns);
-  }
-  bool offersBulkCopy() override { return live().offersBulkCopy(); }
-  std::unique_ptr<BulkInserter> bulkCopy(const std::string& table, const std::vector<std::string>& columns) override {
-    return live().bulkCopy(table, columns);
-  }
-  void renameObject(const std::string& old_name, const std::string& new_name) override {
-    live().renameObject(old_name, new_name);
-  }
-  TableSchema tableSchema(const std::string& table) override { return live().tableSchema(table); }
-  void replaceTable(const std::string& source, const std::string& target) override {
-    live().replaceTable(source, target);
-  }
-  bool isAccess97() override { return live().isAccess97(); }
-  int state() const override { return inner_ ? inner_->state() : kStateClosed; }
-  void close() override {
-    if (inner_) inner_->close();
+    if (inner() && inner()->state() != kStateClosed)
+      throw DataError("Operation is not allowed when the object is open.", 3705);
+    setInner(IsAccessProviderString(connection_string) ? NewAccessConnection() : NewOdbcConnection());
+    inner()->setCursorLocation(cursorLocation());
+    inner()->setMode(mode());
+    inner()->open(connection_string);
   }
 
- private:
-  Connection& live() {
-    if (!inner_ || inner_->state() == kStateClosed)
+ protected:
+  Connection& target() override {
+    if (!inner() || inner()->state() == kStateClosed)
       throw DataError("Operation is not allowed when the object is closed.", 3704);
-    return *inner_;
+    return *inner();
   }
-  std::unique_ptr<Connection> inner_;
 };
 
 }  // namespace

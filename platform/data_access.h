@@ -168,6 +168,8 @@ class BulkInserter {
 };
 
 // A connection, created closed; open() picks the back end from the string.
+// A virtual added here is forwarded by ForwardingConnection
+// (forwarding_connection.h), which every wrapper of a connection derives from.
 class Connection {
  public:
   Connection() = default;

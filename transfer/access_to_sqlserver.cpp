@@ -362,9 +362,11 @@ class Transfer {
           ExecuteSql(*sql_, IdentityInsertStatement(name, false));
           identity_insert_on_.clear();
         }
-        for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
-        addKeys(name, table_keys, largest);
-        commit();
+        WhileResponsive(env_, [&] {
+          for (const QString& s : PostCopyStatements(name, key, old_names, new_names)) ExecuteSql(*sql_, s);
+          addKeys(name, table_keys, largest);
+        });
+        commitUnlessCancelled();
         for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
       } catch (const data::DataError& e) {
         if (e.number() != data::kTransactionRolledBack) throw;
@@ -539,14 +541,17 @@ class Transfer {
       const QStringList& old_names = t.old_names;
       const QStringList& new_names = t.new_names;
       const bool overwrite = t.overwrite;
-      begin();
-      for (const SqlServerKeyPlan::Deferred& d : table_keys.deferred) ExecuteSql(*sql_, RequiredColumnStatement(staging, d));
-      for (const QString& s : PostCopyStatements(staging, key, old_names, new_names)) ExecuteSql(*sql_, s);
       std::vector<data::ReferencingKey> released;
-      if (overwrite) released = dropTable(name, table_keys);
-      sql_->execute(Utf8(RenameStagingStatement(staging, name)));
-      addKeys(name, table_keys, largest);
-      commit();
+      WhileResponsive(env_, [&] {
+        begin();
+        for (const SqlServerKeyPlan::Deferred& d : table_keys.deferred)
+          ExecuteSql(*sql_, RequiredColumnStatement(staging, d));
+        for (const QString& s : PostCopyStatements(staging, key, old_names, new_names)) ExecuteSql(*sql_, s);
+        if (overwrite) released = dropTable(name, table_keys);
+        sql_->execute(Utf8(RenameStagingStatement(staging, name)));
+        addKeys(name, table_keys, largest);
+      });
+      commitUnlessCancelled();
       for (data::ReferencingKey& k : released) released_.push_back({name, std::move(k)});
     } catch (...) {
       staging_failure_ = rollBack();
@@ -585,7 +590,9 @@ class Transfer {
       sink->add(r, source);
       source.moveNext();
     }
-    sink->finish();
+    // The end of a bulk load can take the server a while (and a batch that
+    // fails there is sent again by INSERT): the window stays live meanwhile.
+    WhileResponsive(env_, [&] { sink->finish(); });
     if (rows_read) *rows_read = r;
     return largest;
   }
@@ -611,6 +618,13 @@ class Transfer {
       rows_refused_ = true;
     }
     rejects_.reset();
+  }
+
+  // A table's last step. A cancel that came while its last statements ran
+  // still undoes the table (the caller rolls back); otherwise it is kept.
+  void commitUnlessCancelled() {
+    if (monitor_.cancelRequested()) throw TransferCancelled();
+    WhileResponsive(env_, [&] { commit(); });
   }
 
   void begin() {

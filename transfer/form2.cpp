@@ -356,38 +356,52 @@ void Form2::runTransfer(void (*send)(const WindowParts&), const QString& directi
   int selected = 0;
   for (int i = 0; i < source.count(); ++i) selected += source.isSelected(i);
   const bool from_access = &source == &mAccessObjects;
-  // Before anything is changed: the values the target types cannot hold.
-  // With customization each table is checked after its dialog, against
-  // the types chosen there.
-  if (selected > 0 && !(from_access ? p.check15 : p.check16) && !preflight(logged, log, from_access, source)) return;
 
+  // "Cancel" stays live from the pre-flight check to the end of the
+  // verification; long single steps run off this thread meanwhile.
   monitor_ = std::make_unique<TransferMonitor>();
   p.monitor = monitor_.get();
-  monitor_->beginRun(direction, selected,
-                     selected > 1 ? CountSelectedRows(logged, logins_, &source == &mAccessObjects, source) : -1);
-  monitor_->onProgress = [this](const ProgressView& v) {
-    QString text = ProgressLine(v);
-    ProgressBar1->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
-  };
-  monitor_->onTableDone = [&log](const TableReport& t) { log.table(t); };
   ProgressBar1->setFormat(QString());
   ProgressBar1->setTextVisible(true);
   CancelButton->setEnabled(true);
   CancelButton->show();
   layOut();
+  struct EndOfRun {
+    Form2* form;
+    void operator()() const {
+      form->monitor_.reset();
+      form->CancelButton->hide();
+      form->layOut();
+    }
+    ~EndOfRun() { (*this)(); }
+  } end_of_run{this};
+
+  // Before anything is changed: the values the target types cannot hold.
+  // With customization each table is checked after its dialog, against
+  // the types chosen there.
+  if (selected > 0 && !(from_access ? p.check15 : p.check16) && !preflight(logged, log, from_access, source)) return;
+
+  int64_t selection_rows = -1;
+  if (selected > 1)
+    WhileResponsive(env_, [&] { selection_rows = CountSelectedRows(logged, logins_, from_access, source); });
+  monitor_->beginRun(direction, selected, selection_rows);
+  monitor_->onProgress = [this](const ProgressView& v) {
+    QString text = ProgressLine(v);
+    ProgressBar1->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
+  };
+  monitor_->onTableDone = [&log](const TableReport& t) { log.table(t); };
 
   send(p);
 
   monitor_->endRun();
   TransferSummary summary = monitor_->summary();
-  monitor_.reset();
-  CancelButton->hide();
-  layOut();
-  // Every table that arrived is compared with its source.
+  // Every table that arrived is compared with its source; "Cancel" skips
+  // what is left of it.
   if (!summary.cancelled) {
     ProgressBar1->setFormat(QStringLiteral("Verifying ..."));
-    VerifySentTables(logged, logins_, &source == &mAccessObjects, summary);
+    VerifySentTables(logged, logins_, from_access, summary, {}, monitor_->cancelFlag());
   }
+  end_of_run();
   log.summary(summary);
   last_summary_ = summary;
   QString last = SummaryText(summary).trimmed().section(QLatin1Char('\n'), -1);
@@ -411,9 +425,16 @@ bool Form2::preflight(Env& logged, RunLog& log, bool from_access, const ObjectLi
   ProgressBar1->setFormat(QStringLiteral("Checking the values against the target types ..."));
   ProgressBar1->setTextVisible(true);
   env_.events().setBusy(this, true);
-  const PreflightReport report = CheckSelection(logged, logins_, from_access, source);
+  PreflightReport report;
+  WhileResponsive(env_, [&] { report = CheckSelection(logged, logins_, from_access, source, monitor_->cancelFlag()); });
   env_.events().setBusy(this, false);
   ProgressBar1->setTextVisible(false);
+  if (monitor_->cancelRequested()) {
+    log.write(QStringLiteral("cancelled during the pre-flight check; nothing was changed"));
+    ProgressBar1->setFormat(QStringLiteral("Cancelled during the pre-flight check; nothing was changed"));
+    ProgressBar1->setTextVisible(true);
+    return false;
+  }
   log.write(QStringLiteral("pre-flight check: %1 tables, %2 values the target types cannot hold, %3 s")
                 .arg(report.tables_checked)
                 .arg(report.offending())

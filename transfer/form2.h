@@ -6,9 +6,15 @@
 // dispatches to the procedure that does the work, handing it WindowParts.
 // Buttons run through the window's OperationGate: while one operation runs
 // (and lets events run), its buttons are disabled and clicks that would
-// start another are ignored. During a transfer the progress bar names the
+// start another are ignored. A transfer first runs the pre-flight check
+// (preflight.h) and asks before anything is changed when a value does not
+// fit its target type. During a transfer the progress bar names the
 // table, rows copied of rows, the rate and the time left, and a "Cancel"
-// button beside it stops the transfer after the current portion. The window
+// button beside it stops the transfer after the current portion (or skips
+// the rest of the check or of the verification). Long single steps (the
+// end of a bulk load, a final transaction, a checksum read) run off the
+// window's thread, so the window repaints, moves and takes "Cancel"
+// throughout. The window
 // opens at its design size and can be resized; the lists grow with it.
 // F5 or a list's context menu "Refresh" reads both lists again.
 #pragma once

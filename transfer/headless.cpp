@@ -424,7 +424,7 @@ class Run {
     log_.summary(summary);
 
     int code = kExitSent;
-    if (summary.cancelled) code = kExitCancelled;
+    if (summary.cancelled || summary.verification_cancelled) code = kExitCancelled;
     else if (failures > 0 || summary.anyFailed()) code = kExitFailure;
     else if (summary.anyDiffers()) code = kExitMismatch;
 
@@ -445,7 +445,7 @@ class Run {
   // logged, and the transfer goes on (--check-only stops here instead).
   PreflightReport preflight(bool to_sql, const ObjectList& source) {
     console_.line(QStringLiteral("Checking the values against the target types ..."));
-    PreflightReport report = CheckSelection(env_, *logins_, to_sql, source);
+    PreflightReport report = CheckSelection(env_, *logins_, to_sql, source, monitor_.cancelFlag());
     const QString text = PreflightText(report);
     log_.write(QStringLiteral("pre-flight check: %1 tables, %2 values the target types cannot hold, %3 s")
                    .arg(report.tables_checked)
@@ -462,7 +462,7 @@ class Run {
   // otherwise (or when a table could not be checked). Nothing is changed.
   int checkOnly(bool to_sql, const ObjectList& source, int failures) {
     console_.line(QStringLiteral("Checking the values against the target types ..."));
-    const PreflightReport report = CheckSelection(env_, *logins_, to_sql, source);
+    const PreflightReport report = CheckSelection(env_, *logins_, to_sql, source, monitor_.cancelFlag());
     bool unchecked = !report.error.isEmpty();
     for (const PreflightTable& t : report.tables) unchecked |= !t.error.isEmpty();
     const int code = failures == 0 && report.clean() && !unchecked ? kExitSent : kExitFailure;
@@ -492,7 +492,7 @@ class Run {
     if (!any) return;
     if (io_.before_verify) io_.before_verify();
     console_.line(QStringLiteral("Verifying ..."));
-    VerifySentTables(env_, *logins_, to_sql, summary, source_names_);
+    VerifySentTables(env_, *logins_, to_sql, summary, source_names_, monitor_.cancelFlag());
     for (const TableReport& t : summary.tables)
       if (t.check.result == TableCheck::Differs || t.check.result == TableCheck::Failed)
         console_.line(t.name + QStringLiteral(": ") +

@@ -14,12 +14,16 @@
 // rate, time left) and messages go to stderr, the summary (--json: as JSON)
 // to stdout with --json, to stderr otherwise. Every run is written to the
 // transfer log (run_log.h). SIGINT and SIGTERM cancel after the current
-// portion. Each sent table is then compared with its source
-// (verification.h) unless --no-verify.
+// portion. Before the transfer the pre-flight check (preflight.h) prints
+// the values the target types cannot hold and the run goes on;
+// --check-only prints only that and exits, --no-check skips it. Each sent
+// table is then compared with its source (verification.h) unless
+// --no-verify.
 //
 // Exit status: 0 every name sent (or deliberately not overwritten) and
 // verified, 1 a failure, 2 a command line that cannot be understood, 3 a
-// table that differs from its source, 4 cancelled.
+// table that differs from its source, 4 cancelled. With --check-only: 0
+// every value fits, 1 otherwise.
 #pragma once
 
 #include <QStringList>

@@ -271,9 +271,10 @@ QString RowKey(const data::Recordset& rs, int field, int64_t row_number) {
 }
 
 // The Access side: one pass through the engine, every value tested here.
-void Scan(data::Recordset& rs, std::vector<Check>& checks) {
+void Scan(data::Recordset& rs, std::vector<Check>& checks, const std::atomic<bool>* stop) {
   int64_t row = 0;
   for (; !rs.eof(); rs.moveNext()) {
+    if ((row & 4095) == 0 && stop && stop->load(std::memory_order_relaxed)) return;
     ++row;
     for (Check& c : checks) {
       const data::Value& v = rs.field(c.field).value;
@@ -515,7 +516,8 @@ int64_t PreflightReport::offending() const {
 }
 
 PreflightTable CheckTable(data::Connection& source, bool sql_server_source, const QString& table, const QString& from,
-                          const std::optional<std::vector<TargetColumn>>& targets, AccessTarget file) {
+                          const std::optional<std::vector<TargetColumn>>& targets, AccessTarget file,
+                          const std::atomic<bool>* stop) {
   PreflightTable out{table, QString(), {}};
   try {
     // Toward Access when the source is SQL Server.
@@ -551,7 +553,7 @@ PreflightTable CheckTable(data::Connection& source, bool sql_server_source, cons
         rs->close();
         Aggregate(source, from, fields.empty() ? QString() : QuoteName(FromUtf8(fields[0].name)), checks, fields);
       } else {
-        Scan(*rs, checks);
+        Scan(*rs, checks, stop);
       }
     }
     if (rs->state() != data::kStateClosed) rs->close();
@@ -599,14 +601,15 @@ QString FromClause(bool from_access, const ObjectEntry& entry) {
 
 }  // namespace
 
-PreflightReport CheckSelection(Env& env, const LoginFields& logins, bool from_access, const ObjectList& source) {
+PreflightReport CheckSelection(Env& env, const LoginFields& logins, bool from_access, const ObjectList& source,
+                               const std::atomic<bool>* stop) {
   return CheckTables(env, logins, from_access, [&](data::Connection& c, AccessTarget file, PreflightReport& report) {
     for (int i = source.count() - 1; i >= 0; --i) {
       if (!source.isSelected(i) || (from_access && EntryKind(&source, i) == kKindView)) continue;
-      env.events().processPendingEvents();
+      if (stop && stop->load()) break;
       const ObjectEntry& entry = source.at(i);
       Keep(report, CheckTable(c, !from_access, from_access ? entry.text() : entry.name, FromClause(from_access, entry),
-                              std::nullopt, file));
+                              std::nullopt, file, stop));
     }
   });
 }

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -100,12 +101,15 @@ struct PreflightReport {
 // SELECT takes it) against `targets`, or the type maps' types when none
 // are given. `sql_server_source` picks the aggregate query over the scan.
 PreflightTable CheckTable(data::Connection& source, bool sql_server_source, const QString& table, const QString& from,
-                          const std::optional<std::vector<TargetColumn>>& targets, AccessTarget file);
+                          const std::optional<std::vector<TargetColumn>>& targets, AccessTarget file,
+                          const std::atomic<bool>* stop = nullptr);
 
 // Every selected table of `source` with the type maps' types (queries of
 // the Access side hold no rows of their own and are passed over), on a
 // connection of its own.
-PreflightReport CheckSelection(Env& env, const LoginFields& logins, bool from_access, const ObjectList& source);
+// Once `stop` is set, no further table is checked and a scan ends early.
+PreflightReport CheckSelection(Env& env, const LoginFields& logins, bool from_access, const ObjectList& source,
+                               const std::atomic<bool>* stop = nullptr);
 
 // One table with the types of its completed CREATE TABLE statement (after
 // the customization dialog).

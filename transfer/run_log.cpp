@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/forwarding_connection.h"
 #include "shell/kit/utf8_text.h"
 
 namespace ferrolink {
@@ -149,49 +150,45 @@ void RunLog::flushRowCount() {
 
 namespace {
 
-// Forwards every operation of the seam (a new one must be added here too,
-// or the wrapped connection loses it).
-class LoggingConnection final : public data::Connection {
+// Logs what it passes on; the rest goes on unlogged through the base.
+class LoggingConnection final : public data::ForwardingConnection {
  public:
-  LoggingConnection(std::unique_ptr<data::Connection> inner, RunLog& log) : inner_(std::move(inner)), log_(log) {}
+  LoggingConnection(std::unique_ptr<data::Connection> inner, RunLog& log)
+      : ForwardingConnection(std::move(inner)), log_(log) {}
 
-  void setCursorLocation(int location) override {
-    data::Connection::setCursorLocation(location);
-    inner_->setCursorLocation(location);
-  }
-  void setMode(int mode) override {
-    data::Connection::setMode(mode);
-    inner_->setMode(mode);
-  }
   void open(const std::string& connection_string) override {
     const QString text = FromUtf8(connection_string);
     side_ = text.contains(QLatin1String("OLEDB"), Qt::CaseInsensitive) ? QStringLiteral("Access")
                                                                          : QStringLiteral("SQL Server");
-    logged(QStringLiteral("open connection"), [&] { inner_->open(connection_string); });
+    logged(QStringLiteral("open connection"), [&] { ForwardingConnection::open(connection_string); });
   }
   void execute(const std::string& sql) override {
-    logged(FromUtf8(sql), [&] { inner_->execute(sql); });
+    logged(FromUtf8(sql), [&] { ForwardingConnection::execute(sql); });
   }
   std::unique_ptr<data::Recordset> openRecordset(const std::string& sql, int cursor_type, int lock_type) override {
     std::unique_ptr<data::Recordset> rs;
-    logged(FromUtf8(sql), [&] { rs = inner_->openRecordset(sql, cursor_type, lock_type); });
+    logged(FromUtf8(sql), [&] { rs = ForwardingConnection::openRecordset(sql, cursor_type, lock_type); });
     return rs;
   }
   std::unique_ptr<data::Recordset> openSchemaTables() override {
     std::unique_ptr<data::Recordset> rs;
-    logged(QStringLiteral("read the list of tables"), [&] { rs = inner_->openSchemaTables(); });
+    logged(QStringLiteral("read the list of tables"), [&] { rs = ForwardingConnection::openSchemaTables(); });
     return rs;
   }
-  void beginTransaction() override { logged(QStringLiteral("BEGIN TRANSACTION"), [&] { inner_->beginTransaction(); }); }
-  void commitTransaction() override { logged(QStringLiteral("COMMIT"), [&] { inner_->commitTransaction(); }); }
-  void rollbackTransaction() override { logged(QStringLiteral("ROLLBACK"), [&] { inner_->rollbackTransaction(); }); }
+  void beginTransaction() override {
+    logged(QStringLiteral("BEGIN TRANSACTION"), [&] { ForwardingConnection::beginTransaction(); });
+  }
+  void commitTransaction() override { logged(QStringLiteral("COMMIT"), [&] { ForwardingConnection::commitTransaction(); }); }
+  void rollbackTransaction() override {
+    logged(QStringLiteral("ROLLBACK"), [&] { ForwardingConnection::rollbackTransaction(); });
+  }
   std::unique_ptr<data::BulkInserter> bulkInsert(const std::string& table,
                                                  const std::vector<std::string>& columns) override {
     QStringList names;
     for (const std::string& c : columns) names << FromUtf8(c);
     std::unique_ptr<data::BulkInserter> bulk;
     try {
-      bulk = inner_->bulkInsert(table, columns);
+      bulk = ForwardingConnection::bulkInsert(table, columns);
     } catch (const data::DataError& e) {
       if (e.number() == 3251) throw;  // no bulk path: the transfer goes row by row, which is logged
       log_.statement(side_, QStringLiteral("bulk append to ") + FromUtf8(table));
@@ -202,25 +199,20 @@ class LoggingConnection final : public data::Connection {
                               names.join(QStringLiteral(", ")) + QLatin1Char(')'));
     return bulk;
   }
-  bool offersBulkCopy() override { return inner_->offersBulkCopy(); }
   std::unique_ptr<data::BulkInserter> bulkCopy(const std::string& table,
                                                const std::vector<std::string>& columns) override {
     std::unique_ptr<data::BulkInserter> bulk;
-    logged(QStringLiteral("bulk copy to ") + FromUtf8(table), [&] { bulk = inner_->bulkCopy(table, columns); });
+    logged(QStringLiteral("bulk copy to ") + FromUtf8(table), [&] { bulk = ForwardingConnection::bulkCopy(table, columns); });
     return bulk;
   }
   void renameObject(const std::string& old_name, const std::string& new_name) override {
     logged(QStringLiteral("rename ") + FromUtf8(old_name) + QStringLiteral(" to ") + FromUtf8(new_name),
-           [&] { inner_->renameObject(old_name, new_name); });
+           [&] { ForwardingConnection::renameObject(old_name, new_name); });
   }
   void replaceTable(const std::string& source, const std::string& target) override {
     logged(QStringLiteral("replace ") + FromUtf8(target) + QStringLiteral(" by ") + FromUtf8(source),
-           [&] { inner_->replaceTable(source, target); });
+           [&] { ForwardingConnection::replaceTable(source, target); });
   }
-  data::TableSchema tableSchema(const std::string& table) override { return inner_->tableSchema(table); }
-  bool isAccess97() override { return inner_->isAccess97(); }
-  int state() const override { return inner_->state(); }
-  void close() override { inner_->close(); }
 
  private:
   template <class F>
@@ -234,7 +226,6 @@ class LoggingConnection final : public data::Connection {
     }
   }
 
-  std::unique_ptr<data::Connection> inner_;
   RunLog& log_;
   QString side_ = QStringLiteral("database");
 };

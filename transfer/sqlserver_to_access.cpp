@@ -122,7 +122,8 @@ class Transfer {
       const QString select = entry.inDefaultSchema()
                                  ? SelectAllStatement(name)
                                  : QStringLiteral("SELECT * FROM ") + SqlServerObjectName(entry);
-      source_ = live(sql_).openRecordset(Utf8(select));
+      // The server may take long before the first row: the window stays live.
+      WhileResponsive(env_, [&] { source_ = live(sql_).openRecordset(Utf8(select)); });
     });
     // Without its rows there is nothing to create the table from.
     if (!source_) {
@@ -197,6 +198,9 @@ class Transfer {
     bool whole = false;
     try {
       whole = copyRows(name, target, new_names);
+      // A cancel that came while the last portion was stored still
+      // removes the table: only tables finished before it stay.
+      if (monitor_.cancelRequested()) throw TransferCancelled();
     } catch (const TransferCancelled&) {
       cancelTable(target);
       return true;  // the entries left are listed as not started
@@ -387,7 +391,7 @@ class Transfer {
       row_pending_ = true;
       bool stored = false;
       trap_.step(140, [&] {
-        bulk->finish();
+        WhileResponsive(env_, [&] { bulk->finish(); });
         stored = true;
       });
       whole &= stored;

@@ -156,6 +156,7 @@ QString SummaryText(const TransferSummary& s) {
              .arg(s.tables.size())
              .arg(s.direction, Seconds(s.seconds));
   if (s.cancelled) out += QStringLiteral("; cancelled");
+  if (s.verification_cancelled) out += QStringLiteral("; verification cancelled");
   out += QLatin1Char('\n');
   return out;
 }
@@ -187,6 +188,11 @@ QByteArray SummaryJson(const TransferSummary& s, int exit_code) {
   }
   const QJsonObject root{{"direction", s.direction}, {"started", s.started},     {"seconds", s.seconds},
                          {"cancelled", s.cancelled}, {"exit_code", exit_code}, {"tables", tables}};
+  if (s.verification_cancelled) {
+    QJsonObject with = root;
+    with["verification_cancelled"] = true;
+    return QJsonDocument(with).toJson(QJsonDocument::Indented);
+  }
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -55,6 +55,9 @@ struct TransferSummary {
   QString started;    // ISO 8601, UTC
   double seconds = 0;
   bool cancelled = false;
+  // Cancel was pressed while the tables sent were being verified: those
+  // not verified yet keep no result; what was sent stays.
+  bool verification_cancelled = false;
   std::vector<TableReport> tables;
 
   bool anyFailed() const;

@@ -1,6 +1,11 @@
 // Progress of the transfers (see transfer_support.h).
 #include "transfer/transfer_support.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "shell/kit/object_kinds.h"
 #include "shell/kit/sql_text.h"
 #include "transfer/progress.h"
@@ -63,6 +68,32 @@ int64_t CountSelectedRows(Env& env, const LoginFields& logins, bool from_access,
   } catch (const std::exception&) {
     return -1;  // the transfer itself will say what is wrong
   }
+}
+
+void WhileResponsive(Env& env, const std::function<void()>& work) {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::exception_ptr error;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    ended.notify_all();
+  });
+  for (;;) {
+    env.events().processPendingEvents();
+    std::unique_lock<std::mutex> lock(mutex);
+    // Wakes at once when the step ends; otherwise about 30 times a second,
+    // often enough for a smooth repaint.
+    if (ended.wait_for(lock, std::chrono::milliseconds(30), [&] { return done; })) break;
+  }
+  worker.join();
+  if (error) std::rethrow_exception(error);
 }
 
 TransferMonitor& MonitorOf(const WindowParts& parts) {

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "connect/connection_text.h"
@@ -57,6 +58,16 @@ class ProgressMeter {
 // progress can tell the time left for the whole selection; -1 when they
 // cannot be counted. Opens and closes a connection of its own.
 int64_t CountSelectedRows(Env& env, const LoginFields& logins, bool from_access, const ObjectList& source);
+
+// Runs `work`, one long step that cannot report progress of its own (a
+// statement the server takes long over, the last portion of a bulk load, a
+// final transaction, a checksum read), on a thread of its own, while this
+// thread keeps the window's events running (repaint, moving the window, the
+// Cancel button) until it ends. Whatever `work` throws is thrown here.
+// `work` may only use data-access objects that nothing else uses meanwhile:
+// no dialogs, no widgets. A cancel requested meanwhile takes effect when
+// the step is over, at the caller's next boundary.
+void WhileResponsive(Env& env, const std::function<void()>& work);
 
 // The parts' monitor, or one that watches nothing (so the transfers need
 // not test for it).

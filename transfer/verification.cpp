@@ -12,6 +12,8 @@
 #include "shell/kit/object_kinds.h"
 #include "shell/kit/sql_text.h"
 #include "shell/kit/utf8_text.h"
+#include "transfer/progress.h"
+#include "transfer/transfer_support.h"
 
 namespace ferrolink {
 namespace {
@@ -96,13 +98,14 @@ std::string NormalisedValue(const data::Value& value) {
 
 uint64_t ValueChecksum(const data::Value& value) { return Hash(NormalisedValue(value)); }
 
-TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql) {
+TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql, const std::atomic<bool>* stop) {
   TableChecksums out;
   auto rs = connection.openRecordset(Utf8(sql));
   const int n = rs->fieldCount();
   for (int k = 0; k < n; ++k) out.columns << FromUtf8(rs->field(k).name);
   out.sums.assign(static_cast<size_t>(n), 0);
   for (; !rs->eof(); rs->moveNext()) {
+    if ((out.rows & 4095) == 0 && stop && stop->load(std::memory_order_relaxed)) throw TransferCancelled();
     ++out.rows;
     for (int k = 0; k < n; ++k) out.sums[static_cast<size_t>(k)] += ValueChecksum(rs->field(k).value);
   }
@@ -111,12 +114,13 @@ TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql
 }
 
 TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
-                         const QString& target_sql, int64_t refused_rows, const std::vector<uint64_t>& refused_sums) {
+                         const QString& target_sql, const std::atomic<bool>* stop, int64_t refused_rows,
+                         const std::vector<uint64_t>& refused_sums) {
   const auto start = std::chrono::steady_clock::now();
   TableCheck check;
   try {
-    TableChecksums a = ComputeChecksums(source, source_sql);
-    const TableChecksums b = ComputeChecksums(target, target_sql);
+    TableChecksums a = ComputeChecksums(source, source_sql, stop);
+    const TableChecksums b = ComputeChecksums(target, target_sql, stop);
     // Rows refused and kept in the reject file are not missing: the source
     // less them must equal the target.
     a.rows -= refused_rows;
@@ -151,6 +155,8 @@ TableCheck CompareTables(data::Connection& source, const QString& source_sql, da
                       (differing.size() == 1 ? QStringLiteral("s") : QString());
     check.result = problems.isEmpty() ? TableCheck::Matched : TableCheck::Differs;
     check.text = problems.join(QStringLiteral("; "));
+  } catch (const TransferCancelled&) {
+    check = TableCheck();  // not verified
   } catch (...) {
     check.result = TableCheck::Failed;
     check.text = DescribeException(std::current_exception());
@@ -160,7 +166,7 @@ TableCheck CompareTables(data::Connection& source, const QString& source_sql, da
 }
 
 void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary,
-                      const QMap<QString, QString>& sources) {
+                      const QMap<QString, QString>& sources, const std::atomic<bool>* stop) {
   std::vector<TableReport*> sent;
   for (TableReport& t : summary.tables)
     if (t.outcome == TableOutcome::Sent && t.kind == kKindTable) sent.push_back(&t);
@@ -179,11 +185,20 @@ void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, T
     return;
   }
   for (TableReport* t : sent) {
-    env.events().processPendingEvents();
+    if (stop && stop->load()) {
+      summary.verification_cancelled = true;
+      break;
+    }
     const QString select = SelectAllStatement(t->name);
     const QString source = sources.contains(t->name) ? QStringLiteral("SELECT * FROM ") + sources[t->name] : select;
-    t->check = to_sql_server ? CompareTables(*access, select, *sql, select, t->rows_refused, t->refused_checksums)
-                             : CompareTables(*sql, source, *access, select, t->rows_refused, t->refused_checksums);
+    TableCheck check;
+    WhileResponsive(env, [&] {
+      check = to_sql_server
+                  ? CompareTables(*access, select, *sql, select, stop, t->rows_refused, t->refused_checksums)
+                  : CompareTables(*sql, source, *access, select, stop, t->rows_refused, t->refused_checksums);
+    });
+    t->check = check;
+    if (stop && stop->load() && check.result == TableCheck::NotChecked) summary.verification_cancelled = true;
   }
   access->close();
   sql->close();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QMap>
+#include <atomic>
 
 #include <QString>
 #include <QStringList>
@@ -42,8 +43,10 @@ std::string NormalisedValue(const data::Value& value);
 // What one value adds to its column's checksum.
 uint64_t ValueChecksum(const data::Value& value);
 
-// Reads every row of `sql` on `connection`.
-TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql);
+// Reads every row of `sql` on `connection`. Once `stop` is set the read
+// ends with TransferCancelled.
+TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql,
+                                const std::atomic<bool>* stop = nullptr);
 
 // Compares a target with its source: Matched, or Differs naming the row
 // counts or the columns (by the source's names) that differ. Reading
@@ -51,14 +54,17 @@ TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql
 // refused (`refused_rows`, whose values add `refused_sums` to the source's
 // column checksums, RejectFile::checksums) are left out of the source.
 TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
-                         const QString& target_sql, int64_t refused_rows = 0,
-                         const std::vector<uint64_t>& refused_sums = {});
+                         const QString& target_sql, const std::atomic<bool>* stop = nullptr,
+                         int64_t refused_rows = 0, const std::vector<uint64_t>& refused_sums = {});
 
 // Compares every table the summary lists as sent with its source, on two
 // connections of its own, and fills each one's check. `to_sql_server` says
 // which side was the source; `sources` names the SQL Server source of an
 // Access table when it is not the table of that name in dbo ("[schema].[name]").
+// Each table is read off the window's thread, so the window stays live;
+// setting `stop` (the Cancel button, Ctrl+C) ends the verification and
+// marks the summary's verification_cancelled.
 void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, TransferSummary& summary,
-                      const QMap<QString, QString>& sources = {});
+                      const QMap<QString, QString>& sources = {}, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ferrolink

@@ -400,6 +400,15 @@ void Executor::BulkAppend::add(std::vector<Value>& row) {
   // A row refused by the checks is refused alone: the rows added before it
   // stay in the batch.
   executor_.checkRow(*def_, row);
+  addChecked(row);
+}
+
+void Executor::BulkAppend::check(const std::vector<Value>& row) const { executor_.checkRow(*def_, row); }
+
+void Executor::BulkAppend::addChecked(std::vector<Value>& row) {
+  if (!state_) throw AccessError("Operation is not supported for this type of object.", -3251);
+  if (row.size() != def_->columns.size())  // the writer reads one value per column
+    throw AccessError("Number of query values and destination fields are not the same.", -3520);
   try {
     state_->writer.insert(row);
     ++rows_;

@@ -5,9 +5,13 @@
 // row leaves the table as it was.
 //
 // The file is streamed (csv_reader.h) and its fields converted
-// (csv_value_convert.h) on a worker thread (import_rows.h) while this
-// thread writes the rows before; a problem is reported with its row (and
-// field), and the statement then leaves the table as it was.
+// (csv_value_convert.h) and the rows checked on a worker thread
+// (import_rows.h) while this thread writes the rows before; a problem is reported with its row (and
+// field), and the statement then leaves the table as it was. On a terminal
+// a long import shows how many rows it has written so far.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -52,17 +56,33 @@ int RunImport(const std::vector<std::string>& args, const ToolOptions& options) 
                   "'. Make sure you have typed the name correctly, and try the operation again.");
     column_of[i] = size_t(c - table.columns.data());
   }
-  ImportRows rows(csv, table, std::move(column_of), jet3, args[2]);
+  ImportRows rows(csv, table, std::move(column_of), jet3, args[2],
+                  [&bulk](const std::vector<Value>& row) { bulk.check(row); });
+  const bool show_progress = ::isatty(STDERR_FILENO);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next_report = Clock::now() + std::chrono::seconds(1);
+  bool reported = false;
+  auto fail = [&reported](const std::string& message) {
+    if (reported) std::fputc('\n', stderr);  // below the progress line
+    return Fail(message);
+  };
   while (RowBatch* b = rows.next()) {
+    if (show_progress && Clock::now() >= next_report) {
+      std::fprintf(stderr, "\rimporting: %llu row(s) so far", (unsigned long long)bulk.rows());
+      std::fflush(stderr);
+      next_report += std::chrono::seconds(1);
+      reported = true;
+    }
     for (size_t k = 0; k < b->count; ++k) {
       try {
-        bulk.add(b->rows[k]);
+        bulk.addChecked(b->rows[k]);
       } catch (const std::exception& e) {
-        return Fail("row " + std::to_string(b->row_numbers[k]) + ": " + e.what());
+        return fail("row " + std::to_string(b->row_numbers[k]) + ": " + e.what());
       }
     }
-    if (!b->error.empty()) return Fail(b->error);
+    if (b->failed) return fail(b->error.empty() ? std::string("out of memory") : b->error);
   }
+  if (reported) std::fputc('\n', stderr);
   bulk.commit();
   std::printf("%llu row(s) imported\n", (unsigned long long)bulk.rows());
   return 0;

@@ -9,8 +9,13 @@
 namespace accessdb::tool {
 
 ImportRows::ImportRows(CsvReader& csv, const TableDef& table, std::vector<size_t> column_of, bool jet3,
-                       std::string csv_name)
-    : csv_(csv), table_(table), column_of_(std::move(column_of)), jet3_(jet3), csv_name_(std::move(csv_name)) {
+                       std::string csv_name, RowCheck check)
+    : csv_(csv),
+      table_(table),
+      column_of_(std::move(column_of)),
+      jet3_(jet3),
+      csv_name_(std::move(csv_name)),
+      check_(std::move(check)) {
   for (size_t i = 0; i < table_.columns.size(); ++i)
     if (table_.columns[i].type == ColumnType::Boolean) booleans_.push_back(i);
   for (RowBatch& b : batches_) free_.push_back(&b);
@@ -22,6 +27,7 @@ ImportRows::~ImportRows() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
+  stop_requested_.store(true, std::memory_order_relaxed);
   changed_.notify_all();
   worker_.join();
 }
@@ -72,14 +78,22 @@ void ImportRows::fill(RowBatch& b) {
   b.last = false;
   size_t bytes = 0;
   size_t count = 0;
+  b.failed = false;
   auto stop = [&b](std::string why) {
-    b.error = std::move(why);
+    b.failed = true;
     b.last = true;
+    b.error = std::move(why);
   };
   try {
     while (b.count < kBatchRows && bytes < kBatchBytes) {
+      // Dropped meanwhile (the engine refused a row): read no further, so
+      // that a CSV arriving slowly through a pipe is not waited for.
+      if (stop_requested_.load(std::memory_order_relaxed)) {
+        b.last = true;
+        return;
+      }
       if (!csv_.next(fields_, &count)) {
-        if (csv_.failed()) stop("cannot read '" + csv_name_ + "'");
+        if (csv_.failed()) return stop("cannot read '" + csv_name_ + "'");
         b.last = true;
         return;
       }
@@ -103,10 +117,22 @@ void ImportRows::fill(RowBatch& b) {
         }
         bytes += fields_[i].text.size();
       }
+      if (check_) {
+        try {
+          check_(row);
+        } catch (const std::exception& e) {
+          return stop("row " + std::to_string(row_number_) + ": " + e.what());
+        }
+      }
       b.row_numbers[b.count++] = row_number_;
     }
-  } catch (const std::exception& e) {  // out of memory: the rows so far, then the reason
-    stop("row " + std::to_string(row_number_) + ": " + e.what());
+  } catch (...) {  // out of memory: the rows so far, then the failure (worded by the caller when this throws too)
+    b.failed = true;
+    b.last = true;
+    try {
+      b.error = "row " + std::to_string(row_number_) + ": out of memory";
+    } catch (...) {
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct Read {
   std::string error;
 };
 
-Read ReadAll(const std::string& text, const std::vector<size_t>& column_of) {
+Read ReadAll(const std::string& text, const std::vector<size_t>& column_of, ImportRows::RowCheck check = {}) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(fmemopen(const_cast<char*>(text.data()), text.size(), "rb"),
                                                     &std::fclose);
   CsvReader csv(f.get(), 4096);
@@ -44,7 +45,7 @@ Read ReadAll(const std::string& text, const std::vector<size_t>& column_of) {
   EXPECT_TRUE(csv.next(header, &count));
   const TableDef table = Table();
   Read out;
-  ImportRows rows(csv, table, column_of, false, "test.csv");
+  ImportRows rows(csv, table, column_of, false, "test.csv", std::move(check));
   while (RowBatch* b = rows.next()) {
     size_t bytes = 0;
     for (size_t k = 0; k < b->count; ++k) {
@@ -53,7 +54,8 @@ Read ReadAll(const std::string& text, const std::vector<size_t>& column_of) {
       bytes += std::to_string(b->rows[k][0].integer).size() + b->rows[k][1].text.size();
     }
     out.batches.push_back({b->count, bytes});
-    if (!b->error.empty()) out.error = b->error;
+    EXPECT_EQ(b->failed, !b->error.empty());
+    if (b->failed) out.error = b->error;
   }
   return out;
 }
@@ -96,6 +98,19 @@ TEST(ImportRows, TheFirstProblemEndsTheRowsWithItsRowAndField) {
   r = ReadAll("n\n1\n2\n3,4\n5\n", {0});
   EXPECT_EQ(r.rows.size(), 2u);
   EXPECT_EQ(r.error, "row 4: Number of query values and destination fields are not the same.");
+  // The row check runs on every row, after the conversion.
+  size_t checked = 0;
+  r = ReadAll("n,m\n1,a\n2,\n3,c\n", {0, 1}, [&checked](const std::vector<Value>& row) {
+    ++checked;
+    if (row[1].isNull()) throw std::runtime_error("The field 't.m' cannot contain a Null value.");
+  });
+  EXPECT_EQ(checked, 2u);
+  EXPECT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.error, "row 3: The field 't.m' cannot contain a Null value.");
+  // A header alone: no rows, no problem.
+  r = ReadAll("n\n", {0});
+  EXPECT_EQ(r.rows.size(), 0u);
+  EXPECT_EQ(r.error, "");
 }
 
 TEST(ImportRows, DroppedAfterTheFirstBatchStopsWithoutReadingOn) {
@@ -113,9 +128,9 @@ TEST(ImportRows, DroppedAfterTheFirstBatchStopsWithoutReadingOn) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->count, ImportRows::kBatchRows);
   }
-  // Three batches at most were read ahead of the one taken.
+  // The batches in flight at most were read ahead of the one taken.
   ASSERT_TRUE(csv.next(header, &count));
-  EXPECT_LE(std::stoi(std::string(header[0].text)), int(4 * ImportRows::kBatchRows));
+  EXPECT_LE(std::stoi(std::string(header[0].text)), int((ImportRows::kBatches + 1) * ImportRows::kBatchRows));
 }
 
 }  // namespace

@@ -82,7 +82,10 @@ class FakeBulk final : public data::BulkInserter {
     if (db_.bulk_rows_seen++ == db_.fail_bulk_row) throw DataError("Fake row failure");
     db_.inserted[table_].push_back(row);
   }
-  void finish() override { db_.log.push_back("FINISH " + table_); }
+  void finish() override {
+    db_.log.push_back("FINISH " + table_);
+    db_.maybeFail("FINISH " + table_);
+  }
 
  private:
   FakeDatabase& db_;
@@ -209,6 +212,7 @@ void FakeDatabase::failStatementsContaining(std::string needle, std::string mess
 }
 
 void FakeDatabase::maybeFail(const std::string& sent) const {
+  if (on_send) on_send(sent);
   for (const auto& [needle, message] : failures_)
     if (sent.find(needle) != std::string::npos) throw DataError(message.empty() ? "Fake failure: " + sent : message);
 }

@@ -10,6 +10,7 @@
 //   EXPECT_EQ(env.sql_server.statements, ...);
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +66,10 @@ class FakeDatabase {
   // statement, "OPEN <sql>" for a record set, "BULK <table>" and
   // "OPEN CONNECTION".
   void failStatementsContaining(std::string needle, std::string message = {});
+  // Called with everything sent (as above, and "FINISH <table>" for the end
+  // of a bulk load) before it is done: a test can make a statement slow.
+  // It runs on the thread that sends.
+  std::function<void(const std::string& sent)> on_send;
 
   // ---- What happened, in order ----
   std::vector<FakeOpen> opens;          // every open(), also failed ones

@@ -4,6 +4,7 @@
 // through its catalog procedures and views.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <algorithm>
 
 #include "tests/transfer/end_to_end_fixture.h"
@@ -175,6 +176,101 @@ TEST_F(KeysEndToEnd, AutoNumberGoesToSqlServerAndBackWithItsValues) {
   EXPECT_EQ(back.columns[0].identity->next, 8);
   EXPECT_TRUE(back.columns[1].required);
   EXPECT_EQ(mdbExport("Tickets"), "ID,Note\n1,\"a\"\n7,\"c\"\n");
+}
+
+// mdb-schema's keys, indexes and required columns of the user tables of
+// `file`, one line each, sorted: the lines a round trip must give back
+// (column types follow the type maps and may change). Its relationships are
+// left to RelationshipRows: mdb-schema lists only the first relationship of
+// a file Access wrote, though MSysRelationships holds them all.
+QStringList SchemaLines(const QString& file) {
+  QProcess p;
+  p.start("mdb-schema", {"--indexes", "--relations", "--not-null", "--no-default-values", file, "postgres"});
+  p.waitForFinished(20000);
+  QStringList out;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+    const QString l = line.trimmed();
+    if (l.contains("msys", Qt::CaseInsensitive) || l.startsWith("--")) continue;
+    if (l.contains("INDEX") || l.contains("PRIMARY KEY") || l.contains("NOT NULL")) out << l;
+  }
+  out.sort();
+  return out;
+}
+
+// The rows of MSysRelationships of the user tables as mdb-export reads them
+// (its heading among them), sorted.
+QStringList RelationshipRows(const QString& file) {
+  QProcess p;
+  p.start("mdb-export", {file, "MSysRelationships"});
+  p.waitForFinished(20000);
+  QStringList out;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+    if (!line.contains("MSys")) out << line;
+  out.sort();
+  return out;
+}
+
+TEST_F(KeysEndToEnd, AnAccessFileGoesToSqlServerAndBackWithItsKeysIndexesAutoNumberAndRelationship) {
+  // A file Access made (three keyed tables, Table1 to Table2 a relationship
+  // with cascading deletes) and one table the engine adds to it: an
+  // AutoNumber key, a required text, a unique and a descending index, and a
+  // relationship to Table2.
+  source = dir.filePath("round.accdb");
+  ASSERT_TRUE(CopySharedFile("V2007/indexTestV2007.accdb", source));
+  logins.access() = {source, QString()};
+  run(*openAccessAt(source),
+      {"CREATE TABLE [Tickets] ([No] COUNTER PRIMARY KEY, [Code] TEXT(10) NOT NULL, [Owner] INTEGER, [At] DATETIME)",
+       "CREATE UNIQUE INDEX [ByCode] ON [Tickets] ([Code])", "CREATE INDEX [ByAt] ON [Tickets] ([At] DESC)",
+       "ALTER TABLE [Tickets] ADD CONSTRAINT [Table2Tickets] FOREIGN KEY ([Owner]) REFERENCES [Table2] ([id])",
+       "INSERT INTO [Tickets] ([Code], [Owner], [At]) VALUES ('x1', NULL, #2001-02-03#)",
+       "INSERT INTO [Tickets] ([No], [Code], [Owner]) VALUES (40, 'x2', NULL)",
+       "INSERT INTO [Tickets] ([Code], [Owner]) VALUES ('x3', NULL)"});
+  const QStringList tables{"Table1", "Table2", "Table3", "Tickets"};
+  const data::TableSchema tickets = openAccessAt(source)->tableSchema("Tickets");
+  ASSERT_EQ(tickets.columns[0].identity->next, 42);
+  for (const QString& t : tables) addSelected(list1, t);
+  SendTablesToSqlServer(parts());
+  ASSERT_FALSE(summary().contains("Not sent")) << summary().toStdString();
+
+  logins.access() = {mdb, QString()};  // back into an empty file
+  for (const QString& t : tables) addSelected(list2, t);
+  list1.clear();
+  SendTablesToAccess(parts());
+  EXPECT_EQ(env.script().messages().join("\n"), "") << env.script().messages().join("\n").toStdString();
+
+  const QStringList original = SchemaLines(source);
+  EXPECT_EQ(original.size(), 9) << original.join("\n").toStdString();
+  EXPECT_EQ(SchemaLines(mdb).join("\n").toStdString(), original.join("\n").toStdString());
+  const QStringList relationships = RelationshipRows(source);
+  EXPECT_EQ(relationships.size(), 4) << relationships.join("\n").toStdString();
+  EXPECT_EQ(RelationshipRows(mdb).join("\n").toStdString(), relationships.join("\n").toStdString());
+  const QString rows_there = mdbExport("Tickets");  // the target
+  EXPECT_EQ(rows_there, "No,Code,Owner,At\n1,\"x1\",,\"02/03/01 00:00:00\"\n40,\"x2\",,\n41,\"x3\",,\n");
+  for (const QString& t : {QStringLiteral("Table1"), QStringLiteral("Table2"), QStringLiteral("Table3")}) {
+    QProcess p;
+    p.start("mdb-export", {source, t});
+    p.waitForFinished(20000);
+    EXPECT_EQ(mdbExport(t), QString::fromUtf8(p.readAllStandardOutput())) << t.toStdString();
+  }
+  const data::TableSchema back = openAccess()->tableSchema("Tickets");
+  ASSERT_TRUE(back.columns[0].identity.has_value());
+  EXPECT_EQ(back.columns[0].identity->next, 42);
+}
+
+TEST_F(KeysEndToEnd, RowsThatBreakAUniqueIndexOnSqlServerFailTheirTableWithTheDuplicateNamed) {
+  // Access tells 'a' and 'a ' apart; SQL Server ignores trailing blanks.
+  run(*openAccessAt(source), {"CREATE TABLE [Codes] ([Code] TEXT(10))", "CREATE UNIQUE INDEX [OneCode] ON [Codes] ([Code])",
+                              "INSERT INTO [Codes] VALUES ('a')", "INSERT INTO [Codes] VALUES ('a ')",
+                              "INSERT INTO [Codes] VALUES ('b')"});
+  addSelected(list1, "Table2");
+  addSelected(list1, "Codes");
+  SendTablesToSqlServer(parts());
+  const QString report = summary();
+  EXPECT_TRUE(report.startsWith("Not sent:\r\nCodes: ")) << report.toStdString();
+  EXPECT_TRUE(report.contains("'dbo.Codes'") && report.contains("'OneCode'") && report.contains("The duplicate key value is (a"))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains("Sent: Table2")) << report.toStdString();
+  EXPECT_EQ(serverRows("SELECT COUNT(*) FROM sys.tables WHERE name LIKE N'%Codes%'"), std::vector<std::string>{"0"});
 }
 
 TEST_F(KeysEndToEnd, TurnedOffTablesArriveWithoutKeys) {

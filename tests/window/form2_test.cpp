@@ -15,6 +15,9 @@
 
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace ferrolink {
 namespace {
@@ -302,6 +305,88 @@ TEST_F(Form2TransferTest, CancelStopsTheTransferAndTheButtonsComeBack) {
   EXPECT_TRUE(f.PushButton4->isEnabled());
   EXPECT_TRUE(f.Check16->isEnabled());
   EXPECT_FALSE(f.CancelButton->isVisible());
+}
+
+// A long single step (here the end of a bulk load, or the statements after
+// the copy) runs while the window keeps handling its events, so "Cancel"
+// can be pressed during it; the table is then undone all the same.
+class Form2LongStepTest : public Form2TransferTest {
+ protected:
+  // Makes the `occurrence`-th thing sent that begins with `prefix` wait (up
+  // to 5 s) for "Cancel", pressed by a timer that only fires while the
+  // window's events run. pressed_during_step tells whether it came then.
+  void slowStep(testing::FakeDatabase& db, const std::string& prefix, int occurrence = 1) {
+    db.on_send = [this, prefix, occurrence, seen = 0](const std::string& sent) mutable {
+      if (sent.rfind(prefix, 0) != 0 || ++seen != occurrence || in_step.exchange(true)) return;
+      for (int i = 0; i < 500 && !pressed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pressed_during_step = pressed.load();
+    };
+    QObject::connect(&presser, &QTimer::timeout, [this] {
+      if (!in_step.load() || pressed.load()) return;
+      ASSERT_TRUE(form->CancelButton->isVisible());
+      QTest::mouseClick(form->CancelButton, Qt::LeftButton);
+      pressed.store(true);
+    });
+    presser.start(5);
+  }
+  void select(QListWidget* list) {
+    form->RefreshLists();
+    list->clearSelection();
+    list->item(0)->setSelected(true);  // "Big" (SQL Server), "Large" (Access)
+    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  }
+  std::atomic<bool> in_step{false}, pressed{false};
+  bool pressed_during_step = false;
+  QTimer presser;
+};
+
+TEST_F(Form2LongStepTest, CancelDuringTheLastPortionTowardAccessRemovesTheTable) {
+  Form2& f = load();
+  f.show();
+  select(f.List2);
+  slowStep(env.access, "FINISH Big");
+  env.script().answerNo();  // "Open the transfer log?"
+  f.PushButton4->click();
+  EXPECT_TRUE(pressed_during_step);
+  EXPECT_EQ(f.lastSummary().tables.at(0).outcome, TableOutcome::Cancelled);
+  EXPECT_TRUE(env.access.logged("DROP TABLE [Big]"));
+  EXPECT_FALSE(testing::Items(f.List1).contains("Big"));
+  EXPECT_FALSE(f.CancelButton->isVisible());
+  EXPECT_TRUE(f.PushButton4->isEnabled());
+}
+
+TEST_F(Form2LongStepTest, CancelDuringTheStatementsAfterTheCopyRollsBackTowardSqlServer) {
+  env.access.addTable("Large", {testing::MakeField("ID", data::ado::kInteger)}, env.sql_server.tables["Big"].rows);
+  Form2& f = load();
+  f.show();
+  select(f.List1);
+  slowStep(env.sql_server, "ALTER TABLE");
+  env.script().answerNo();  // "Open the transfer log?"
+  f.PushButton3->click();
+  EXPECT_TRUE(pressed_during_step);
+  EXPECT_EQ(f.lastSummary().tables.at(0).outcome, TableOutcome::Cancelled);
+  EXPECT_TRUE(env.sql_server.logged("ROLLBACK"));
+  EXPECT_FALSE(env.sql_server.logged("COMMIT"));
+  EXPECT_EQ(testing::Items(f.List2), QStringList({"Big", "Small"}));  // as it was
+}
+
+// "Cancel" during the verification skips what is left of it; what was
+// sent stays.
+TEST_F(Form2LongStepTest, CancelDuringTheVerificationKeepsWhatWasSent) {
+  Form2& f = load();
+  f.show();
+  select(f.List2);
+  slowStep(env.sql_server, "OPEN SELECT * FROM [Big]", 3);  // after the pre-flight check's and the copy's
+  env.script().answerNo();  // "Open the transfer log?"
+  f.PushButton4->click();
+  EXPECT_TRUE(pressed_during_step);
+  const TransferSummary& summary = f.lastSummary();
+  EXPECT_EQ(summary.tables.at(0).outcome, TableOutcome::Sent);
+  EXPECT_FALSE(summary.cancelled);
+  EXPECT_TRUE(summary.verification_cancelled);
+  EXPECT_EQ(summary.tables.at(0).check.result, TableCheck::NotChecked) << summary.tables.at(0).check.text.toStdString();
+  ASSERT_EQ(env.script().shown.size(), 1u);
+  EXPECT_TRUE(env.script().shown[0].text.contains("; verification cancelled")) << env.script().shown[0].text.toStdString();
 }
 
 TEST_F(Form2TransferTest, RefreshReadsBothListsAgain) {

@@ -81,6 +81,13 @@ class Executor {
     // too long or outside an Access 97 file's code page) is refused alone;
     // any other failure rolls the whole batch back and closes it.
     void add(std::vector<Value>& row);
+    // The checks add() makes, alone, throwing what add() would. It reads
+    // only the table's definition and the file's format, so a caller may
+    // check rows on another thread while add() runs, and then hand them to
+    // addChecked().
+    void check(const std::vector<Value>& row) const;
+    // add() of a row that check() has passed.
+    void addChecked(std::vector<Value>& row);
     void commit();
     // False once a failure has rolled the batch back.
     bool open() const { return state_ != nullptr; }
