@@ -620,18 +620,11 @@ class Transfer {
       sink->add(r, source);
       source.moveNext();
     }
-    // The end of a bulk load can take the server a while: the window
-    // stays live meanwhile.
+    // The end of a bulk load can take the server a while (and a batch that
+    // fails there is sent again by INSERT): the window stays live meanwhile.
     WhileResponsive(env_, [&] { sink->finish(); });
     if (rows_read) *rows_read = r;
     return largest;
-  }
-
-  // A table's last step. A cancel that came while its last statements ran
-  // still undoes the table (the caller rolls back); otherwise it is kept.
-  void commitUnlessCancelled() {
-    if (monitor_.cancelRequested()) throw TransferCancelled();
-    WhileResponsive(env_, [&] { commit(); });
   }
 
   // A new reject file for the table (one left by an attempt before it is
@@ -655,6 +648,13 @@ class Transfer {
       rows_refused_ = true;
     }
     rejects_.reset();
+  }
+
+  // A table's last step. A cancel that came while its last statements ran
+  // still undoes the table (the caller rolls back); otherwise it is kept.
+  void commitUnlessCancelled() {
+    if (monitor_.cancelRequested()) throw TransferCancelled();
+    WhileResponsive(env_, [&] { commit(); });
   }
 
   void begin() {

@@ -114,8 +114,8 @@ TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql
 }
 
 TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
-                         const QString& target_sql, int64_t refused_rows, const std::vector<uint64_t>& refused_sums,
-                         const std::atomic<bool>* stop) {
+                         const QString& target_sql, const std::atomic<bool>* stop, int64_t refused_rows,
+                         const std::vector<uint64_t>& refused_sums) {
   const auto start = std::chrono::steady_clock::now();
   TableCheck check;
   try {
@@ -194,8 +194,8 @@ void VerifySentTables(Env& env, const LoginFields& logins, bool to_sql_server, T
     TableCheck check;
     WhileResponsive(env, [&] {
       check = to_sql_server
-                  ? CompareTables(*access, select, *sql, select, t->rows_refused, t->refused_checksums, stop)
-                  : CompareTables(*sql, source, *access, select, t->rows_refused, t->refused_checksums, stop);
+                  ? CompareTables(*access, select, *sql, select, stop, t->rows_refused, t->refused_checksums)
+                  : CompareTables(*sql, source, *access, select, stop, t->rows_refused, t->refused_checksums);
     });
     t->check = check;
     if (stop && stop->load() && check.result == TableCheck::NotChecked) summary.verification_cancelled = true;

@@ -54,8 +54,8 @@ TableChecksums ComputeChecksums(data::Connection& connection, const QString& sql
 // refused (`refused_rows`, whose values add `refused_sums` to the source's
 // column checksums, RejectFile::checksums) are left out of the source.
 TableCheck CompareTables(data::Connection& source, const QString& source_sql, data::Connection& target,
-                         const QString& target_sql, int64_t refused_rows = 0,
-                         const std::vector<uint64_t>& refused_sums = {}, const std::atomic<bool>* stop = nullptr);
+                         const QString& target_sql, const std::atomic<bool>* stop = nullptr,
+                         int64_t refused_rows = 0, const std::vector<uint64_t>& refused_sums = {});
 
 // Compares every table the summary lists as sent with its source, on two
 // connections of its own, and fills each one's check. `to_sql_server` says
