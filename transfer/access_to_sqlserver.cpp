@@ -87,6 +87,14 @@ std::unique_ptr<RowSink> OpenSink(data::Connection& target, const QString& table
   return std::make_unique<RecordsetSink>(target, table, key);
 }
 
+// Column and declaration of each column a completed CREATE TABLE
+// statement declares after `opening`.
+QList<QPair<QString, QString>> DeclaredTypes(const QString& statement, const QString& opening) {
+  QList<QPair<QString, QString>> out;
+  for (const TargetColumn& c : DeclaredColumns(statement, opening)) out << qMakePair(c.name, c.declaration);
+  return out;
+}
+
 // What a table carries besides its columns and rows, when keys are kept.
 struct TableKeys {
   const data::TableSchema* schema = nullptr;  // none: keys off or not readable
@@ -309,7 +317,8 @@ class Transfer {
     const bool customized = statement != opening;
     const int64_t row_count = source->recordCount();
     const SqlServerKeyPlan keys =
-        schema ? PlanSqlServerKeys(*schema, name, customized, row_count) : SqlServerKeyPlan{};
+        schema ? PlanSqlServerKeys(*schema, name, customized, row_count, DeclaredTypes(statement, opening))
+               : SqlServerKeyPlan{};
     // What the staged load creates: the same, but with required text
     // columns made required only once the rows are in.
     QString staged_statement = statement;

@@ -143,14 +143,76 @@ QString RequiredColumnStatement(const QString& table, const SqlServerKeyPlan::De
          QLatin1Char(' ') + column.type + QStringLiteral(" NOT NULL");
 }
 
+namespace {
+
+// The declaration the user wrote for `column`; empty when none.
+QString DeclarationOf(const QList<QPair<QString, QString>>& declared, const QString& column) {
+  for (const auto& [name, declaration] : declared)
+    if (QString::compare(name, column, Qt::CaseInsensitive) == 0) return declaration.trimmed();
+  return QString();
+}
+
+// The type of a declaration, without the NULL / NOT NULL that may follow it.
+QString DeclaredType(const QString& declaration) {
+  static const QRegularExpression nullability(QStringLiteral("\\s+(NOT\\s+)?NULL\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  return QString(declaration).remove(nullability).trimmed();
+}
+
+// Whether SQL Server can index a column declared so: not the long types.
+bool KeyableOnSqlServer(const QString& declaration) {
+  const QString upper = declaration.toUpper();
+  if (upper.isEmpty() || upper.contains(QStringLiteral("(MAX)"))) return false;
+  for (const char* type : {"TEXT", "NTEXT", "IMAGE", "XML", "GEOGRAPHY", "GEOMETRY"}) {
+    const QString t = QString::fromLatin1(type);
+    if (upper == t || upper.startsWith(t + QLatin1Char(' '))) return false;
+  }
+  return true;
+}
+
+// The first column of `columns` whose customized type cannot be a key, as
+// the notes name it ("ntext of Notes"); empty when all can.
+QString UnkeyableColumn(const std::vector<data::KeyColumn>& columns, const QList<QPair<QString, QString>>& declared) {
+  for (const data::KeyColumn& k : columns) {
+    const QString column = FromUtf8(k.name);
+    const QString declaration = DeclarationOf(declared, column);
+    if (!KeyableOnSqlServer(DeclaredType(declaration)))
+      return (declaration.isEmpty() ? QStringLiteral("no type") : DeclaredType(declaration)) + QStringLiteral(" of ") +
+             column;
+  }
+  return QString();
+}
+
+}  // namespace
+
 SqlServerKeyPlan PlanSqlServerKeys(const data::TableSchema& schema, const QString& table, bool customized,
-                                   int64_t row_count) {
+                                   int64_t row_count, const QList<QPair<QString, QString>>& declared) {
   SqlServerKeyPlan plan;
   const QString quoted = QuoteName(table);
   const bool has_key = !schema.primary_key.empty();
   if (customized) {
     QStringList lost;
-    if (has_key) lost << QStringLiteral("primary key");
+    if (has_key) {
+      // The key stays when its columns' new types can hold one; they are
+      // made NOT NULL first, as a primary key needs.
+      const QString unkeyable = UnkeyableColumn(schema.primary_key, declared);
+      if (!unkeyable.isEmpty()) {
+        plan.notes << table + QStringLiteral(": primary key not kept: the customized type ") + unkeyable +
+                          QStringLiteral(" cannot be a key");
+      } else {
+        for (const data::KeyColumn& k : schema.primary_key) {
+          const QString column = FromUtf8(k.name);
+          const QString declaration = DeclarationOf(declared, column);
+          if (declaration.contains(QStringLiteral("IDENTITY"), Qt::CaseInsensitive)) continue;
+          plan.after_copy << QStringLiteral("ALTER TABLE ") + quoted + QStringLiteral(" ALTER COLUMN ") +
+                                 QuoteName(column) + QLatin1Char(' ') + DeclaredType(declaration) +
+                                 QStringLiteral(" NOT NULL");
+        }
+        plan.after_copy << QStringLiteral("ALTER TABLE ") + quoted + QStringLiteral(" ADD CONSTRAINT ") +
+                               QuoteName(PrimaryKeyConstraintName(table)) + QStringLiteral(" PRIMARY KEY ") +
+                               KeyList(schema.primary_key);
+      }
+    }
     bool required = false, identity = false;
     for (const data::ColumnSchema& c : schema.columns) {
       required |= c.required;
@@ -204,6 +266,15 @@ SqlServerKeyPlan PlanSqlServerKeys(const data::TableSchema& schema, const QStrin
   }
   for (const data::IndexSchema& index : schema.indexes) {
     if (index.columns.empty()) continue;
+    if (customized) {
+      const QString unkeyable = UnkeyableColumn(index.columns, declared);
+      if (!unkeyable.isEmpty()) {
+        plan.notes << table + QStringLiteral(": index ") + FromUtf8(index.name) +
+                          QStringLiteral(" not kept: the customized type ") + unkeyable +
+                          QStringLiteral(" cannot be a key");
+        continue;
+      }
+    }
     QString statement = QStringLiteral("CREATE ") + (index.unique ? QStringLiteral("UNIQUE ") : QString()) +
                         QStringLiteral("INDEX ") + QuoteName(FromUtf8(index.name)) + QStringLiteral(" ON ") + quoted +
                         QLatin1Char(' ') + KeyList(index.columns);
@@ -293,6 +364,7 @@ bool OnlyLeavesOutEmptyKeys(const data::IndexSchema& index) {
 
 AccessKeyPlan PlanAccessKeys(const data::TableSchema& schema, const QString& table, bool customized) {
   AccessKeyPlan plan;
+  bool customized_lost = false;
   const QString quoted = QuoteName(table);
   for (const data::ColumnSchema& c : schema.columns) {
     const QString name = FromUtf8(c.name);
@@ -305,13 +377,18 @@ AccessKeyPlan PlanAccessKeys(const data::TableSchema& schema, const QString& tab
       else if (!value->isEmpty() && !c.identity)
         plan.defaults << qMakePair(name, *value);
     }
-    if (customized) continue;
+    if (customized) {
+      customized_lost |= c.required || c.identity.has_value();
+      continue;
+    }
     if (c.identity && plan.identity_column.isEmpty()) plan.identity_column = name;
     else if (c.required) plan.not_null << name;
   }
-  if (customized && (!schema.primary_key.empty() || !plan.not_null.isEmpty()))
-    plan.notes << table + QStringLiteral(": primary key, required columns and IDENTITY not kept: the column types were customized");
-  if (!schema.primary_key.empty() && !customized)
+  if (customized_lost)
+    plan.notes << table + QStringLiteral(": required columns and IDENTITY not kept: the column types were customized");
+  // The key goes even on customized types: one the engine refuses on the
+  // new types is named with the engine's text.
+  if (!schema.primary_key.empty())
     plan.after_copy << QStringLiteral("ALTER TABLE ") + quoted + QStringLiteral(" ADD CONSTRAINT [PrimaryKey] PRIMARY KEY ") +
                            KeyList(schema.primary_key);
   for (const data::IndexSchema& index : schema.indexes) {

@@ -8,6 +8,7 @@
 // everything else runs after the clean-up.
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -48,11 +49,14 @@ struct SqlServerKeyPlan {
 };
 
 // `customized`: the user wrote the column declarations in the
-// customization dialog, so only what needs no declaration (the indexes) is
-// carried. `row_count`: the rows about to be copied (an empty table starts
-// its IDENTITY at Access's next value).
+// customization dialog (`declared`: column and declaration, as written),
+// so only what needs no declaration of its own is carried: the primary key
+// and the indexes whose columns' new types can be keys; the others are
+// named in the notes. `row_count`: the rows about to be copied (an empty
+// table starts its IDENTITY at Access's next value).
 SqlServerKeyPlan PlanSqlServerKeys(const data::TableSchema& schema, const QString& table, bool customized,
-                                   int64_t row_count);
+                                   int64_t row_count,
+                                   const QList<QPair<QString, QString>>& declared = {});
 
 // After the rows are in: the statement that makes the IDENTITY continue
 // at Access's next AutoNumber, when the server would otherwise hand out a

@@ -302,6 +302,43 @@ TEST(KeyStatements, LiteralDefaultsTravelBothWaysComputedOnesDoNot) {
   EXPECT_EQ(PlanSqlServerKeys(schema, "T", true, 0).notes, QStringList{"T: defaults not kept: the column types were customized"});
 }
 
+TEST(KeyStatements, ACustomizedTableKeepsTheKeysItsNewTypesCanHoldAndNamesTheOthers) {
+  data::TableSchema schema;
+  schema.primary_key = {{"ID", false}};
+  schema.indexes = {{"ByNote", false, {{"Note", false}}, {}, {}}, {"ByCode", true, {{"Code", false}}, {}, {}}};
+  struct Case {
+    QList<QPair<QString, QString>> declared;
+    QStringList after_copy, notes;
+  };
+  const QString pk = "ALTER TABLE [T] ADD CONSTRAINT [PK_T] PRIMARY KEY ([ID])";
+  const QString by_code = "CREATE UNIQUE INDEX [ByCode] ON [T] ([Code]) WHERE [Code] IS NOT NULL";
+  const Case cases[] = {
+      // A key column made text keeps its key, made NOT NULL first; the
+      // long type of Note cannot be indexed.
+      {{{"ID", "NVARCHAR(20) NULL"}, {"Note", "NTEXT"}, {"Code", "INT"}},
+       {"ALTER TABLE [T] ALTER COLUMN [ID] NVARCHAR(20) NOT NULL", pk, by_code},
+       {"T: index ByNote not kept: the customized type NTEXT of Note cannot be a key"}},
+      // An IDENTITY is NOT NULL already.
+      {{{"id", "int identity(1,1)"}, {"Note", "nvarchar(50)"}, {"Code", "varchar(max)"}},
+       {pk, "CREATE INDEX [ByNote] ON [T] ([Note])"},
+       {"T: index ByCode not kept: the customized type varchar(max) of Code cannot be a key"}},
+      // A key column with no declaration, or a long one, loses the key.
+      {{{"Note", "nvarchar(50)"}, {"Code", "int"}},
+       {"CREATE INDEX [ByNote] ON [T] ([Note])", by_code},
+       {"T: primary key not kept: the customized type no type of ID cannot be a key"}},
+      {{{"ID", "image"}, {"Note", "xml"}, {"Code", "text"}},
+       {},
+       {"T: primary key not kept: the customized type image of ID cannot be a key",
+        "T: index ByNote not kept: the customized type xml of Note cannot be a key",
+        "T: index ByCode not kept: the customized type text of Code cannot be a key"}},
+  };
+  for (const Case& c : cases) {
+    const SqlServerKeyPlan plan = PlanSqlServerKeys(schema, "T", true, 1, c.declared);
+    EXPECT_EQ(plan.after_copy, c.after_copy) << c.declared.first().second.toStdString();
+    EXPECT_EQ(plan.notes, c.notes) << c.declared.first().second.toStdString();
+  }
+}
+
 TEST(KeyStatements, AFailedUniqueKeyIsTracedToItsColumnsForTheRowsThatShareAKey) {
   data::TableSchema schema;
   schema.primary_key = {{"A", false}, {"B", true}};
