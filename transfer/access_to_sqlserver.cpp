@@ -568,7 +568,7 @@ class Transfer {
         sql_->execute(Utf8(DropTableStatement(staging)));
         return false;  // not for this table: the transaction's path takes it
       }
-      newRejectFile(name, t.field_names).watch(*bulk);
+      newRejectFile(name, t.field_names).watch(*bulk, staging, name);
       // The INSERT path keeps the AutoNumber values as the transaction's
       // path does (bulk copy keeps them on its own login).
       const bool identity_insert = !bulk_copy && table_keys.identity_field >= 0;

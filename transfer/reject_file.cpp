@@ -67,11 +67,13 @@ void RejectFile::discard() {
   checksums_.clear();
 }
 
-void RejectFile::watch(data::BulkInserter& inserter) {
-  inserter.onRowRefused([this](const std::vector<data::Value>& row, const data::DataError& why) {
+void RejectFile::watch(data::BulkInserter& inserter, const QString& loaded_as, const QString& table) {
+  inserter.onRowRefused([this, loaded_as, table](const std::vector<data::Value>& row, const data::DataError& why) {
     const auto* number = row.empty() ? nullptr : std::get_if<int64_t>(&row[0]);
+    QString reason = QString::fromUtf8(why.what());
+    if (!loaded_as.isEmpty()) reason.replace(loaded_as, table);
     add(number ? *number + 1 : count_ + 1, std::vector<data::Value>(row.begin() + (row.empty() ? 0 : 1), row.end()),
-        QString::fromUtf8(why.what()));
+        reason);
   });
 }
 

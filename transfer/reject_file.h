@@ -41,7 +41,9 @@ class RejectFile {
   // Takes the rows that `inserter` reports refused: the first value of such
   // a row is its row number counted from 0 (the row-number column of the
   // SQL Server direction), the others the values of `columns`.
-  void watch(data::BulkInserter& inserter);
+  // `loaded_as`, when given, is the staging name the rows of `table` go in
+  // under: the server's texts name the table by its own name instead.
+  void watch(data::BulkInserter& inserter, const QString& loaded_as = QString(), const QString& table = QString());
 
   // Removes the file, if one was written: the rows it holds were not
   // refused after all (the table failed, or is loaded again).

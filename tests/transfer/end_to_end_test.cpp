@@ -310,6 +310,9 @@ TEST_F(EndToEnd, RowsTheServerRefusesStayOutAndEveryOtherRowArrives) {
     EXPECT_TRUE(blocks[1].startsWith("500: [FreeTDS][SQL Server]Cannot insert the value NULL into column 'id'"))
         << orders.toStdString();
     EXPECT_TRUE(blocks[1].contains("\n  id = <Null>\n")) << orders.toStdString();
+    // The server's texts name the table, not the staging table it was loaded as.
+    EXPECT_TRUE(blocks[1].contains(".Orders'")) << orders.toStdString();
+    EXPECT_FALSE(orders.contains("~Orders~")) << orders.toStdString();
     EXPECT_TRUE(blocks[2].startsWith("1001: [FreeTDS][SQL Server]Arithmetic overflow error for data type tinyint, "
                                      "value = 300."))
         << orders.toStdString();
