@@ -294,7 +294,7 @@ void Scan(data::Recordset& rs, std::vector<Check>& checks, const std::atomic<boo
       const data::Value& v = rs.field(c.field).value;
       if (!Offends(c.finding.offence, c.limits, v)) continue;
       if (++c.finding.count <= kExamples)
-        c.finding.examples << RowKey(rs, c.field, row) + QStringLiteral(": ") + ExampleText(v);
+        c.finding.samples << RowKey(rs, c.field, row) + QStringLiteral(": ") + ExampleText(v);
     }
   }
 }
@@ -334,7 +334,7 @@ void Aggregate(data::Connection& c, const QString& from, const QString& first_co
                                                     column)));
     for (; !rs->eof(); rs->moveNext()) {
       const QString value = ExampleText(rs->field(with_key ? 1 : 0).value);
-      k.finding.examples << (with_key ? FromUtf8(rs->field(0).name) + QLatin1Char(' ') + ExampleText(rs->field(0).value) +
+      k.finding.samples << (with_key ? FromUtf8(rs->field(0).name) + QLatin1Char(' ') + ExampleText(rs->field(0).value) +
                                             QStringLiteral(": ") + value
                                       : value);
     }
@@ -652,7 +652,7 @@ QString PreflightText(const PreflightReport& report) {
     lines << t.table + QLatin1Char(':');
     for (const PreflightFinding& f : t.findings)
       lines << QStringLiteral("  ") + f.column + QStringLiteral(" (") + f.declaration + QStringLiteral("): ") +
-                   f.problem + QStringLiteral(", e.g. ") + f.examples.join(QStringLiteral("; "));
+                   f.problem + QStringLiteral(", e.g. ") + f.samples.join(QStringLiteral("; "));
   }
   return lines.join(QStringLiteral("\r\n"));
 }
@@ -666,7 +666,7 @@ QJsonObject PreflightJson(const PreflightReport& report) {
                                   {"type", f.declaration},
                                   {"problem", f.problem},
                                   {"count", static_cast<qint64>(f.count)},
-                                  {"examples", QJsonArray::fromStringList(f.examples)}});
+                                  {"examples", QJsonArray::fromStringList(f.samples)}});
     QJsonObject table{{"name", t.table}, {"findings", findings}};
     if (!t.error.isEmpty()) table["error"] = t.error;
     tables.append(table);

@@ -77,7 +77,7 @@ struct PreflightFinding {
   Offence offence = Offence::Null;
   QString problem;  // "texts longer than 5 characters"
   int64_t count = 0;
-  QStringList examples;  // "row 3 (ID 17): 1700-05-01"
+  QStringList samples;  // "row 3 (ID 17): 1700-05-01"
 };
 
 struct PreflightTable {

@@ -242,10 +242,10 @@ TEST_F(HeadlessEndToEnd, PreflightScanOfAnAccessTable) {
   ASSERT_EQ(t.findings.size(), 3u);
   EXPECT_EQ(t.findings[0].column, "Day");
   EXPECT_EQ(t.findings[0].count, 2);
-  EXPECT_EQ(t.findings[0].examples, QStringList({"row 1 (ID 1): 1700-05-01", "row 3 (ID 3): 1600-01-01"}));
+  EXPECT_EQ(t.findings[0].samples, QStringList({"row 1 (ID 1): 1700-05-01", "row 3 (ID 3): 1600-01-01"}));
   EXPECT_EQ(t.findings[1].column, "Name");
   EXPECT_EQ(t.findings[1].problem, "1 text longer than 5 characters");
-  EXPECT_EQ(t.findings[1].examples, QStringList{"row 2 (ID 2): 'Bartholomew'"});
+  EXPECT_EQ(t.findings[1].samples, QStringList{"row 2 (ID 2): 'Bartholomew'"});
   EXPECT_EQ(t.findings[2].problem, "1 number with more than 2 decimals");
   // The type maps' own choices hold every value.
   EXPECT_TRUE(CheckTable(*access, false, "Items", "[Items]", std::nullopt, AccessTarget::Current).findings.empty());
@@ -280,7 +280,7 @@ TEST_F(HeadlessEndToEnd, PreflightAggregateOnTheServerAgreesWithAScan) {
   EXPECT_EQ(aggregate, expected);
   for (const PreflightFinding& f : t.findings)
     if (f.column == "D") {
-      EXPECT_EQ(f.examples, QStringList{"ID 1: 0050-06-01"});
+      EXPECT_EQ(f.samples, QStringList{"ID 1: 0050-06-01"});
     }
 }
 
