@@ -481,6 +481,9 @@ void Form2::PushButton7_Click() {
 void Form2::PushButton12_Click() { ContactHelp(env_); }
 
 void Form2::closeEvent(QCloseEvent* event) {
+  // Closing during a transfer stops it as "Cancel" does: the table in
+  // progress is undone, and the program ends once the step is over.
+  if (monitor_) monitor_->requestCancel();
   event->accept();
   EndProgram();
 }

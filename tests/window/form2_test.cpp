@@ -324,7 +324,8 @@ class Form2LongStepTest : public Form2TransferTest {
     QObject::connect(&presser, &QTimer::timeout, [this] {
       if (!in_step.load() || pressed.load()) return;
       ASSERT_TRUE(form->CancelButton->isVisible());
-      QTest::mouseClick(form->CancelButton, Qt::LeftButton);
+      if (close_instead) form->close();
+      else QTest::mouseClick(form->CancelButton, Qt::LeftButton);
       pressed.store(true);
     });
     presser.start(5);
@@ -337,6 +338,7 @@ class Form2LongStepTest : public Form2TransferTest {
   }
   std::atomic<bool> in_step{false}, pressed{false};
   bool pressed_during_step = false;
+  bool close_instead = false;  // the timer closes the window instead
   QTimer presser;
 };
 
@@ -368,6 +370,23 @@ TEST_F(Form2LongStepTest, CancelDuringTheStatementsAfterTheCopyRollsBackTowardSq
   EXPECT_TRUE(env.sql_server.logged("ROLLBACK"));
   EXPECT_FALSE(env.sql_server.logged("COMMIT"));
   EXPECT_EQ(testing::Items(f.List2), QStringList({"Big", "Small"}));  // as it was
+}
+
+// Closing the window during a transfer stops it as "Cancel" does.
+TEST_F(Form2LongStepTest, ClosingTheWindowDuringATransferUndoesTheTableInProgress) {
+  env.access.addTable("Large", {testing::MakeField("ID", data::ado::kInteger)}, env.sql_server.tables["Big"].rows);
+  Form2& f = load();
+  f.show();
+  select(f.List1);
+  close_instead = true;
+  slowStep(env.sql_server, "ALTER TABLE");
+  env.script().answerNo();  // "Open the transfer log?"
+  f.PushButton3->click();
+  EXPECT_TRUE(pressed_during_step);
+  EXPECT_TRUE(ProgramEndRequested());
+  EXPECT_EQ(f.lastSummary().tables.at(0).outcome, TableOutcome::Cancelled);
+  EXPECT_TRUE(env.sql_server.logged("ROLLBACK"));
+  EXPECT_FALSE(env.sql_server.logged("COMMIT"));
 }
 
 // "Cancel" during the verification skips what is left of it; what was
