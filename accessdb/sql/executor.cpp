@@ -136,9 +136,12 @@ ExecuteResult Executor::execute(const std::string& text) {
   return std::visit([this](const auto& statement) { return run(statement); }, Parse(text));
 }
 
-void Executor::schemaChanged() {
+ExecuteResult Executor::schemaChanged() {
   forget();
   db_.refreshCatalog();
+  ExecuteResult result;
+  result.schema_changed = true;
+  return result;
 }
 
 ExecuteResult Executor::run(const SelectAll& select) {
@@ -214,10 +217,7 @@ ExecuteResult Executor::run(const CreateTable& create) {
     for (const ForeignKeyConstraint& fk : column.references) addForeignKey(st, create.table, fk);
   for (const ForeignKeyConstraint& fk : create.foreign_keys) addForeignKey(st, create.table, fk);
   st.finish();
-  schemaChanged();
-  ExecuteResult result;
-  result.schema_changed = true;
-  return result;
+  return schemaChanged();
 }
 
 // Drops the table or query called `name` inside statement `st`: a table's
@@ -258,10 +258,7 @@ ExecuteResult Executor::run(const DropTable& drop) {
   Statement st(db_);
   dropObject(st, drop.name);
   st.finish();
-  schemaChanged();
-  ExecuteResult result;
-  result.schema_changed = true;
-  return result;
+  return schemaChanged();
 }
 
 ExecuteResult Executor::run(const CreateView& view) {
@@ -276,10 +273,7 @@ ExecuteResult Executor::run(const CreateView& view) {
   const int32_t id = catalog.addQuery(view.name, definition.object_flags);
   write::WriteQueryRows(st.alloc, st.indexes, queries, id, definition.rows);
   st.finish();
-  schemaChanged();
-  ExecuteResult result;
-  result.schema_changed = true;
-  return result;
+  return schemaChanged();
 }
 
 ExecuteResult Executor::run(const DropView& drop) {
@@ -292,10 +286,7 @@ ExecuteResult Executor::run(const DropView& drop) {
     throw AccessError("'" + catalog.nameOf(*row) + "' is a table, not a query; DROP VIEW removes queries only.", -3251);
   catalog.removeObject(*row);
   st.finish();
-  schemaChanged();
-  ExecuteResult result;
-  result.schema_changed = true;
-  return result;
+  return schemaChanged();
 }
 
 ExecuteResult Executor::run(const SelectInto& copy) {

@@ -107,10 +107,7 @@ ExecuteResult Executor::run(const CreateIndex& create) {
   const uint32_t page = TablePage(st.catalog(), db_, create.table, &table);
   write::AddIndexes(st.alloc, page, table, {x});
   st.finish();
-  schemaChanged();
-  ExecuteResult result;
-  result.schema_changed = true;
-  return result;
+  return schemaChanged();
 }
 
 ExecuteResult Executor::run(const DropIndex& drop) {
@@ -119,10 +116,7 @@ ExecuteResult Executor::run(const DropIndex& drop) {
   const uint32_t page = TablePage(st.catalog(), db_, drop.table, &table);
   write::DropIndex(st.alloc, page, table, drop.name);
   st.finish();
-  schemaChanged();
-  ExecuteResult result;
-  result.schema_changed = true;
-  return result;
+  return schemaChanged();
 }
 
 ExecuteResult Executor::run(const AlterTableConstraint& alter) {
@@ -147,10 +141,7 @@ ExecuteResult Executor::run(const AlterTableConstraint& alter) {
     addForeignKey(st, table, *alter.foreign_key);
   }
   st.finish();
-  schemaChanged();
-  ExecuteResult result;
-  result.schema_changed = true;
-  return result;
+  return schemaChanged();
 }
 
 void Executor::addForeignKey(Statement& st, const std::string& table, const ForeignKeyConstraint& fk) {

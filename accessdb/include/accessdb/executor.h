@@ -145,8 +145,9 @@ class Executor {
   ExecuteResult run(const CreateView& view);
   ExecuteResult run(const DropView& drop);
   // After a change of the schema: the cached definitions here and the
-  // Database's catalog are read afresh.
-  void schemaChanged();
+  // Database's catalog are read afresh. Returns the statement's result
+  // saying so.
+  ExecuteResult schemaChanged();
   void forget();
   void checkRow(const TableDef& def, const std::vector<Value>& row) const;
 
