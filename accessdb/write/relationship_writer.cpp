@@ -121,31 +121,28 @@ void AddRelationship(PageAllocator& alloc, CatalogWriter& catalog, IndexMaintain
   const uint32_t to_number = uint32_t(to->logical_indexes.size());
   const uint32_t from_number = same_table ? to_number + 1 : uint32_t(from->logical_indexes.size());
 
-  NewIndex referenced;
-  referenced.name = UnusedIndexName(*to, "", true);
-  for (const ColumnDef* c : to_cols) referenced.columns.push_back({c->name, true});
-  referenced.foreign_key = true;
-  referenced.unique = true;
-  referenced.rel_table_type = 1;
-  referenced.rel_index = int32_t(from_number);
-  referenced.rel_table_page = table_page;
-  referenced.cascade_updates = rel.cascade_updates;
-  referenced.cascade_deletes = rel.cascade_deletes;
-  referenced.sharing = IndexSharing::UniqueWithColumns;
-  AddIndexes(alloc, referenced_page, to->name, {referenced});
-
+  // One side's foreign-key index: `side` 1 on the referenced table, 2 on
+  // the referencing one; `other_index` and `other_page` name the other side.
+  auto side_index = [&](std::string name, const std::vector<const ColumnDef*>& cols, uint8_t side,
+                        uint32_t other_index, uint32_t other_page) {
+    NewIndex x;
+    x.name = std::move(name);
+    for (const ColumnDef* c : cols) x.columns.push_back({c->name, true});
+    x.foreign_key = true;
+    x.unique = side == 1;
+    x.rel_table_type = side;
+    x.rel_index = int32_t(other_index);
+    x.rel_table_page = other_page;
+    x.cascade_updates = rel.cascade_updates;
+    x.cascade_deletes = rel.cascade_deletes;
+    x.sharing = side == 1 ? IndexSharing::UniqueWithColumns : IndexSharing::AnyWithColumns;
+    return x;
+  };
+  AddIndexes(alloc, referenced_page, to->name,
+             {side_index(UnusedIndexName(*to, "", true), to_cols, 1, from_number, table_page)});
   std::shared_ptr<const TableDef> from_now = ReadTableDef(pager, f, table_page, rel.table);
-  NewIndex referencing;
-  referencing.name = UnusedIndexName(*from_now, rel.name, false);
-  for (const ColumnDef* c : from_cols) referencing.columns.push_back({c->name, true});
-  referencing.foreign_key = true;
-  referencing.rel_table_type = 2;
-  referencing.rel_index = int32_t(to_number);
-  referencing.rel_table_page = referenced_page;
-  referencing.cascade_updates = rel.cascade_updates;
-  referencing.cascade_deletes = rel.cascade_deletes;
-  referencing.sharing = IndexSharing::AnyWithColumns;
-  AddIndexes(alloc, table_page, from->name, {referencing});
+  AddIndexes(alloc, table_page, from->name,
+             {side_index(UnusedIndexName(*from_now, rel.name, false), from_cols, 2, to_number, referenced_page)});
 
   auto rels = catalog.systemTable("MSysRelationships");
   if (!rels) throw AccessError("Could not find object 'MSysRelationships'.", -3011);
