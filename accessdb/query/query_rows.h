@@ -37,6 +37,19 @@ inline constexpr int kOrderBy = 11;    // Name1 "D": descending
 inline constexpr int kEnd = 255;
 }  // namespace query_attribute
 
+// Bits of the kFlag row's Flag.
+namespace query_flag {
+inline constexpr int kSelectStar = 0x01;
+inline constexpr int kDistinct = 0x02;
+inline constexpr int kOwnerAccess = 0x04;
+inline constexpr int kDistinctRow = 0x08;
+inline constexpr int kTop = 0x10;
+inline constexpr int kPercent = 0x20;
+// A union's kFlag row: UNION (distinct rows) or UNION ALL, as Access marks them.
+inline constexpr int kUnionDistinct = 0x02;
+inline constexpr int kUnionAll = 0x01;
+}  // namespace query_flag
+
 struct QueryRow {
   int attribute = 0;
   std::optional<std::string> expression;

@@ -10,15 +10,7 @@ namespace {
 
 namespace attr = query_attribute;
 
-// Bits of the kFlag row.
-constexpr int kSelectStar = 0x01;
-constexpr int kDistinct = 0x02;
-constexpr int kOwnerAccess = 0x04;
-constexpr int kDistinctRow = 0x08;
-constexpr int kTop = 0x10;
-constexpr int kPercent = 0x20;
-// The kFlag row of a union: set for UNION, clear for UNION ALL.
-constexpr int kUnionDistinct = 0x02;
+using namespace query_flag;
 // Column rows of an append query that hold VALUES (...) items.
 constexpr int kAppendValue = 0x8000;
 // Column rows of a crosstab: row headings and the column heading (pivot).

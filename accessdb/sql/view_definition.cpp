@@ -32,16 +32,7 @@ constexpr const char* kOrderSyntax = "Syntax error in ORDER BY clause.";
 constexpr const char* kUnionSyntax = "Syntax error in union query.";
 constexpr const char* kTrailing = "Characters found after end of SQL statement.";
 
-// The kFlag row's bits (as query_sql.cpp reads them).
-constexpr int kSelectStar = 0x01;
-constexpr int kDistinct = 0x02;
-constexpr int kOwnerAccess = 0x04;
-constexpr int kDistinctRow = 0x08;
-constexpr int kTop = 0x10;
-constexpr int kPercent = 0x20;
-// A union's kFlag row: UNION (distinct rows) or UNION ALL, as Access marks them.
-constexpr int kUnionDistinct = 0x02;
-constexpr int kUnionAll = 0x01;
+using namespace query_flag;
 // The kType row's kinds.
 constexpr int kSelectType = 1;
 constexpr int kUnionType = 9;
