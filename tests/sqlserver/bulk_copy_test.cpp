@@ -21,15 +21,6 @@ using data::Value;
 
 class BulkCopy : public SqlServerSuite {};
 
-data::DateTime Dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, uint32_t ns = 0) {
-  data::DateTime t;
-  t.year = y, t.month = static_cast<uint8_t>(mo), t.day = static_cast<uint8_t>(d);
-  t.hour = static_cast<uint8_t>(h), t.minute = static_cast<uint8_t>(mi), t.second = static_cast<uint8_t>(s);
-  t.nanosecond = ns;
-  return t;
-}
-data::Decimal Dec(const std::string& text, int scale) { return *data::odbc::ParseDecimal(text, scale); }
-
 // Decimals by their exact text; long values by their length and ends.
 std::string Shown(const Value& v) {
   if (const auto* d = std::get_if<data::Decimal>(&v)) return "decimal " + data::odbc::DecimalText(*d);

@@ -29,15 +29,6 @@ class EncryptedServer : public ::testing::Test {
                                    server_->user(), server_->password()) +
            "Encrypt=" + encrypt + ";TrustServerCertificate=" + trust + ";";
   }
-  static std::string OpenError(const std::string& connection_string) {
-    auto c = data::NewConnection();
-    try {
-      c->open(connection_string);
-    } catch (const DataError& e) {
-      return e.what();
-    }
-    return "opened";
-  }
   static inline std::unique_ptr<TdsTestServer> server_;
 };
 

@@ -20,16 +20,6 @@ namespace {
 using data::DataError;
 using data::Value;
 
-std::string OpenError(const std::string& connection_string) {
-  auto c = data::NewConnection();
-  try {
-    c->open(connection_string);
-  } catch (const DataError& e) {
-    return e.what();
-  }
-  return "opened";
-}
-
 class OdbcLogin : public SqlServerSuite {};
 
 TEST_F(OdbcLogin, PasswordWithSemicolonAndBraceLogsIn) {
@@ -127,16 +117,6 @@ struct TypeCase {
   int16_t ado;
   Value expected;
 };
-
-data::DateTime Dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, uint32_t ns = 0) {
-  data::DateTime t;
-  t.year = y, t.month = static_cast<uint8_t>(mo), t.day = static_cast<uint8_t>(d);
-  t.hour = static_cast<uint8_t>(h), t.minute = static_cast<uint8_t>(mi), t.second = static_cast<uint8_t>(s);
-  t.nanosecond = ns;
-  return t;
-}
-
-data::Decimal Dec(const std::string& text, int scale) { return *data::odbc::ParseDecimal(text, scale); }
 
 // Decimals compare by their exact text (value and scale); the precision a
 // column reports is not part of the value.

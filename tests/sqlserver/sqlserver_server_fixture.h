@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/data_access.h"
+#include "platform/odbc/odbc_value_text.h"
 #include "tests/support/tds_test_server.h"
 
 namespace ferrolink::testing {
@@ -17,6 +18,27 @@ namespace ferrolink::testing {
 inline std::string ProgramConnectionString(const std::string& server, const std::string& database,
                                            const std::string& user, const std::string& password) {
   return "Driver={SQL Server};Server=" + server + ";Database=" + database + ";Uid=" + user + ";Pwd=" + password + ";";
+}
+
+inline data::DateTime Dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, uint32_t ns = 0) {
+  data::DateTime t;
+  t.year = y, t.month = static_cast<uint8_t>(mo), t.day = static_cast<uint8_t>(d);
+  t.hour = static_cast<uint8_t>(h), t.minute = static_cast<uint8_t>(mi), t.second = static_cast<uint8_t>(s);
+  t.nanosecond = ns;
+  return t;
+}
+
+inline data::Decimal Dec(const std::string& text, int scale) { return *data::odbc::ParseDecimal(text, scale); }
+
+// What opening `connection_string` says: "opened", or the error's text.
+inline std::string OpenError(const std::string& connection_string) {
+  auto c = data::NewConnection();
+  try {
+    c->open(connection_string);
+  } catch (const data::DataError& e) {
+    return e.what();
+  }
+  return "opened";
 }
 
 class SqlServerSuite : public ::testing::Test {
