@@ -122,27 +122,15 @@ class HeadlessEvents final : public UiEvents {
 
 // The given platform with the questions and events of a command-line run;
 // its connections write what they send to the log.
-class HeadlessEnv final : public Env {
+class HeadlessEnv final : public LoggedEnv {
  public:
   HeadlessEnv(Env& base, Console& console, RunLog& log, bool overwrite)
-      : base_(base), log_(log), dialogs_(console, log, overwrite) {}
+      : LoggedEnv(base, log), dialogs_(console, log, overwrite) {}
   Dialogs& dialogs() override { return dialogs_; }
-  SettingsStore& settings() override { return base_.settings(); }
-  SystemShell& shell() override { return base_.shell(); }
   UiEvents& events() override { return events_; }
-  std::unique_ptr<data::Connection> newConnection() override {
-    auto c = base_.newConnection();
-    return log_.isOpen() ? LoggedConnection(std::move(c), log_) : std::move(c);
-  }
-  std::string accessQueryText(const std::string& file, const std::string& query) override {
-    return base_.accessQueryText(file, query);
-  }
-  QString programFolder() override { return base_.programFolder(); }
   HeadlessDialogs& headlessDialogs() { return dialogs_; }
 
  private:
-  Env& base_;
-  RunLog& log_;
   HeadlessDialogs dialogs_;
   HeadlessEvents events_;
 };

@@ -72,8 +72,9 @@ class RunLog {
 // The connection string is not written (it holds the password).
 std::unique_ptr<data::Connection> LoggedConnection(std::unique_ptr<data::Connection> connection, RunLog& log);
 
-// `base` whose new connections are logged (when the log is open).
-class LoggedEnv final : public Env {
+// `base` whose new connections are logged (when the log is open). A
+// command-line run derives from it to give its own questions and events.
+class LoggedEnv : public Env {
  public:
   LoggedEnv(Env& base, RunLog& log) : base_(base), log_(log) {}
   Dialogs& dialogs() override { return base_.dialogs(); }
