@@ -9,6 +9,7 @@
 // file (reject_file.h) and the other rows still arrive.
 #include "transfer/access_to_sqlserver.h"
 
+#include <tuple>
 #include <utility>
 
 #include "shell/kit/object_kinds.h"
@@ -323,11 +324,9 @@ class Transfer {
     // columns made required only once the rows are in.
     QString staged_statement = statement;
     QList<SqlServerKeyPlan::Deferred> deferred;
-    if (!customized) {
-      staged_statement =
-          defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys, &deferred);
-      statement = defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys);
-    }
+    if (!customized)
+      std::tie(statement, staged_statement) =
+          defaultColumnList(*source, field_names, key, statement, old_names, new_names, keys, deferred);
     // Customized types are checked against the rows before anything is
     // changed; the user may stop there.
     if (w_.check15 && !ConfirmPreflight(env_, CheckDeclaredTable(env_, w_.logins, true, ObjectEntry{name, kKindTable, QString()},
@@ -514,9 +513,14 @@ class Transfer {
 
   // `deferred`: for the staged load (see SqlServerKeyPlan::declareStaged).
   // The generated names are only added to `old_names` and `new_names` once.
-  QString defaultColumnList(const data::Recordset& source, const QStringList& field_names, const QString& key,
-                            QString statement, QStringList& old_names, QStringList& new_names,
-                            const SqlServerKeyPlan& keys, QList<SqlServerKeyPlan::Deferred>* deferred = nullptr) {
+  // The column list the type maps give, as the table is declared and as
+  // the staged load creates it: there a required text column is made
+  // required only once the rows are in (listed in `deferred`).
+  std::pair<QString, QString> defaultColumnList(const data::Recordset& source, const QStringList& field_names,
+                                                const QString& key, const QString& opening, QStringList& old_names,
+                                                QStringList& new_names, const SqlServerKeyPlan& keys,
+                                                QList<SqlServerKeyPlan::Deferred>& deferred) {
+    QString statement = opening, staged = opening;
     QStringList generated_old, generated_new;
     for (int k = 0; k < source.fieldCount(); ++k) {
       env_.events().processPendingEvents();
@@ -529,15 +533,14 @@ class Transfer {
         generated_new << column;
       }
       const QString piece = SqlServerColumnPiece(AdoTypeName(field.type), ShapeOf(field));
-      const qsizetype before = deferred ? deferred->size() : 0;
-      statement += QuoteName(column) + (deferred ? keys.declareStaged(fname, piece, deferred) : keys.declare(fname, piece));
-      if (deferred && deferred->size() > before) deferred->last().column = column;
+      statement += QuoteName(column) + keys.declare(fname, piece);
+      const qsizetype before = deferred.size();
+      staged += QuoteName(column) + keys.declareStaged(fname, piece, &deferred);
+      if (deferred.size() > before) deferred.last().column = column;
     }
-    if (!deferred) {
-      old_names << generated_old;
-      new_names << generated_new;
-    }
-    return CloseColumnList(statement, QStringLiteral(")"));
+    old_names << generated_old;
+    new_names << generated_new;
+    return {CloseColumnList(statement, QStringLiteral(")")), CloseColumnList(staged, QStringLiteral(")"))};
   }
 
   struct StagedTable {
